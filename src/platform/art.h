@@ -1,0 +1,85 @@
+// Art library: the SVG pieces of a content set, their bounds, and their pixels on demand.
+//
+// Each piece is one SVG file in game-area pixels. The SVG's user coordinates are the piece's
+// local coordinates, so a viewBox of "-50 -50 100 100" centres the piece on its registration
+// point. Pieces are parsed once at load (a malformed file is a content error naming it);
+// rasterising happens lazily, the first time hit testing or drawing needs the pixels, and is
+// cached, so a headless run that never looks at a piece never pays for it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/content.h"
+
+namespace tw::platform {
+
+/// An axis-aligned rectangle in game-area pixels (or local units where said).
+struct Rect {
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool intersects(const Rect& o) const {
+        return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
+    bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    Rect united(const Rect& o) const;
+};
+
+/// Coverage of a piece at one local unit per pixel: the art's alpha, 0..255.
+struct AlphaMask {
+    int width = 0;
+    int height = 0;
+    double originX = 0;  ///< local coordinates of the mask's top-left pixel
+    double originY = 0;
+    std::vector<std::uint8_t> alpha;
+
+    /// Alpha at a local point; 0 outside the mask.
+    std::uint8_t at(double localX, double localY) const;
+};
+
+/// Un-premultiplied 0xAARRGGBB pixels of a piece rasterised at a scale (pixels per local unit).
+struct ArtImage {
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+    double originX = 0;  ///< local coordinates of the image's top-left pixel
+    double originY = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class ArtLibrary {
+public:
+    /// Parses every "art/*.svg" entry of the files. Fails with the first piece that does not parse
+    /// or has no size.
+    static std::variant<std::unique_ptr<ArtLibrary>, ContentError> create(const ContentFiles& files);
+
+    ~ArtLibrary();
+    ArtLibrary(const ArtLibrary&) = delete;
+    ArtLibrary& operator=(const ArtLibrary&) = delete;
+
+    bool has(std::string_view piece) const;
+    /// The piece's extent in local units (its viewBox); empty for an unknown piece.
+    Rect bounds(std::string_view piece) const;
+    /// Alpha coverage at one pixel per local unit; rasterised on first use, then cached.
+    /// Null for an unknown piece.
+    const AlphaMask* mask(std::string_view piece) const;
+    /// Colour pixels at a scale; rasterised on first use of that (piece, scale), then cached.
+    const ArtImage* image(std::string_view piece, double scale) const;
+
+private:
+    struct Piece;
+    ArtLibrary();
+    std::map<std::string, std::unique_ptr<Piece>, std::less<>> pieces_;
+};
+
+}  // namespace tw::platform

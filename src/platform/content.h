@@ -1,0 +1,129 @@
+// Content definitions: what exists in the game. Symbols (timelines of placed children), the art
+// pieces they place, text fields, the root symbol and the game area.
+//
+// parseContent() is a pure function from file bytes to definitions or one error: it touches no
+// file system and no bad input may crash it. content_files.h reads a content directory into the
+// byte map it takes.
+//
+// File format (JSON, comments allowed). "game.json" holds the manifest:
+//   { "root": "Demo", "width": 960, "height": 540, "fps": 30 }
+// Every other "*.json" file holds symbols:
+//   { "symbols": [ {
+//       "name": "Door", "frames": 10, "behaviour": "door",
+//       "labels": { "a1": 1, "a2": 2, "a3": 10 },
+//       "layers": [                                   // bottom layer first
+//         [ { "art": "door.svg", "name": "leaf", "frames": [1, 10], "x": 0, "y": 0,
+//             "keys": [ { "frame": 2, "scaleX": 1 }, { "frame": 9, "scaleX": 0.1 } ] } ],
+//         [ { "symbol": "Knob", "name": "knob", "frames": 1 },
+//           { "text": "00:00", "name": "clock_txt", "width": 80, "height": 24,
+//             "size": 18, "color": "#ffffff", "align": "center" } ]
+//       ] } ] }
+// A placement is one of "symbol", "art" or "text"; "frames" is a frame or an inclusive [first,
+// last] span (default: every frame); "x", "y", "scaleX", "scaleY", "rotation" (degrees) and
+// "alpha" give its first keyframe, and each entry of "keys" a later keyframe whose omitted values
+// carry over. Values between keyframes are interpolated linearly, frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tw::platform {
+
+/// Placement of a node in its parent's coordinates. Rotation in degrees, clockwise.
+struct Transform {
+    double x = 0;
+    double y = 0;
+    double scaleX = 1;
+    double scaleY = 1;
+    double rotation = 0;
+    double alpha = 1;
+};
+
+struct Keyframe {
+    int frame = 1;  ///< timeline frame of the parent, from 1
+    Transform transform;
+};
+
+enum class PlacementKind { Symbol, Art, Text };
+
+enum class TextAlign { Left, Center, Right };
+
+/// Look of a text field; the box is in the field's own coordinates, top-left at its origin.
+struct TextStyle {
+    double width = 100;
+    double height = 24;
+    double size = 16;            ///< font size in game-area pixels
+    std::uint32_t color = 0xFF000000u;  ///< 0xAARRGGBB
+    TextAlign align = TextAlign::Left;
+    bool bold = false;
+};
+
+struct Placement {
+    PlacementKind kind = PlacementKind::Art;
+    std::string name;   ///< instance name; may be empty for art
+    std::string ref;    ///< symbol name, or art piece path relative to art/
+    std::string text;   ///< initial text of a text field
+    TextStyle style;    ///< text fields only
+    int firstFrame = 1; ///< inclusive span of parent frames that hold this child
+    int lastFrame = 1;
+    std::vector<Keyframe> keyframes;  ///< at least one; sorted; the first at firstFrame
+
+    /// The child's transform on a parent frame inside the span.
+    Transform transformAt(int frame) const;
+    bool animated() const { return keyframes.size() > 1; }
+};
+
+struct FrameLabel {
+    std::string name;
+    int frame = 1;
+};
+
+struct SymbolDef {
+    std::string name;
+    int frameCount = 1;
+    std::vector<FrameLabel> labels;        ///< sorted by frame; names unique, case-sensitive
+    std::vector<Placement> placements;     ///< in display order, bottom first
+    std::string behaviour;                 ///< name of the code bound to it; empty for none
+    std::string file;                      ///< the file it came from, for error messages
+
+    /// Frame of a label, or 0 when the symbol has no such label.
+    int frameOf(std::string_view label) const;
+    /// The latest label at or before a frame, or "" when there is none.
+    std::string_view labelAt(int frame) const;
+    /// Index of the placement named so, or -1.
+    int placementIndex(std::string_view name) const;
+};
+
+struct ContentSet {
+    std::string root;                        ///< the symbol the application builds at boot
+    int width = 960;                         ///< the fixed game area, in game-area pixels
+    int height = 540;
+    int fps = 30;                            ///< timeline frames per second
+    std::map<std::string, SymbolDef, std::less<>> symbols;
+
+    const SymbolDef* symbol(std::string_view name) const;
+};
+
+/// What went wrong, where: the file, the JSON path inside it ("/symbols/2/layers/0/1/frames")
+/// and what was expected.
+struct ContentError {
+    std::string file;
+    std::string path;
+    std::string message;
+
+    /// "content error in doors.json at /symbols/2/frames: expected ... (found ...)"
+    std::string describe() const;
+};
+
+/// Files of a content directory by their name relative to it ("game.json", "art/door.svg").
+using ContentFiles = std::map<std::string, std::string, std::less<>>;
+
+/// Parses the manifest and every symbol file and checks the references between them: the root
+/// exists, every placed symbol and art piece exists, spans and keyframes lie inside the frames,
+/// labels and instance names are unique, and no symbol contains itself.
+std::variant<ContentSet, ContentError> parseContent(const ContentFiles& files);
+
+}  // namespace tw::platform

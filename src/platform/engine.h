@@ -1,0 +1,300 @@
+// The engine: the display tree of timeline clips and everything that moves it on the game clock.
+//
+// Owns every clip (by handle, see handle.h), the timers, the tweens, pointer input with hit
+// testing and listeners, the drag, and the application events. One thread, one virtual clock in
+// milliseconds. A tick, in order: delivers queued input, fires due timers, steps tweens, then
+// advances every playing clip one frame (depth-first, parent before children, siblings bottom
+// first). Drawing is not the engine's: a renderer reads the tree through nodeView().
+//
+// Frame entry, when a clip's displayed frame changes (by playing, looping or a jump):
+//   1. children the new frame does not hold are removed;
+//   2. children it newly holds are built at their frame 1 with their whole subtree;
+//   3. the clip's own action for the new frame runs;
+//   4. the frame-1 actions of the newly built children run, bottom first, each child's own new
+//      children right after it; a child whose frame an earlier action already changed skips it.
+// Jumps run the frame entry inside the call. Operations on an invalid handle do nothing and
+// return a neutral value (0, false, "", an invalid handle). Programming errors (a jump to a
+// label the clip lacks, nesting too deep) are traced with the clip's path, leave the state
+// unchanged and are kept in errors().
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/art.h"
+#include "platform/behaviour.h"
+#include "platform/content.h"
+#include "platform/handle.h"
+
+namespace tw::platform {
+
+struct Point {
+    double x = 0;
+    double y = 0;
+};
+
+enum class NodeKind { Clip, Art, Text };
+
+enum class PointerEventType { Press, Release, Click, Move };
+
+struct PointerEvent {
+    PointerEventType type = PointerEventType::Press;
+    ClipId target;    ///< the clip hit; invalid when nothing was (stage listeners only)
+    ClipId listener;  ///< the clip whose listener runs (the target or an ancestor); invalid on the stage
+    Point stage;      ///< pointer position in game-area pixels
+};
+
+/// A pointer listener. Its identity, together with the clip and the event type, keys the
+/// subscription.
+using PointerHandler = void (*)(Engine& engine, const PointerEvent& event);
+
+enum class AppEvent {
+    Activate,       ///< the application came to the front
+    Deactivate,     ///< the application left the front
+    StageActivate,  ///< the display area was activated
+    Back,           ///< the phone's back key
+};
+using AppHandler = void (*)(Engine& engine);
+
+/// Glow drawn beneath a clip's art. Colour 0xRRGGBB; blur in game-area pixels.
+struct Glow {
+    std::uint32_t color = 0xFFFFFF;
+    double alpha = 1;
+    double blur = 6;
+    double strength = 2;
+};
+
+/// Values game code keeps on a clip by name. Typed; zero until set.
+struct ClipFields {
+    int ind = 0;
+    int indx = 0;
+    int pid = 0;
+    int num = 0;
+    int id = 0;
+    double dx = 0;
+    double dy = 0;
+    double vx = 0;
+    double vy = 0;
+};
+
+enum class Ease { Linear, QuadOut, SineIn, BackOut };
+
+/// Targets of a tween; unset properties are left alone.
+struct TweenTo {
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> scaleX;
+    std::optional<double> scaleY;
+};
+
+struct TimerId {
+    std::uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    auto operator<=>(const TimerId&) const = default;
+};
+
+struct TweenId {
+    std::uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    auto operator<=>(const TweenId&) const = default;
+};
+
+/// What a renderer needs of one node; valid until the tree next changes.
+struct NodeView {
+    NodeKind kind = NodeKind::Clip;
+    Transform transform;
+    bool visible = false;
+    std::string_view art;         ///< Art nodes: the piece
+    std::string_view text;        ///< Text nodes: the text shown
+    const TextStyle* style = nullptr;
+    const Glow* glow = nullptr;   ///< Clip nodes with a glow filter
+    bool handCursor = false;
+};
+
+struct EngineOptions {
+    int fps = 30;                 ///< timeline frames per second; one tick advances one frame
+    int maxNesting = 64;          ///< frame entries nested inside actions before it is an error
+};
+
+class Engine {
+public:
+    /// The content, actions and art must outlive the engine. Art may be null (no hit areas).
+    Engine(const ContentSet& content, const BoundActions& actions, const ArtLibrary* art,
+           EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- the tree -------------------------------------------------------------------------
+    /// Builds the root symbol and enters its frame 1. Does nothing when a root exists.
+    ClipId buildRoot();
+    /// The game's top-level clip; invalid before buildRoot().
+    ClipId root() const;
+    bool valid(ClipId clip) const;
+    ClipId parent(ClipId clip) const;
+    /// The child of that instance name, or an invalid handle.
+    ClipId child(ClipId clip, std::string_view name) const;
+    /// Follows a dotted path of instance names ("Clip1.mv9.dd") from a clip.
+    ClipId find(ClipId from, std::string_view dottedPath) const;
+    /// Every clip of that instance name in the tree, visible or not, in tree order.
+    std::vector<ClipId> findAll(std::string_view name) const;
+    /// Children bottom first (a copy: safe to keep while the tree changes).
+    std::vector<ClipId> children(ClipId clip) const;
+    std::string_view name(ClipId clip) const;
+    NodeKind kind(ClipId clip) const;
+    std::string_view symbolName(ClipId clip) const;
+    /// Instance names from the root's child down, dotted: "Clip1.mv9"; "" for the root.
+    std::string path(ClipId clip) const;
+    /// Index among the parent's children, bottom = 0; -1 for an invalid or root clip.
+    int childIndex(ClipId clip) const;
+    /// Moves a clip to an index among its siblings (clamped). Display order only.
+    void setChildIndex(ClipId clip, int index);
+    void raiseToTop(ClipId clip);
+
+    // --- timeline -------------------------------------------------------------------------
+    void gotoAndStop(ClipId clip, int frame);
+    void gotoAndStop(ClipId clip, std::string_view label);
+    void gotoAndPlay(ClipId clip, int frame);
+    void gotoAndPlay(ClipId clip, std::string_view label);
+    void stop(ClipId clip);
+    void play(ClipId clip);
+    /// Advances a stopped clip one frame (no loop past the last frame).
+    void nextFrame(ClipId clip);
+    int currentFrame(ClipId clip) const;
+    /// The latest label at or before the current frame; "" when there is none.
+    std::string_view currentLabel(ClipId clip) const;
+    int totalFrames(ClipId clip) const;
+    bool playing(ClipId clip) const;
+
+    // --- properties -----------------------------------------------------------------------
+    Transform transform(ClipId clip) const;
+    /// Setting a transform takes the clip out of its placement's keyframe animation.
+    void setTransform(ClipId clip, const Transform& t);
+    double x(ClipId clip) const { return transform(clip).x; }
+    double y(ClipId clip) const { return transform(clip).y; }
+    void setX(ClipId clip, double v);
+    void setY(ClipId clip, double v);
+    void setPosition(ClipId clip, double x, double y);
+    void setScale(ClipId clip, double sx, double sy);
+    void setAlpha(ClipId clip, double alpha);
+    void setRotation(ClipId clip, double degrees);
+    bool visible(ClipId clip) const;
+    void setVisible(ClipId clip, bool visible);
+    /// Visible and every ancestor visible.
+    bool shown(ClipId clip) const;
+    bool mouseEnabled(ClipId clip) const;
+    void setMouseEnabled(ClipId clip, bool on);
+    bool mouseChildren(ClipId clip) const;
+    void setMouseChildren(ClipId clip, bool on);
+    bool handCursor(ClipId clip) const;
+    void setHandCursor(ClipId clip, bool on);
+    bool focusExcluded(ClipId clip) const;
+    void setFocusExcluded(ClipId clip, bool excluded);
+    void setGlow(ClipId clip, std::optional<Glow> glow);
+    std::optional<Glow> glow(ClipId clip) const;
+    /// Text of a text field; "" for other nodes.
+    std::string_view text(ClipId clip) const;
+    void setText(ClipId clip, std::string text);
+    /// The clip's named fields; for an invalid handle a scratch copy that is thrown away.
+    ClipFields& fields(ClipId clip);
+    NodeView nodeView(ClipId clip) const;
+
+    // --- geometry -------------------------------------------------------------------------
+    /// Bounding box on screen (game-area pixels) of the shown art and text in the subtree.
+    Rect bounds(ClipId clip) const;
+    /// The on-screen bounding boxes of the two clips intersect.
+    bool overlaps(ClipId a, ClipId b) const;
+    Point localToGlobal(ClipId clip, Point local) const;
+    Point globalToLocal(ClipId clip, Point global) const;
+
+    // --- pointer input --------------------------------------------------------------------
+    void listen(ClipId clip, PointerEventType type, PointerHandler handler);
+    void unlisten(ClipId clip, PointerEventType type, PointerHandler handler);
+    bool listening(ClipId clip, PointerEventType type, PointerHandler handler) const;
+    /// Listeners on the display area itself: they receive every pointer event of their type,
+    /// the input lock notwithstanding.
+    void listenStage(PointerEventType type, PointerHandler handler);
+    void unlistenStage(PointerEventType type, PointerHandler handler);
+    /// Pointer events delivered at once (between ticks, as the real loop delivers them).
+    void pointerPress(Point at);
+    void pointerRelease(Point at);
+    void pointerMove(Point at);
+    /// Pointer events delivered at the start of the next tick.
+    void queuePointer(PointerEventType type, Point at);
+    /// Forgets a press whose release will never come (focus lost, touch cancelled).
+    void cancelPointer();
+    Point pointer() const;
+    /// The clip that a press at a point reaches, honouring visibility, art alpha and the
+    /// mouseEnabled / mouseChildren switches; invalid when none.
+    ClipId hitTest(Point at) const;
+    /// True when the clip's own shown art (or, with any descendants, its subtree's) covers the
+    /// point, whatever lies on top.
+    bool artCovers(ClipId clip, Point at) const;
+
+    /// The dragged clip follows the pointer, centred on it or keeping the offset of the moment
+    /// the drag began; within bounds (parent coordinates) if given. One drag at a time.
+    void startDrag(ClipId clip, bool centred, std::optional<Rect> bounds = std::nullopt);
+    void stopDrag();
+    ClipId dragged() const;
+    void setSystemPointerVisible(bool shown);
+    bool systemPointerVisible() const;
+
+    // --- time -----------------------------------------------------------------------------
+    /// The game clock in milliseconds since the engine started.
+    double now() const;
+    /// Advances the clock by ms, running each tick that falls due on the way.
+    void advance(double ms);
+    /// Runs exactly one tick, moving the clock to that tick's time.
+    void tick();
+    std::uint64_t tickCount() const;
+    double tickMs() const;
+
+    TimerId after(double ms, std::function<void(Engine&)> callback);
+    TimerId every(double ms, std::function<void(Engine&)> callback);
+    /// A cancelled callback never runs. Cancelling an invalid or finished timer does nothing.
+    void cancel(TimerId timer);
+    bool pending(TimerId timer) const;
+
+    /// Moves and scales a clip to targets over seconds. A new tween of a property replaces the
+    /// running one of that property from the present value; a tween left with no property, or
+    /// whose clip is removed, ends without its callback.
+    TweenId tween(ClipId clip, TweenTo to, double seconds, Ease ease,
+                  std::function<void(Engine&)> onEnd = {});
+    void cancel(TweenId tween);
+    bool running(TweenId tween) const;
+
+    // --- application ----------------------------------------------------------------------
+    void listenApp(AppEvent event, AppHandler handler);
+    void unlistenApp(AppEvent event, AppHandler handler);
+    void raise(AppEvent event);
+    /// The processor architecture the platform reports ("ARM", "x86", ...).
+    const std::string& architecture() const;
+    void setArchitecture(std::string arch);
+    bool keepAwake() const;
+    void setKeepAwake(bool on);
+
+    // --- the game's object ----------------------------------------------------------------
+    /// The object through which game code reaches its top-level state (the shell).
+    template <class T> void setHost(T* host) { host_ = host; }
+    template <class T> T* host() const {
+        T* const* p = std::any_cast<T*>(&host_);
+        return p ? *p : nullptr;
+    }
+
+    const std::vector<std::string>& errors() const;
+    const ContentSet& content() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::any host_;
+};
+
+}  // namespace tw::platform
