@@ -1,1 +1,16 @@
-int main() { return 0; }
+// The game's executable: the platform's command line with the games this build knows.
+#include <iostream>
+
+#include "demo/demo.h"
+#include "platform/cli.h"
+
+int main(int argc, char** argv) {
+    using namespace tw::platform;
+    const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << *error << "\n";
+        return 2;
+    }
+    const std::vector<GameModule> modules{tw::demo::module()};
+    return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR "/demo", std::cout, std::cerr);
+}

@@ -1,1 +1,104 @@
-// (being written)
+#include "platform/app.h"
+
+#include <SDL_cpuinfo.h>
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+
+#include "platform/content_files.h"
+#include "platform/log.h"
+
+namespace tw::platform {
+
+std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<GameModule>& modules,
+                                                          AppOptions options) {
+    auto files = readContentDir(options.contentDir);
+    if (auto* err = std::get_if<ContentError>(&files)) return err->describe();
+    auto parsed = parseContent(std::get<ContentFiles>(files));
+    if (auto* err = std::get_if<ContentError>(&parsed)) return err->describe();
+    auto art = ArtLibrary::create(std::get<ContentFiles>(files));
+    if (auto* err = std::get_if<ContentError>(&art)) return err->describe();
+
+    std::unique_ptr<App> app(new App());
+    app->options_ = std::move(options);
+    app->content_ = std::move(std::get<ContentSet>(parsed));
+    app->art_ = std::move(std::get<std::unique_ptr<ArtLibrary>>(art));
+
+    BehaviourRegistry registry;
+    for (const GameModule& m : modules) {
+        if (m.registerBehaviours) m.registerBehaviours(registry);
+    }
+    auto bound = bindBehaviours(app->content_, registry);
+    if (auto* err = std::get_if<ContentError>(&bound)) return err->describe();
+    app->actions_ = std::move(std::get<BoundActions>(bound));
+
+    const SymbolDef* root = app->content_.symbol(app->content_.root);
+    const std::string rootBehaviour = root ? root->behaviour : std::string();
+    for (const GameModule& m : modules) {
+        BehaviourRegistry own;
+        if (m.registerBehaviours) m.registerBehaviours(own);
+        if (!rootBehaviour.empty() && own.find(rootBehaviour)) app->module_ = m;
+    }
+    if (app->module_.name.empty()) {
+        return "content error in game.json: the root symbol \"" + app->content_.root +
+               "\" must name the behaviour of a game (its \"behaviour\" is \"" + rootBehaviour + "\")";
+    }
+    return app;
+}
+
+App::~App() { kill(); }
+
+std::string App::machineArchitecture() {
+#if defined(__arm__) || defined(__aarch64__) || defined(_M_ARM) || defined(_M_ARM64)
+    return "ARM";
+#else
+    return "x86";
+#endif
+}
+
+void App::boot() {
+    kill();
+    std::string dir = options_.saveDir;
+    if (dir.empty()) {
+        if (char* pref = SDL_GetPrefPath("Tarrowind", module_.name.c_str())) {
+            dir = pref;
+            SDL_free(pref);
+        } else {
+            dir = ".";
+            trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
+        }
+    }
+    store_ = Store::open(dir, module_.storeName);
+    EngineOptions eo;
+    eo.fps = content_.fps;
+    eo.maxNesting = options_.maxNesting;
+    engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
+    engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
+    if (module_.boot) session_ = module_.boot(*engine_, *store_);
+    engine_->buildRoot();
+}
+
+void App::kill() {
+    // The session may hold handles and timers into the engine: it goes first.
+    session_.reset();
+    engine_.reset();
+    store_.reset();
+}
+
+void App::quit() {
+    if (store_) store_->flush();
+    kill();
+}
+
+void App::deactivate() {
+    if (!engine_) return;
+    engine_->raise(AppEvent::Deactivate);
+    if (store_) store_->flush();
+}
+
+void App::activate() {
+    if (!engine_) return;
+    engine_->raise(AppEvent::Activate);
+    engine_->raise(AppEvent::StageActivate);
+}
+
+}  // namespace tw::platform

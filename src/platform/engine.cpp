@@ -1,1 +1,652 @@
-// (being written)
+// The display tree: building and removing clips, frame entry, jumps, properties and geometry.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/engine_impl.h"
+#include "platform/log.h"
+
+namespace tw::platform {
+
+// --- affine maps -------------------------------------------------------------------------
+
+Affine Affine::of(const Transform& t) {
+    // Scale, then rotate (clockwise in screen coordinates, y down), then translate.
+    const double r = t.rotation * std::numbers::pi / 180.0;
+    const double cs = std::cos(r);
+    const double sn = std::sin(r);
+    return Affine{cs * t.scaleX, sn * t.scaleX, -sn * t.scaleY, cs * t.scaleY, t.x, t.y};
+}
+
+Affine Affine::then(const Affine& o) const {
+    return Affine{o.a * a + o.c * b,       o.b * a + o.d * b,       o.a * c + o.c * d,
+                  o.b * c + o.d * d,       o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
+}
+
+Point Affine::apply(Point p) const { return Point{a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+
+std::optional<Affine> Affine::inverse() const {
+    const double det = a * d - b * c;
+    if (std::abs(det) < 1e-12) return std::nullopt;
+    const double ia = d / det;
+    const double ib = -b / det;
+    const double ic = -c / det;
+    const double id = a / det;
+    return Affine{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Rect Affine::applyToRect(const Rect& r) const {
+    const Point corners[4] = {apply({r.x, r.y}), apply({r.x + r.w, r.y}), apply({r.x, r.y + r.h}),
+                              apply({r.x + r.w, r.y + r.h})};
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Point& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
+// --- node access -------------------------------------------------------------------------
+
+Node* Engine::Impl::get(ClipId id) {
+    if (id.index == 0 || id.index >= nodes.size()) return nullptr;
+    Node& n = nodes[id.index];
+    return n.alive && n.generation == id.generation ? &n : nullptr;
+}
+
+const Node* Engine::Impl::get(ClipId id) const { return const_cast<Impl*>(this)->get(id); }
+
+Node* Engine::Impl::getClip(ClipId id) {
+    Node* n = get(id);
+    return n && n->kind == NodeKind::Clip ? n : nullptr;
+}
+
+const Node* Engine::Impl::getClip(ClipId id) const { return const_cast<Impl*>(this)->getClip(id); }
+
+void Engine::Impl::error(std::string message) {
+    trace("ENGINE", "error: " + message);
+    errors.push_back(std::move(message));
+}
+
+std::string Engine::Impl::describe(ClipId id) const {
+    const Node* n = get(id);
+    if (!n) return "(removed clip)";
+    std::string p = engine.path(id);
+    std::string sym = n->symbol ? n->symbol->name : std::string();
+    return (p.empty() ? std::string("the root") : p) + (sym.empty() ? "" : " (" + sym + ")");
+}
+
+// --- building and removing -----------------------------------------------------------------
+
+ClipId Engine::Impl::allocate() {
+    std::uint32_t index = 0;
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        if (nodes.empty()) nodes.emplace_back();  // slot 0 stays empty
+        index = static_cast<std::uint32_t>(nodes.size());
+        nodes.emplace_back();
+    }
+    Node& n = nodes[index];
+    const std::uint32_t generation = n.generation;
+    n = Node{};
+    n.generation = generation;
+    n.alive = true;
+    n.self = ClipId{index, generation};
+    n.bornEpoch = epoch();
+    n.frameEpoch = 0;
+    return n.self;
+}
+
+void Engine::Impl::releaseSlots() {
+    freeSlots.insert(freeSlots.end(), releasedSlots.begin(), releasedSlots.end());
+    releasedSlots.clear();
+}
+
+ClipId Engine::Impl::build(ClipId parentId, int placementIndex) {
+    const Node* parent = getClip(parentId);
+    if (!parent || !parent->symbol) return {};
+    const Placement& p = parent->symbol->placements[static_cast<std::size_t>(placementIndex)];
+    const int parentFrame = parent->frame;
+    const ClipId id = allocate();  // may grow the pool; re-fetch nodes below
+    Node& n = nodes[id.index];
+    n.parent = parentId;
+    n.name = p.name;
+    n.placement = &p;
+    n.placementIndex = placementIndex;
+    n.transform = p.transformAt(parentFrame);
+    switch (p.kind) {
+        case PlacementKind::Symbol:
+            n.kind = NodeKind::Clip;
+            n.symbol = content.symbol(p.ref);
+            n.actions = n.symbol ? actions.find(n.symbol->name) : nullptr;
+            n.pendingFirstAction = true;
+            break;
+        case PlacementKind::Art:
+            n.kind = NodeKind::Art;
+            n.art = p.ref;
+            break;
+        case PlacementKind::Text:
+            n.kind = NodeKind::Text;
+            n.text = p.text;
+            n.style = p.style;
+            break;
+    }
+    if (n.kind == NodeKind::Clip) syncChildren(id);
+    return id;
+}
+
+void Engine::Impl::remove(ClipId id) {
+    Node* n = get(id);
+    if (!n) return;
+    for (ClipId c : std::vector<ClipId>(n->children)) remove(c);
+    n = get(id);
+    if (drag && drag->clip == id) drag.reset();
+    if (pressTarget == id) pressTarget = {};
+    if (Node* parent = get(n->parent)) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+    }
+    n->alive = false;
+    n->generation++;
+    n->children.clear();
+    n->listeners.clear();
+    releasedSlots.push_back(id.index);
+}
+
+std::vector<ClipId> Engine::Impl::syncChildren(ClipId id) {
+    std::vector<ClipId> built;
+    Node* n = getClip(id);
+    if (!n || !n->symbol) return built;
+    const int frame = n->frame;
+    const SymbolDef& sym = *n->symbol;
+
+    // Children the new frame does not hold go first.
+    for (ClipId c : std::vector<ClipId>(n->children)) {
+        const Node* child = get(c);
+        if (!child || !child->placement) continue;  // children added by code stay
+        if (frame < child->placement->firstFrame || frame > child->placement->lastFrame) remove(c);
+    }
+
+    // Children it newly holds are built in display order. A new child goes just below the
+    // first existing timeline child that comes after it in the symbol's placement order.
+    for (int i = 0; i < static_cast<int>(sym.placements.size()); ++i) {
+        const Placement& p = sym.placements[static_cast<std::size_t>(i)];
+        if (frame < p.firstFrame || frame > p.lastFrame) continue;
+        n = getClip(id);
+        const bool present = std::any_of(n->children.begin(), n->children.end(), [&](ClipId c) {
+            const Node* child = get(c);
+            return child && child->placementIndex == i && child->placement;
+        });
+        if (present) continue;
+        const ClipId c = build(id, i);
+        n = getClip(id);
+        auto& kids = n->children;
+        auto at = std::find_if(kids.begin(), kids.end(), [&](ClipId k) {
+            const Node* child = get(k);
+            return child && child->placement && child->placementIndex > i;
+        });
+        kids.insert(at, c);
+        built.push_back(c);
+    }
+
+    // Survivors follow their keyframes unless code has moved them.
+    n = getClip(id);
+    for (ClipId c : n->children) {
+        Node* child = get(c);
+        if (child && child->placement && child->placement->animated() && !child->scripted &&
+            std::find(built.begin(), built.end(), c) == built.end()) {
+            child->transform = child->placement->transformAt(frame);
+        }
+    }
+    return built;
+}
+
+// --- frame entry and jumps -----------------------------------------------------------------
+
+void Engine::Impl::enterFrame(ClipId id, int frame) {
+    Node* n = getClip(id);
+    if (!n) return;
+    if (nesting >= options.maxNesting) {
+        error(describe(id) + ": frame " + std::to_string(frame) + " not entered: frame actions nested " +
+              std::to_string(nesting) + " deep (a frame action that jumps back and forth?)");
+        return;
+    }
+    ++nesting;
+    n->frame = frame;
+    n->frameEpoch = epoch();
+    n->pendingFirstAction = false;
+    const std::vector<ClipId> built = syncChildren(id);
+    n = getClip(id);
+    if (n && n->actions) {
+        if (FrameAction action = n->actions->at(frame)) action(engine, id);
+    }
+    runPendingFirstActions(built);
+    --nesting;
+}
+
+void Engine::Impl::runPendingFirstActions(const std::vector<ClipId>& built) {
+    for (ClipId c : built) {
+        Node* n = getClip(c);
+        if (!n) continue;
+        if (n->pendingFirstAction) {
+            n->pendingFirstAction = false;
+            if (n->actions) {
+                if (FrameAction action = n->actions->at(1)) action(engine, c);
+            }
+        }
+        n = getClip(c);
+        if (n) runPendingFirstActions(std::vector<ClipId>(n->children));
+    }
+}
+
+void Engine::Impl::jump(ClipId id, int frame, bool play) {
+    Node* n = getClip(id);
+    if (!n) return;
+    if (frame < 1 || frame > n->symbol->frameCount) {
+        error(describe(id) + ": no frame " + std::to_string(frame) + " to go to (it has " +
+              std::to_string(n->symbol->frameCount) + ")");
+        return;
+    }
+    if (nesting >= options.maxNesting && frame != n->frame) {
+        error(describe(id) + ": jump to frame " + std::to_string(frame) +
+              " refused: frame actions nested too deep (a frame action that jumps back and forth?)");
+        return;
+    }
+    n->isPlaying = play;
+    if (frame == n->frame) return;
+    enterFrame(id, frame);
+}
+
+int Engine::Impl::resolveLabel(ClipId id, std::string_view label, const char* op) {
+    const Node* n = getClip(id);
+    if (!n) return 0;
+    const int frame = n->symbol->frameOf(label);
+    if (frame == 0) {
+        std::string known;
+        for (const FrameLabel& l : n->symbol->labels) known += (known.empty() ? "" : ", ") + l.name;
+        error(describe(id) + ": " + op + " \"" + std::string(label) + "\": no such label (labels: " +
+              (known.empty() ? "none" : known) + "; labels are case-sensitive)");
+    }
+    return frame;
+}
+
+// --- Engine: tree ----------------------------------------------------------------------------
+
+Engine::Engine(const ContentSet& content, const BoundActions& actions, const ArtLibrary* art,
+               EngineOptions options)
+    : impl_(std::make_unique<Impl>(*this, content, actions, art, options)) {}
+
+Engine::~Engine() = default;
+
+ClipId Engine::buildRoot() {
+    Impl& m = *impl_;
+    if (m.get(m.rootId)) return m.rootId;
+    const SymbolDef* sym = m.content.symbol(m.content.root);
+    if (!sym) {
+        m.error("the root symbol \"" + m.content.root + "\" does not exist");
+        return {};
+    }
+    const ClipId id = m.allocate();
+    Node& n = m.nodes[id.index];
+    n.kind = NodeKind::Clip;
+    n.symbol = sym;
+    n.actions = m.actions.find(sym->name);
+    n.pendingFirstAction = true;
+    m.rootId = id;
+    m.syncChildren(id);
+    ++m.nesting;
+    m.runPendingFirstActions({id});
+    --m.nesting;
+    return id;
+}
+
+ClipId Engine::root() const { return impl_->get(impl_->rootId) ? impl_->rootId : ClipId{}; }
+
+bool Engine::valid(ClipId clip) const { return impl_->get(clip) != nullptr; }
+
+ClipId Engine::parent(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? n->parent : ClipId{};
+}
+
+ClipId Engine::child(ClipId clip, std::string_view name) const {
+    const Node* n = impl_->get(clip);
+    if (!n) return {};
+    for (ClipId c : n->children) {
+        const Node* k = impl_->get(c);
+        if (k && k->name == name) return c;
+    }
+    return {};
+}
+
+ClipId Engine::find(ClipId from, std::string_view dotted) const {
+    ClipId at = from;
+    while (!dotted.empty() && valid(at)) {
+        const std::size_t dot = dotted.find('.');
+        at = child(at, dotted.substr(0, dot));
+        dotted = dot == std::string_view::npos ? std::string_view() : dotted.substr(dot + 1);
+    }
+    return valid(at) ? at : ClipId{};
+}
+
+std::vector<ClipId> Engine::findAll(std::string_view name) const {
+    std::vector<ClipId> found;
+    std::vector<ClipId> stack{root()};
+    while (!stack.empty()) {
+        const ClipId id = stack.back();
+        stack.pop_back();
+        const Node* n = impl_->get(id);
+        if (!n) continue;
+        if (n->name == name && id != impl_->rootId) found.push_back(id);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(*it);
+    }
+    return found;
+}
+
+std::vector<ClipId> Engine::children(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? n->children : std::vector<ClipId>{};
+}
+
+std::string_view Engine::name(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? std::string_view(n->name) : std::string_view();
+}
+
+NodeKind Engine::kind(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? n->kind : NodeKind::Clip;
+}
+
+std::string_view Engine::symbolName(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n && n->symbol ? std::string_view(n->symbol->name) : std::string_view();
+}
+
+std::string Engine::path(ClipId clip) const {
+    std::vector<std::string_view> names;
+    for (const Node* n = impl_->get(clip); n && n->self != impl_->rootId; n = impl_->get(n->parent)) {
+        names.push_back(n->name.empty() ? std::string_view("?") : std::string_view(n->name));
+    }
+    std::string out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!out.empty()) out += '.';
+        out += *it;
+    }
+    return out;
+}
+
+int Engine::childIndex(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    const Node* p = n ? impl_->get(n->parent) : nullptr;
+    if (!p) return -1;
+    auto it = std::find(p->children.begin(), p->children.end(), clip);
+    return it == p->children.end() ? -1 : static_cast<int>(it - p->children.begin());
+}
+
+void Engine::setChildIndex(ClipId clip, int index) {
+    Node* n = impl_->get(clip);
+    Node* p = n ? impl_->get(n->parent) : nullptr;
+    if (!p) return;
+    auto& kids = p->children;
+    kids.erase(std::remove(kids.begin(), kids.end(), clip), kids.end());
+    index = std::clamp(index, 0, static_cast<int>(kids.size()));
+    kids.insert(kids.begin() + index, clip);
+}
+
+void Engine::raiseToTop(ClipId clip) { setChildIndex(clip, 1 << 30); }
+
+// --- Engine: timeline ------------------------------------------------------------------------
+
+void Engine::gotoAndStop(ClipId clip, int frame) { impl_->jump(clip, frame, false); }
+void Engine::gotoAndPlay(ClipId clip, int frame) { impl_->jump(clip, frame, true); }
+
+void Engine::gotoAndStop(ClipId clip, std::string_view label) {
+    if (const int f = impl_->resolveLabel(clip, label, "gotoAndStop")) impl_->jump(clip, f, false);
+}
+
+void Engine::gotoAndPlay(ClipId clip, std::string_view label) {
+    if (const int f = impl_->resolveLabel(clip, label, "gotoAndPlay")) impl_->jump(clip, f, true);
+}
+
+void Engine::stop(ClipId clip) {
+    if (Node* n = impl_->getClip(clip)) n->isPlaying = false;
+}
+
+void Engine::play(ClipId clip) {
+    if (Node* n = impl_->getClip(clip)) n->isPlaying = true;
+}
+
+void Engine::nextFrame(ClipId clip) {
+    if (const Node* n = impl_->getClip(clip)) {
+        impl_->jump(clip, std::min(n->frame + 1, n->symbol->frameCount), false);
+    }
+}
+
+int Engine::currentFrame(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n ? n->frame : 0;
+}
+
+std::string_view Engine::currentLabel(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n ? n->symbol->labelAt(n->frame) : std::string_view();
+}
+
+int Engine::totalFrames(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n ? n->symbol->frameCount : 0;
+}
+
+bool Engine::playing(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n && n->isPlaying;
+}
+
+// --- Engine: properties ----------------------------------------------------------------------
+
+Transform Engine::transform(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? n->transform : Transform{};
+}
+
+void Engine::setTransform(ClipId clip, const Transform& t) {
+    if (Node* n = impl_->get(clip)) {
+        n->transform = t;
+        n->scripted = true;
+    }
+}
+
+void Engine::setX(ClipId clip, double v) {
+    Transform t = transform(clip);
+    t.x = v;
+    setTransform(clip, t);
+}
+
+void Engine::setY(ClipId clip, double v) {
+    Transform t = transform(clip);
+    t.y = v;
+    setTransform(clip, t);
+}
+
+void Engine::setPosition(ClipId clip, double px, double py) {
+    Transform t = transform(clip);
+    t.x = px;
+    t.y = py;
+    setTransform(clip, t);
+}
+
+void Engine::setScale(ClipId clip, double sx, double sy) {
+    Transform t = transform(clip);
+    t.scaleX = sx;
+    t.scaleY = sy;
+    setTransform(clip, t);
+}
+
+void Engine::setAlpha(ClipId clip, double alpha) {
+    Transform t = transform(clip);
+    t.alpha = std::clamp(alpha, 0.0, 1.0);
+    setTransform(clip, t);
+}
+
+void Engine::setRotation(ClipId clip, double degrees) {
+    Transform t = transform(clip);
+    t.rotation = degrees;
+    setTransform(clip, t);
+}
+
+bool Engine::visible(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->visible;
+}
+
+void Engine::setVisible(ClipId clip, bool on) {
+    if (Node* n = impl_->get(clip)) n->visible = on;
+}
+
+bool Engine::shown(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    if (!n) return false;
+    for (; n; n = impl_->get(n->parent)) {
+        if (!n->visible) return false;
+    }
+    return true;
+}
+
+bool Engine::mouseEnabled(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->mouseEnabled;
+}
+
+void Engine::setMouseEnabled(ClipId clip, bool on) {
+    if (Node* n = impl_->get(clip)) n->mouseEnabled = on;
+}
+
+bool Engine::mouseChildren(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->mouseChildren;
+}
+
+void Engine::setMouseChildren(ClipId clip, bool on) {
+    if (Node* n = impl_->get(clip)) n->mouseChildren = on;
+}
+
+bool Engine::handCursor(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->handCursor;
+}
+
+void Engine::setHandCursor(ClipId clip, bool on) {
+    if (Node* n = impl_->get(clip)) n->handCursor = on;
+}
+
+bool Engine::focusExcluded(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->focusExcluded;
+}
+
+void Engine::setFocusExcluded(ClipId clip, bool excluded) {
+    if (Node* n = impl_->get(clip)) n->focusExcluded = excluded;
+}
+
+void Engine::setGlow(ClipId clip, std::optional<Glow> g) {
+    if (Node* n = impl_->getClip(clip)) n->glow = g;
+}
+
+std::optional<Glow> Engine::glow(ClipId clip) const {
+    const Node* n = impl_->getClip(clip);
+    return n ? n->glow : std::nullopt;
+}
+
+std::string_view Engine::text(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n && n->kind == NodeKind::Text ? std::string_view(n->text) : std::string_view();
+}
+
+void Engine::setText(ClipId clip, std::string value) {
+    Node* n = impl_->get(clip);
+    if (n && n->kind == NodeKind::Text) n->text = std::move(value);
+}
+
+ClipFields& Engine::fields(ClipId clip) {
+    if (Node* n = impl_->get(clip)) return n->fields;
+    impl_->scratchFields = ClipFields{};
+    return impl_->scratchFields;
+}
+
+NodeView Engine::nodeView(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    if (!n) return NodeView{};
+    NodeView v;
+    v.kind = n->kind;
+    v.transform = n->transform;
+    v.visible = n->visible;
+    v.art = n->art;
+    v.text = n->text;
+    v.style = n->kind == NodeKind::Text ? &n->style : nullptr;
+    v.glow = n->glow ? &*n->glow : nullptr;
+    v.handCursor = n->handCursor;
+    return v;
+}
+
+// --- Engine: geometry ------------------------------------------------------------------------
+
+Affine Engine::Impl::worldOf(ClipId id) const {
+    Affine m;
+    for (const Node* n = get(id); n; n = get(n->parent)) m = m.then(Affine::of(n->transform));
+    return m;
+}
+
+Point Engine::localToGlobal(ClipId clip, Point local) const {
+    return impl_->worldOf(clip).apply(local);
+}
+
+Point Engine::globalToLocal(ClipId clip, Point global) const {
+    const auto inv = impl_->worldOf(clip).inverse();
+    return inv ? inv->apply(global) : Point{};
+}
+
+Rect Engine::bounds(ClipId clip) const {
+    const Impl& m = *impl_;
+    if (!m.get(clip)) return Rect{};
+    Rect out;
+    bool any = false;
+    // Walk the subtree; hidden descendants do not count, the clip's own visibility does not matter.
+    struct Item {
+        ClipId id;
+        Affine world;
+    };
+    std::vector<Item> stack{{clip, m.worldOf(clip)}};
+    while (!stack.empty()) {
+        const Item it = stack.back();
+        stack.pop_back();
+        const Node* n = m.get(it.id);
+        if (!n || (it.id != clip && !n->visible)) continue;
+        Rect local;
+        if (n->kind == NodeKind::Art && m.art) local = m.art->bounds(n->art);
+        if (n->kind == NodeKind::Text) local = Rect{0, 0, n->style.width, n->style.height};
+        if (!local.empty()) {
+            const Rect r = it.world.applyToRect(local);
+            out = any ? out.united(r) : r;
+            any = true;
+        }
+        for (ClipId c : n->children) {
+            if (const Node* k = m.get(c)) stack.push_back({c, Affine::of(k->transform).then(it.world)});
+        }
+    }
+    return out;
+}
+
+bool Engine::overlaps(ClipId a, ClipId b) const {
+    if (!valid(a) || !valid(b)) return false;
+    return bounds(a).intersects(bounds(b));
+}
+
+const std::vector<std::string>& Engine::errors() const { return impl_->errors; }
+const ContentSet& Engine::content() const { return impl_->content; }
+
+}  // namespace tw::platform

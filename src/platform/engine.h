@@ -291,8 +291,10 @@ public:
     const std::vector<std::string>& errors() const;
     const ContentSet& content() const;
 
-private:
+    /// The engine's private state (engine_impl.h); named here only so its parts can share it.
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
     std::any host_;
 };

@@ -1,0 +1,88 @@
+// The application: one content set, its art and code, and per boot a store, an engine and the
+// game's session object. Booting, killing (the process dies without a flush) and quitting
+// cleanly are the three ways its life changes; the window loop and the scenario runner both
+// drive it through this class.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/art.h"
+#include "platform/behaviour.h"
+#include "platform/content.h"
+#include "platform/engine.h"
+#include "platform/store.h"
+
+namespace tw::platform {
+
+/// The game's state for one boot (the shell and what it owns). The engine holds it as its host.
+class GameSession {
+public:
+    virtual ~GameSession() = default;
+};
+
+/// A game that the platform can run: its behaviours and what it does at each boot.
+struct GameModule {
+    std::string name;                         ///< "demo", "tarrowind"
+    std::string storeName;                    ///< the save record's name
+    void (*registerBehaviours)(BehaviourRegistry& registry) = nullptr;
+    /// Makes the session for a fresh engine and store, before the root is built.
+    std::unique_ptr<GameSession> (*boot)(Engine& engine, Store& store) = nullptr;
+};
+
+struct AppOptions {
+    std::string contentDir;
+    std::string saveDir;        ///< empty: the platform's per-user data folder
+    std::string architecture;   ///< empty: the machine's own
+    int maxNesting = 64;
+};
+
+class App {
+public:
+    /// Reads and checks the content against the modules' code. The module whose behaviours
+    /// include the root symbol's behaviour runs the game. Fails with a message naming the file,
+    /// the place and the fix.
+    static std::variant<std::unique_ptr<App>, std::string> load(const std::vector<GameModule>& modules,
+                                                                AppOptions options);
+    ~App();
+
+    /// Opens the store from disk, makes the engine and the session, builds the root and enters
+    /// its frame 1. A running instance is killed first.
+    void boot();
+    /// The process dies at once: nothing is flushed, unflushed writes are lost.
+    void kill();
+    /// A clean quit: flush the store, then end.
+    void quit();
+    /// The application left the front: the engine hears of it, then the store is flushed
+    /// (a phone may stop a background application without warning).
+    void deactivate();
+    /// The application came to the front and its display area was activated.
+    void activate();
+
+    bool running() const { return engine_ != nullptr; }
+    Engine* engine() { return engine_.get(); }
+    Store* store() { return store_.get(); }
+    const ContentSet& content() const { return content_; }
+    const ArtLibrary& art() const { return *art_; }
+    const AppOptions& options() const { return options_; }
+    /// The architecture reported from the next boot on.
+    void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
+    /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
+    static std::string machineArchitecture();
+
+private:
+    App() = default;
+
+    AppOptions options_;
+    GameModule module_;
+    ContentSet content_;
+    BoundActions actions_;
+    std::unique_ptr<ArtLibrary> art_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<GameSession> session_;
+};
+
+}  // namespace tw::platform

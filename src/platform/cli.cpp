@@ -1,0 +1,100 @@
+#include "platform/cli.h"
+
+#include <ostream>
+
+#include "platform/scenario.h"
+
+namespace tw::platform {
+
+std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cmd;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            cmd.help = true;
+        } else if (a == "--headless") {
+            cmd.headless = true;
+        } else if (a == "--content") {
+            ok = value(cmd.contentDir);
+        } else if (a == "--save-dir") {
+            ok = value(cmd.saveDir);
+        } else if (a == "--script") {
+            ok = value(cmd.script);
+        } else if (a == "--screenshot") {
+            ok = value(cmd.screenshot);
+        } else if (a == "--arch") {
+            ok = value(cmd.arch);
+        } else {
+            return "unknown argument \"" + a + "\" (see --help)";
+        }
+        if (!ok) return a + " needs a value (see --help)";
+    }
+    return cmd;
+}
+
+std::string usage() {
+    return "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
+           "                 [--screenshot FILE] [--arch NAME]\n"
+           "  --content DIR     the content folder (holding game.json)\n"
+           "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
+           "  --headless        run without a window\n"
+           "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+           "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
+           "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
+           "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
+}
+
+int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err) {
+    if (cmd.help) {
+        out << usage();
+        return 0;
+    }
+    AppOptions options;
+    options.contentDir = cmd.contentDir.empty() ? defaultContentDir : cmd.contentDir;
+    options.saveDir = cmd.saveDir;
+    options.architecture = cmd.arch;
+
+    // The script is read before anything starts, so a bad script costs nothing.
+    std::optional<Script> script;
+    if (!cmd.script.empty()) {
+        auto loaded = loadScript(cmd.script);
+        if (auto* e = std::get_if<ScriptError>(&loaded)) {
+            err << e->describe() << "\n";
+            return 2;
+        }
+        script = std::move(std::get<Script>(loaded));
+    }
+
+    auto loaded = App::load(modules, options);
+    if (auto* e = std::get_if<std::string>(&loaded)) {
+        err << *e << "\n";
+        return 2;
+    }
+    App& app = *std::get<std::unique_ptr<App>>(loaded);
+
+    if (!cmd.headless && !script) {
+        err << "the window is not available in this build: run with --headless\n";
+        return 2;
+    }
+    int code = 0;
+    if (script) {
+        ScenarioRunner runner(app);
+        code = runner.run(*script, err);
+    } else {
+        app.boot();
+    }
+    if (!cmd.screenshot.empty()) {
+        err << "screenshots are not available in this build\n";
+        return 2;
+    }
+    return code;
+}
+
+}  // namespace tw::platform

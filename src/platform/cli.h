@@ -1,0 +1,39 @@
+// The command line of the game's executable:
+//   tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]
+//             [--screenshot FILE] [--arch NAME]
+// Exit codes: 0 success, 1 an expectation of the script failed, 2 bad arguments, content or
+// script (or no display for a window).
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/app.h"
+
+namespace tw::platform {
+
+struct CommandLine {
+    std::string contentDir;
+    std::string saveDir;
+    bool headless = false;
+    std::string script;
+    std::string screenshot;
+    std::string arch;
+    bool help = false;
+};
+
+/// Parses the arguments after the program name; fails with a message naming the bad argument.
+std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args);
+
+/// The text of --help.
+std::string usage();
+
+/// Runs the executable: loads the content, then either plays the script headless, writes a
+/// screenshot, or opens the window. Returns the process's exit code.
+int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err);
+
+}  // namespace tw::platform

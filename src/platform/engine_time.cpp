@@ -1,0 +1,204 @@
+// The game clock: ticks, timers and tweens.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine_impl.h"
+
+namespace tw::platform {
+namespace {
+
+constexpr std::int64_t kMicrosPerMs = 1000;
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+
+std::int64_t toMicros(double ms) { return static_cast<std::int64_t>(std::llround(std::max(0.0, ms) * kMicrosPerMs)); }
+
+double eased(Ease ease, double t) {
+    switch (ease) {
+        case Ease::Linear: return t;
+        case Ease::QuadOut: return t * (2 - t);
+        case Ease::SineIn: return 1 - std::cos(t * 3.14159265358979323846 / 2);
+        case Ease::BackOut: {
+            constexpr double s = 1.70158;
+            const double u = t - 1;
+            return u * u * ((s + 1) * u + s) + 1;
+        }
+    }
+    return t;
+}
+
+}  // namespace
+
+bool Tween::empty() const {
+    return std::none_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.active; });
+}
+
+// Tick k of the clock falls at k * 1 s / fps, rounded down to the microsecond, so that a second
+// is exactly fps ticks and nothing drifts.
+static std::int64_t tickTime(std::uint64_t k, int fps) {
+    return static_cast<std::int64_t>(k) * kMicrosPerSecond / std::max(1, fps);
+}
+
+double Engine::now() const { return static_cast<double>(impl_->nowUs) / kMicrosPerMs; }
+std::uint64_t Engine::tickCount() const { return impl_->ticks; }
+double Engine::tickMs() const { return 1000.0 / std::max(1, impl_->options.fps); }
+
+void Engine::advance(double ms) {
+    Impl& m = *impl_;
+    const std::int64_t target = m.nowUs + toMicros(ms);
+    while (tickTime(m.ticks + 1, m.options.fps) <= target) tick();
+    m.nowUs = std::max(m.nowUs, target);
+}
+
+void Engine::tick() {
+    Impl& m = *impl_;
+    m.releaseSlots();  // clips removed in the last tick are no longer under any running action
+    m.ticks++;
+    m.inTick = true;
+    m.nowUs = std::max(m.nowUs, tickTime(m.ticks, m.options.fps));
+
+    // 1. Queued input.
+    const auto input = std::move(m.queuedPointer);
+    m.queuedPointer.clear();
+    for (const auto& [type, at] : input) {
+        switch (type) {
+            case PointerEventType::Press: pointerPress(at); break;
+            case PointerEventType::Release: pointerRelease(at); break;
+            case PointerEventType::Move: pointerMove(at); break;
+            case PointerEventType::Click: pointerPress(at); pointerRelease(at); break;
+        }
+    }
+
+    // 2. Due timers, earliest first; equal times in the order they were set.
+    for (;;) {
+        auto due = std::min_element(m.timers.begin(), m.timers.end(), [](const Timer& a, const Timer& b) {
+            return a.dueUs != b.dueUs ? a.dueUs < b.dueUs : a.id < b.id;
+        });
+        if (due == m.timers.end() || due->dueUs > m.nowUs) break;
+        std::function<void(Engine&)> callback = due->callback;
+        if (due->intervalUs > 0) {
+            due->dueUs += due->intervalUs;  // keeps its phase
+        } else {
+            m.timers.erase(due);
+        }
+        callback(*this);
+    }
+
+    // 3. Tweens.
+    std::vector<std::uint64_t> ids;
+    for (const Tween& t : m.tweens) ids.push_back(t.id);
+    for (std::uint64_t id : ids) {
+        auto it = std::find_if(m.tweens.begin(), m.tweens.end(), [id](const Tween& t) { return t.id == id; });
+        if (it == m.tweens.end()) continue;
+        if (!valid(it->clip)) {
+            m.tweens.erase(it);
+            continue;
+        }
+        const double t = it->durationUs <= 0
+                             ? 1.0
+                             : std::clamp(static_cast<double>(m.nowUs - it->startUs) / static_cast<double>(it->durationUs), 0.0, 1.0);
+        const double k = t >= 1.0 ? 1.0 : eased(it->ease, t);
+        Transform tr = transform(it->clip);
+        const auto value = [&](const Tween::Track& track, double current) {
+            return track.active ? track.from + (track.to - track.from) * k : current;
+        };
+        tr.x = value(it->tracks[Tween::X], tr.x);
+        tr.y = value(it->tracks[Tween::Y], tr.y);
+        tr.scaleX = value(it->tracks[Tween::ScaleX], tr.scaleX);
+        tr.scaleY = value(it->tracks[Tween::ScaleY], tr.scaleY);
+        setTransform(it->clip, tr);
+        if (t >= 1.0) {
+            std::function<void(Engine&)> onEnd = std::move(it->onEnd);
+            m.tweens.erase(it);
+            if (onEnd) onEnd(*this);
+        }
+    }
+
+    // 4. Every playing clip advances one frame: parent before children, bottom first. Clips
+    //    built in this tick, and clips whose frame already changed in it, wait for the next.
+    std::vector<ClipId> order;
+    std::vector<ClipId> stack{m.rootId};
+    while (!stack.empty()) {
+        const ClipId id = stack.back();
+        stack.pop_back();
+        const Node* n = m.getClip(id);
+        if (!n) continue;
+        order.push_back(id);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
+            if (const Node* k = m.get(*it); k && k->kind == NodeKind::Clip) stack.push_back(*it);
+        }
+    }
+    const std::uint64_t now = m.ticks;
+    for (ClipId id : order) {
+        const Node* n = m.getClip(id);
+        if (!n || !n->isPlaying || n->bornEpoch == now || n->frameEpoch == now) continue;
+        const int count = n->symbol->frameCount;
+        if (count <= 1) continue;  // a one-frame clip never re-enters its frame
+        m.enterFrame(id, n->frame >= count ? 1 : n->frame + 1);
+    }
+    m.inTick = false;
+}
+
+TimerId Engine::after(double ms, std::function<void(Engine&)> callback) {
+    Impl& m = *impl_;
+    const std::uint64_t id = m.nextTimerId++;
+    m.timers.push_back(Timer{id, m.nowUs + toMicros(ms), 0, std::move(callback)});
+    return TimerId{id};
+}
+
+TimerId Engine::every(double ms, std::function<void(Engine&)> callback) {
+    Impl& m = *impl_;
+    const std::uint64_t id = m.nextTimerId++;
+    const std::int64_t interval = std::max<std::int64_t>(1, toMicros(ms));
+    m.timers.push_back(Timer{id, m.nowUs + interval, interval, std::move(callback)});
+    return TimerId{id};
+}
+
+void Engine::cancel(TimerId timer) {
+    auto& t = impl_->timers;
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const Timer& x) { return x.id == timer.value; }), t.end());
+}
+
+bool Engine::pending(TimerId timer) const {
+    const auto& t = impl_->timers;
+    return std::any_of(t.begin(), t.end(), [&](const Timer& x) { return x.id == timer.value; });
+}
+
+TweenId Engine::tween(ClipId clip, TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> onEnd) {
+    Impl& m = *impl_;
+    if (!valid(clip)) return {};
+    Tween tw;
+    tw.id = m.nextTweenId++;
+    tw.clip = clip;
+    tw.startUs = m.nowUs;
+    tw.durationUs = toMicros(seconds * 1000.0);
+    tw.ease = ease;
+    tw.onEnd = std::move(onEnd);
+    const Transform now = transform(clip);
+    const std::optional<double> targets[Tween::PropCount] = {to.x, to.y, to.scaleX, to.scaleY};
+    const double current[Tween::PropCount] = {now.x, now.y, now.scaleX, now.scaleY};
+    for (int p = 0; p < Tween::PropCount; ++p) {
+        if (!targets[p]) continue;
+        tw.tracks[static_cast<std::size_t>(p)] = Tween::Track{true, current[p], *targets[p]};
+        // The new tween takes this property over from any older tween of the clip.
+        for (Tween& other : m.tweens) {
+            if (other.clip == clip) other.tracks[static_cast<std::size_t>(p)].active = false;
+        }
+    }
+    m.tweens.erase(std::remove_if(m.tweens.begin(), m.tweens.end(), [](const Tween& t) { return t.empty(); }),
+                   m.tweens.end());
+    if (tw.empty()) return {};
+    m.tweens.push_back(std::move(tw));
+    return TweenId{m.tweens.back().id};
+}
+
+void Engine::cancel(TweenId tween) {
+    auto& t = impl_->tweens;
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const Tween& x) { return x.id == tween.value; }), t.end());
+}
+
+bool Engine::running(TweenId tween) const {
+    const auto& t = impl_->tweens;
+    return std::any_of(t.begin(), t.end(), [&](const Tween& x) { return x.id == tween.value; });
+}
+
+}  // namespace tw::platform

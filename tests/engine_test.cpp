@@ -1,0 +1,544 @@
+// The clip engine's rules, each on small hand-made symbols.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/world.h"
+
+namespace tw::test {
+namespace {
+
+using platform::Ease;
+using platform::Point;
+using platform::PointerEvent;
+using platform::PointerEventType;
+using platform::Transform;
+using platform::TweenTo;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Transform at(double x, double y) {
+    Transform t;
+    t.x = x;
+    t.y = y;
+    return t;
+}
+
+// --- frame entry ---------------------------------------------------------------------------------
+
+TEST(FrameEntry, BuildsTheWholeSubtreeBeforeAnyActionThenRunsParentFirstInDepthOrder) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("A");
+    w.symbol("B");
+    w.symbol("C");
+    w.symbol("D");
+    w.placeSymbol("Root", "A", "a");
+    w.placeSymbol("Root", "B", "b", 1, 1);
+    w.placeSymbol("A", "C", "c");
+    w.placeSymbol("Root", "D", "d", 2, 2);
+    bool subtreeThere = false;
+    w.hook("Root:1", [&](Engine& e, ClipId self) {
+        subtreeThere = e.valid(e.find(self, "a.c")) && e.valid(e.find(self, "b"));
+        e.stop(self);
+    });
+    w.start();
+    EXPECT_TRUE(subtreeThere);
+    EXPECT_THAT(w.takeLog(), ElementsAre("Root:1", "A:1", "C:1", "B:1"));
+
+    // Frame 2 drops b, builds d, keeps a (and its state) without running its action again.
+    w.engine().fields(w.at("a")).num = 7;
+    w.engine().gotoAndStop(w.engine().root(), 2);
+    EXPECT_THAT(w.takeLog(), ElementsAre("Root:2", "D:1"));
+    EXPECT_EQ(w.engine().fields(w.at("a")).num, 7);
+    EXPECT_FALSE(w.engine().valid(w.at("b")));
+}
+
+TEST(FrameEntry, ChildWhoseFrameAnEarlierActionChangedSkipsItsFrameOneAction) {
+    World w;
+    w.symbol("Root");
+    w.symbol("A", 3);
+    w.symbol("B");
+    w.placeSymbol("Root", "A", "a");
+    w.placeSymbol("A", "B", "b", 1, 1);
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.gotoAndStop(e.child(self, "a"), 2); });
+    w.start();
+    // a's jump to 2 removed b before its frame-1 action could run.
+    EXPECT_THAT(w.takeLog(), ElementsAre("Root:1", "A:2"));
+}
+
+TEST(FrameEntry, ChildShownAgainAfterAFrameWithoutItIsANewInstance) {
+    World w;
+    w.symbol("Root", 3);
+    w.symbol("A", 4);
+    w.placeSymbol("Root", "A", "a", 1, 1);
+    w.placeSymbol("Root", "A", "a", 3, 3);
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.stop(self); });
+    w.start();
+    Engine& e = w.engine();
+    const ClipId first = w.at("a");
+    e.gotoAndStop(first, 4);
+    e.fields(first).ind = 3;
+    e.gotoAndStop(e.root(), 2);
+    EXPECT_FALSE(e.valid(first));
+    EXPECT_EQ(w.at("a"), ClipId{});
+    e.gotoAndStop(e.root(), 3);
+    const ClipId again = w.at("a");
+    EXPECT_TRUE(e.valid(again));
+    EXPECT_NE(again, first);
+    EXPECT_EQ(e.currentFrame(again), 1);
+    EXPECT_EQ(e.fields(again).ind, 0);
+}
+
+TEST(FrameEntry, KeyframedChildFollowsItsKeyframesUntilCodeMovesIt) {
+    World w;
+    w.symbol("Root", 5);
+    w.symbol("A");
+    auto& p = w.placeSymbol("Root", "A", "a", 1, 5, at(0, 0));
+    p.keyframes.push_back({5, at(40, 0)});
+    Engine& e = w.start();
+    e.gotoAndStop(e.root(), 3);
+    EXPECT_DOUBLE_EQ(e.x(w.at("a")), 20);
+    e.setY(w.at("a"), 9);
+    e.gotoAndStop(e.root(), 5);
+    EXPECT_DOUBLE_EQ(e.x(w.at("a")), 20);
+    EXPECT_DOUBLE_EQ(e.y(w.at("a")), 9);
+}
+
+// --- jumps ---------------------------------------------------------------------------------
+
+TEST(Jumps, RunTheTargetFrameInsideTheCallAndTheCallerGoesOn) {
+    World w;
+    w.symbol("Root", 3, {{"end", 3}});
+    std::vector<std::string> order;
+    w.hook("Root:1", [&](Engine& e, ClipId self) {
+        order.push_back("before");
+        e.gotoAndStop(self, "end");
+        order.push_back("after at " + std::to_string(e.currentFrame(self)));
+    });
+    w.hook("Root:3", [&](Engine&, ClipId) { order.push_back("frame 3"); });
+    w.start();
+    EXPECT_THAT(order, ElementsAre("before", "frame 3", "after at 3"));
+}
+
+TEST(Jumps, ToTheCurrentFrameOnlySetsPlayingOrStopped) {
+    World w;
+    w.symbol("Root", 3);
+    Engine& e = w.start();
+    w.takeLog();
+    e.gotoAndStop(e.root(), 1);
+    EXPECT_FALSE(e.playing(e.root()));
+    e.gotoAndPlay(e.root(), 1);
+    EXPECT_TRUE(e.playing(e.root()));
+    EXPECT_THAT(w.takeLog(), IsEmpty());
+}
+
+TEST(Jumps, UnknownLabelsAndFramesAreReportedWithThePathAndChangeNothing) {
+    World w;
+    w.symbol("Root");
+    w.symbol("Door", 3, {{"a1", 1}, {"a2", 2}});
+    w.placeSymbol("Root", "Door", "door1");
+    Engine& e = w.start();
+    const ClipId door = w.at("door1");
+    e.gotoAndStop(door, 2);
+    e.play(door);
+    struct Case {
+        std::function<void()> jump;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {[&] { e.gotoAndStop(door, "A1"); }, "\"A1\""},  // labels are case-sensitive
+        {[&] { e.gotoAndPlay(door, "a9"); }, "\"a9\""},
+        {[&] { e.gotoAndStop(door, 4); }, "frame 4"},
+        {[&] { e.gotoAndPlay(door, 0); }, "frame 0"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = e.errors().size();
+        c.jump();
+        ASSERT_EQ(e.errors().size(), before + 1) << c.mentions;
+        EXPECT_THAT(e.errors().back(), ::testing::HasSubstr("door1"));
+        EXPECT_THAT(e.errors().back(), ::testing::HasSubstr(c.mentions));
+        EXPECT_EQ(e.currentFrame(door), 2);
+        EXPECT_TRUE(e.playing(door));
+    }
+}
+
+TEST(Jumps, EndlessJumpingBetweenFramesIsAnErrorNotAStackOverflow) {
+    World w;
+    w.symbol("Root", 2);
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.gotoAndStop(self, 2); });
+    w.hook("Root:2", [](Engine& e, ClipId self) { e.gotoAndStop(self, 1); });
+    Engine& e = w.start({.fps = 30, .maxNesting = 16});
+    ASSERT_FALSE(e.errors().empty());
+    EXPECT_THAT(e.errors().front(), ::testing::HasSubstr("nested"));
+}
+
+TEST(Labels, CurrentLabelIsTheLatestAtOrBeforeTheFrame) {
+    World w;
+    w.symbol("Root", 6, {{"a1", 1}, {"a2", 3}, {"a3", 6}});
+    Engine& e = w.start();
+    const std::vector<std::pair<int, std::string>> cases = {{1, "a1"}, {2, "a1"}, {3, "a2"}, {5, "a2"}, {6, "a3"}};
+    for (const auto& [frame, label] : cases) {
+        e.gotoAndStop(e.root(), frame);
+        EXPECT_EQ(e.currentLabel(e.root()), label) << "frame " << frame;
+    }
+}
+
+// --- playing -------------------------------------------------------------------------------
+
+TEST(Playing, NewClipPlaysFromFrameOneLoopsAndAdvancesOneFramePerTick) {
+    World w;
+    w.symbol("Root");
+    w.symbol("Spin", 3);
+    w.symbol("Still", 3);
+    w.symbol("Dot");
+    w.placeSymbol("Root", "Spin", "spin");
+    w.placeSymbol("Root", "Still", "still");
+    w.placeSymbol("Root", "Dot", "dot");
+    w.hook("Still:1", [](Engine& e, ClipId self) { e.stop(self); });
+    Engine& e = w.start();
+    w.takeLog();
+    // The first tick shows frame 1 of what was built before it; then one frame a tick. The loop
+    // re-enters frame 1; a one-frame clip never re-enters its frame.
+    for (int i = 0; i < 5; ++i) e.tick();
+    EXPECT_THAT(w.takeLog(), ElementsAre("Spin:2", "Spin:3", "Spin:1", "Spin:2"));
+    EXPECT_EQ(e.currentFrame(w.at("still")), 1);
+
+    // A second of game time is fps ticks.
+    e.advance(1000);
+    EXPECT_EQ(e.tickCount(), 5u + 30u);
+}
+
+TEST(Playing, AClipJumpedOrBuiltInATickDoesNotAlsoAdvanceInIt) {
+    World w;
+    w.symbol("Root");
+    w.symbol("Door", 5);
+    w.placeSymbol("Root", "Door", "door");
+    w.hook("Door:1", [](Engine& e, ClipId self) { e.stop(self); });
+    Engine& e = w.start();
+    e.gotoAndPlay(w.at("door"), 2);
+    e.tick();
+    EXPECT_EQ(e.currentFrame(w.at("door")), 2);  // frame 2 is seen for one tick
+    e.tick();
+    EXPECT_EQ(e.currentFrame(w.at("door")), 3);
+}
+
+TEST(Playing, ParentAdvancesBeforeChildrenAndSiblingsBottomFirst) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("A", 2);
+    w.symbol("B", 2);
+    w.symbol("C", 2);
+    w.placeSymbol("Root", "A", "a");
+    w.placeSymbol("Root", "B", "b");
+    w.placeSymbol("A", "C", "c");
+    w.start();
+    w.engine().tick();
+    w.takeLog();
+    w.engine().tick();
+    EXPECT_THAT(w.takeLog(), ElementsAre("Root:2", "A:2", "C:2", "B:2"));
+}
+
+// --- handles and removal -------------------------------------------------------------------
+
+TEST(Handles, ARemovedClipsHandleIsInvalidAndEveryOperationOnItIsANoOp) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("A", 3, {{"a1", 1}});
+    w.placeSymbol("Root", "A", "a", 1, 1);
+    w.placeText("A", "t", "hi");
+    Engine& e = w.start();
+    const ClipId a = w.at("a");
+    const ClipId t = w.at("a.t");
+    e.gotoAndStop(e.root(), 2);
+    ASSERT_FALSE(e.valid(a));
+    const std::size_t errors = e.errors().size();
+    e.gotoAndStop(a, "nope");
+    e.gotoAndPlay(a, 3);
+    e.setX(a, 5);
+    e.setText(t, "x");
+    e.listen(a, PointerEventType::Click, [](Engine&, const PointerEvent&) {});
+    e.raiseToTop(a);
+    EXPECT_EQ(e.currentFrame(a), 0);
+    EXPECT_EQ(e.x(a), 0);
+    EXPECT_EQ(e.text(t), "");
+    EXPECT_EQ(e.child(a, "t"), ClipId{});
+    EXPECT_EQ(e.parent(a), ClipId{});
+    EXPECT_EQ(e.errors().size(), errors);  // quietly neutral, not an error
+}
+
+TEST(Handles, AnActionThatRemovesItsOwnClipGoesOnSafely) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("A");
+    w.symbol("B");
+    w.placeSymbol("Root", "A", "a", 1, 1);
+    w.placeSymbol("Root", "B", "b", 2, 2);
+    bool stillValid = true;
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.stop(self); });
+    w.hook("A:1", [&](Engine& e, ClipId self) {
+        e.gotoAndStop(e.root(), 2);  // removes this very clip and builds b, maybe in its slot
+        stillValid = e.valid(self);
+        e.setX(self, 50);
+        e.gotoAndStop(self, 1);
+    });
+    Engine& e = w.start();
+    EXPECT_FALSE(stillValid);
+    EXPECT_TRUE(e.valid(w.at("b")));
+    EXPECT_EQ(e.x(w.at("b")), 0);
+}
+
+TEST(Tree, RaiseToTopAndSetChildIndexChangeDisplayOrderOnly) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("V", 2);
+    w.placeSymbol("Root", "V", "v1");
+    w.placeSymbol("Root", "V", "v2");
+    w.placeSymbol("Root", "V", "v3");
+    w.hook("V:1", [](Engine& e, ClipId self) { e.stop(self); });
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.stop(self); });
+    Engine& e = w.start();
+    const ClipId v1 = w.at("v1");
+    e.gotoAndStop(v1, 2);
+    e.raiseToTop(v1);
+    EXPECT_EQ(e.childIndex(v1), 2);
+    EXPECT_EQ(e.currentFrame(v1), 2);
+    e.setChildIndex(v1, 0);
+    EXPECT_EQ(e.childIndex(v1), 0);
+    EXPECT_EQ(e.childIndex(w.at("v3")), 2);
+    EXPECT_EQ(e.child(e.root(), "nothing"), ClipId{});
+}
+
+// --- pointer input -------------------------------------------------------------------------
+
+// A root holding a panel clip (a 200 × 200 square) with a round button (radius 40) at (100, 100).
+struct ButtonWorld {
+    World w;
+    ButtonWorld() {
+        w.art("square.svg", rectSvg(200, 200));
+        w.art("round.svg", circleSvg(40, "#00ff00"));
+        w.symbol("Root");
+        w.symbol("Panel");
+        w.symbol("Button");
+        w.placeSymbol("Root", "Panel", "panel", 1, -1, at(100, 100));
+        w.placeArt("Panel", "square.svg");
+        w.placeSymbol("Panel", "Button", "button", 1, -1, at(100, 100));
+        w.placeArt("Button", "round.svg", "face");
+        w.start();
+    }
+    Engine& e() { return w.engine(); }
+    ClipId panel() { return w.at("panel"); }
+    ClipId button() { return w.at("panel.button"); }
+};
+
+TEST(HitTest, FollowsTheArtsAlphaAndTheInputSwitches) {
+    struct Case {
+        const char* name;
+        std::function<void(ButtonWorld&)> setup;
+        Point press;
+        const char* expect;  // "button", "panel" or "none"
+    };
+    const std::vector<Case> cases = {
+        {"button centre", [](ButtonWorld&) {}, {200, 200}, "button"},
+        {"transparent corner of the round button falls to the panel", [](ButtonWorld&) {}, {163, 163}, "panel"},
+        {"outside everything", [](ButtonWorld&) {}, {50, 50}, "none"},
+        {"hidden button", [](ButtonWorld& b) { b.e().setVisible(b.button(), false); }, {200, 200}, "panel"},
+        {"button not mouse-enabled lets the press through", [](ButtonWorld& b) { b.e().setMouseEnabled(b.button(), false); }, {200, 200}, "panel"},
+        {"panel not enabled, its child still is", [](ButtonWorld& b) { b.e().setMouseEnabled(b.panel(), false); }, {200, 200}, "button"},
+        {"panel not enabled, its own art passes", [](ButtonWorld& b) { b.e().setMouseEnabled(b.panel(), false); }, {120, 120}, "none"},
+        {"panel takes its children's hits", [](ButtonWorld& b) { b.e().setMouseChildren(b.panel(), false); }, {200, 200}, "panel"},
+        {"panel closed and disabled blocks its subtree", [](ButtonWorld& b) {
+             b.e().setMouseChildren(b.panel(), false);
+             b.e().setMouseEnabled(b.panel(), false);
+         }, {200, 200}, "none"},
+        {"input lock on the root", [](ButtonWorld& b) { b.e().setMouseChildren(b.e().root(), false); }, {200, 200}, "root"},
+    };
+    for (const Case& c : cases) {
+        ButtonWorld b;
+        c.setup(b);
+        const ClipId hit = b.e().hitTest(c.press);
+        const std::string got = hit == b.button() ? "button" : hit == b.panel() ? "panel"
+                                : hit == b.e().root()                        ? "root"
+                                : hit                                        ? "other"
+                                                                             : "none";
+        EXPECT_EQ(got, c.expect) << c.name;
+    }
+}
+
+TEST(HitTest, FollowsRotationAndScaleOfTheTree) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    // Turned a quarter round about its origin (100, 100), the panel covers x in [-100, 100].
+    e.setRotation(b.panel(), 90);
+    EXPECT_EQ(e.hitTest({50, 150}), b.panel());
+    EXPECT_EQ(e.hitTest({150, 150}), ClipId{});
+    EXPECT_EQ(e.hitTest({0, 200}), b.button());
+    e.setRotation(b.panel(), 0);
+    e.setScale(b.panel(), 0.5, 0.5);
+    EXPECT_EQ(e.hitTest({150, 150}), b.button());
+    EXPECT_EQ(e.hitTest({205, 205}), ClipId{});
+}
+
+std::vector<std::string> g_events;
+void onButtonClick(Engine&, const PointerEvent&) { g_events.push_back("button click"); }
+void onPanelClick(Engine& e, const PointerEvent& ev) {
+    g_events.push_back("panel click from " + std::string(e.name(ev.target)));
+}
+void onPanelPress(Engine&, const PointerEvent&) { g_events.push_back("panel press"); }
+void onStageRelease(Engine&, const PointerEvent&) { g_events.push_back("stage release"); }
+void removesPanelClick(Engine& e, const PointerEvent& ev) {
+    g_events.push_back("button click removes panel's");
+    e.unlisten(e.parent(ev.listener), PointerEventType::Click, onPanelClick);
+}
+
+TEST(Listeners, BubbleFromTheTargetAndAreKeyedByEventAndHandler) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    g_events.clear();
+    e.listen(b.button(), PointerEventType::Click, onButtonClick);
+    e.listen(b.button(), PointerEventType::Click, onButtonClick);  // twice changes nothing
+    e.listen(b.panel(), PointerEventType::Click, onPanelClick);
+    e.listen(b.panel(), PointerEventType::Press, onPanelPress);
+    e.pointerPress({200, 200});
+    e.pointerRelease({200, 200});
+    EXPECT_THAT(g_events, ElementsAre("panel press", "button click", "panel click from button"));
+
+    // A click needs the press and the release on the same clip.
+    g_events.clear();
+    e.pointerPress({200, 200});
+    e.pointerRelease({120, 120});
+    EXPECT_THAT(g_events, ElementsAre("panel press"));
+
+    // A listener removed during the dispatch is not called.
+    g_events.clear();
+    e.unlisten(b.button(), PointerEventType::Click, onButtonClick);
+    e.listen(b.button(), PointerEventType::Click, removesPanelClick);
+    e.pointerPress({200, 200});
+    e.pointerRelease({200, 200});
+    EXPECT_THAT(g_events, ElementsAre("panel press", "button click removes panel's"));
+}
+
+TEST(Listeners, StageListenersHearReleasesWhileInputIsLocked) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    g_events.clear();
+    e.listen(b.button(), PointerEventType::Click, onButtonClick);
+    e.listenStage(PointerEventType::Release, onStageRelease);
+    e.setMouseChildren(e.root(), false);
+    e.pointerPress({200, 200});
+    e.pointerRelease({200, 200});
+    EXPECT_THAT(g_events, ElementsAre("stage release"));
+}
+
+TEST(Geometry, OverlapIsTheIntersectionOfOnScreenBoundingBoxes) {
+    World w;
+    w.art("sq.svg", rectSvg(50, 50));
+    w.symbol("Root");
+    w.symbol("Box");
+    w.placeSymbol("Root", "Box", "a", 1, -1, at(0, 0));
+    w.placeSymbol("Root", "Box", "b", 1, -1, at(40, 40));
+    w.placeArt("Box", "sq.svg");
+    Engine& e = w.start();
+    EXPECT_TRUE(e.overlaps(w.at("a"), w.at("b")));
+    e.setPosition(w.at("b"), 50, 0);  // touching edges do not overlap
+    EXPECT_FALSE(e.overlaps(w.at("a"), w.at("b")));
+    e.setScale(w.at("a"), 1.1, 1);
+    EXPECT_TRUE(e.overlaps(w.at("a"), w.at("b")));
+}
+
+TEST(Drag, FollowsThePointerCentredOrKeepingTheOffsetWithinBounds) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    const ClipId button = b.button();  // at (100, 100) inside the panel at (100, 100)
+    e.pointerMove({210, 205});
+    e.startDrag(button, false);
+    e.pointerMove({260, 305});
+    EXPECT_DOUBLE_EQ(e.x(button), 150);
+    EXPECT_DOUBLE_EQ(e.y(button), 200);
+    e.stopDrag();
+    e.startDrag(button, true, platform::Rect{0, 0, 100, 100});
+    e.pointerMove({150, 500});
+    EXPECT_DOUBLE_EQ(e.x(button), 50);
+    EXPECT_DOUBLE_EQ(e.y(button), 100);
+    e.stopDrag();
+    e.pointerMove({0, 0});
+    EXPECT_DOUBLE_EQ(e.x(button), 50);
+}
+
+// --- timers and tweens ---------------------------------------------------------------------
+
+TEST(Timers, FireInDueOrderKeepPhaseAndCancelledOnesNeverRun) {
+    World w;
+    w.symbol("Root");
+    Engine& e = w.start({.fps = 7, .maxNesting = 64});  // ticks every 142.857 ms, off any timer's beat
+    std::vector<std::string> fired;
+    e.after(300, [&](Engine&) { fired.push_back("300"); });
+    e.after(100, [&](Engine&) { fired.push_back("100"); });
+    const auto cancelled = e.after(200, [&](Engine&) { fired.push_back("cancelled"); });
+    int seconds = 0;
+    e.every(1000, [&](Engine&) { ++seconds; });
+    e.cancel(cancelled);
+    e.advance(3000);
+    EXPECT_THAT(fired, ElementsAre("100", "300"));
+    EXPECT_EQ(seconds, 3);
+    EXPECT_FALSE(e.pending(cancelled));
+
+    // A timer cancelled by a callback that runs before it in the same tick never runs.
+    fired.clear();
+    platform::TimerId second;
+    e.after(10, [&](Engine& en) { fired.push_back("first"); en.cancel(second); });
+    second = e.after(20, [&](Engine&) { fired.push_back("second"); });
+    e.advance(200);
+    EXPECT_THAT(fired, ElementsAre("first"));
+}
+
+TEST(Tweens, ReachTheTargetAndCallBackOnce) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    int ended = 0;
+    e.tween(b.button(), TweenTo{.x = 300, .y = {}, .scaleX = 2, .scaleY = {}}, 0.5, Ease::QuadOut,
+            [&](Engine&) { ++ended; });
+    e.advance(250);
+    EXPECT_GT(e.x(b.button()), 200);  // ease-out: past half way at half time
+    EXPECT_LT(e.x(b.button()), 300);
+    e.advance(500);
+    EXPECT_DOUBLE_EQ(e.x(b.button()), 300);
+    EXPECT_DOUBLE_EQ(e.transform(b.button()).scaleX, 2);
+    EXPECT_DOUBLE_EQ(e.y(b.button()), 100);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST(Tweens, ANewTweenOfAPropertyReplacesTheRunningOneFromThePresentValue) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    std::vector<std::string> ended;
+    e.tween(b.button(), TweenTo{.x = 200}, 1.0, Ease::Linear, [&](Engine&) { ended.push_back("first"); });
+    e.advance(500);
+    const double halfway = e.x(b.button());
+    EXPECT_NEAR(halfway, 150, 2);
+    e.tween(b.button(), TweenTo{.x = 0}, 1.0, Ease::Linear, [&](Engine&) { ended.push_back("second"); });
+    e.tick();
+    EXPECT_LT(e.x(b.button()), halfway);  // goes on from where it was, not from 100 or 200
+    EXPECT_GT(e.x(b.button()), halfway - 10);
+    e.advance(1500);
+    EXPECT_DOUBLE_EQ(e.x(b.button()), 0);
+    EXPECT_THAT(ended, ElementsAre("second"));
+}
+
+TEST(Tweens, ATweenOfARemovedClipEndsWithoutItsCallback) {
+    World w;
+    w.symbol("Root", 2);
+    w.symbol("A");
+    w.placeSymbol("Root", "A", "a", 1, 1);
+    w.hook("Root:1", [](Engine& e, ClipId self) { e.stop(self); });
+    Engine& e = w.start();
+    bool ended = false;
+    const auto id = e.tween(w.at("a"), TweenTo{.y = 50}, 0.2, Ease::BackOut, [&](Engine&) { ended = true; });
+    e.advance(100);
+    e.gotoAndStop(e.root(), 2);
+    e.advance(500);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(e.running(id));
+}
+
+}  // namespace
+}  // namespace tw::test
