@@ -78,7 +78,7 @@ std::vector<std::string> scenarioFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(scenarioFiles()),
-                         [](const auto& info) { return fs::path(info.param).stem().string(); });
+                         [](const auto& test) { return fs::path(test.param).stem().string(); });
 
 TEST(Runner, AFailingExpectationNamesFileLineWantedAndFoundAndStops) {
     TempDir save;
@@ -156,7 +156,7 @@ TEST(CommandLine, ExitCodesForGoodFailingAndBadRuns) {
             << err.str();
         EXPECT_THAT(err.str(), HasSubstr(c.says));
     }
-    for (const std::vector<std::string> args : {std::vector<std::string>{"--fly"}, {"--script"}, {"--arch", "--headless"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fly"}, {"--script"}, {"--arch", "--headless"}}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(parseCommandLine(args))) << args[0];
     }
 }
