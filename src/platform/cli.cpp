@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include "platform/render.h"
 #include "platform/scenario.h"
+#include "platform/window.h"
 
 namespace tw::platform {
 
@@ -79,20 +81,52 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     }
     App& app = *std::get<std::unique_ptr<App>>(loaded);
 
-    if (!cmd.headless && !script) {
-        err << "the window is not available in this build: run with --headless\n";
-        return 2;
+    const bool windowed = !cmd.headless && !script;
+    bool screenshots = !cmd.screenshot.empty();
+    if (script) {
+        for (const ScriptStep& s : script->steps) screenshots |= s.words[0] == "screenshot";
+    }
+    // Fonts and the offscreen renderer are made before anything runs, so a missing font stops
+    // the run at once rather than halfway through a script.
+    FontFiles fonts;
+    if (windowed || screenshots) {
+        auto found = findDefaultFonts();
+        if (auto* e = std::get_if<std::string>(&found)) {
+            err << *e << "\n";
+            return 2;
+        }
+        fonts = std::get<FontFiles>(found);
+    }
+    Screenshotter shoot(fonts);
+    if (screenshots) {
+        if (std::string e = shoot.prepare(app); !e.empty()) {
+            err << e << "\n";
+            return 2;
+        }
+    }
+
+    if (windowed) {
+        app.boot();
+        if (!cmd.screenshot.empty()) {
+            if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
+                err << e << "\n";
+                return 2;
+            }
+        }
+        return runWindow(app, fonts, err);
     }
     int code = 0;
     if (script) {
-        ScenarioRunner runner(app);
+        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); });
         code = runner.run(*script, err);
     } else {
         app.boot();
     }
     if (!cmd.screenshot.empty()) {
-        err << "screenshots are not available in this build\n";
-        return 2;
+        if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
+            err << e << "\n";
+            return 2;
+        }
     }
     return code;
 }

@@ -1,0 +1,565 @@
+// Rendering with SDL: the tree walk, the texture caches, text, glow and the two back ends.
+#include "platform/render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <unordered_map>
+
+#include "platform/log.h"
+
+namespace tw::platform {
+
+namespace {
+
+constexpr double kBucketSteps = 8;     ///< scale buckets per unit of scale
+constexpr double kMaxBucket = 16;      ///< past this, art is magnified instead of rasterised larger
+constexpr int kMaxTextPixels = 512;    ///< largest glyph size rendered, in output pixels
+constexpr double kTextGutter = 2;      ///< local units kept clear at the box's left and right
+constexpr std::uint64_t kEvictAfterFrames = 600;  ///< a texture unused this long is dropped
+constexpr std::uint64_t kSweepEvery = 120;        ///< frames between two sweeps of the caches
+constexpr int kFontOpenSize = 16;      ///< any size will do: each text sets its own
+
+/// A 2D affine map (x, y) -> (a x + c y + tx, b x + d y + ty), composed as the engine composes a
+/// node's local map: scale, then rotate clockwise, then translate.
+struct Map2 {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    static Map2 of(const Transform& t) {
+        const double r = t.rotation * std::numbers::pi / 180.0;
+        const double cs = std::cos(r);
+        const double sn = std::sin(r);
+        return Map2{cs * t.scaleX, sn * t.scaleX, -sn * t.scaleY, cs * t.scaleY, t.x, t.y};
+    }
+    /// This map followed by outer.
+    Map2 then(const Map2& o) const {
+        return Map2{o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d,
+                    o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
+    }
+    SDL_FPoint apply(double x, double y) const {
+        return SDL_FPoint{static_cast<float>(a * x + c * y + tx), static_cast<float>(b * x + d * y + ty)};
+    }
+    /// Output pixels per local unit along the local axis that is stretched most.
+    double pixelScale() const { return std::max(std::hypot(a, b), std::hypot(c, d)); }
+};
+
+std::uint8_t toByte(double unit) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0));
+}
+
+/// One cached texture and where it sits in its node's local coordinates.
+struct Tex {
+    SDL_Texture* texture = nullptr;  ///< owned; null when there is nothing to draw
+    int width = 0;                   ///< pixels
+    int height = 0;
+    double originX = 0;              ///< local units of the top-left pixel's corner
+    double originY = 0;
+    double unitsPerPixel = 1;        ///< local units covered by one texture pixel
+    std::uint64_t lastUsed = 0;      ///< frame number
+};
+
+void destroy(Tex& t) {
+    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+    t.texture = nullptr;
+}
+
+struct ArtTex {
+    int eighths = 0;  ///< the scale bucket in 1/8 steps
+    Tex tex;
+};
+
+/// A font file found through fontconfig, or why none was.
+struct FontMatch {
+    std::string file;
+    std::string error;
+};
+
+/// The file of a face, only when fontconfig's best match is that very family and weight (it
+/// would otherwise hand back whatever font it has).
+FontMatch matchFont(const char* family, bool bold) {
+    const std::string face = std::string(family) + (bold ? " Bold" : "");
+    const std::string missing = "the font " + face + " is not installed; install the fonts-dejavu-core package";
+    if (FcInit() == FcFalse) return {{}, "the font configuration cannot be read (fontconfig did not start)"};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return {{}, missing};
+    FcChar8* file = nullptr;
+    FcChar8* foundFamily = nullptr;
+    int weight = 0;
+    const bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                    FcPatternGetString(match, FC_FAMILY, 0, &foundFamily) == FcResultMatch &&
+                    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+                    std::string_view(reinterpret_cast<const char*>(foundFamily)) == family &&
+                    (weight >= FC_WEIGHT_BOLD) == bold;
+    FontMatch found{ok ? std::string(reinterpret_cast<const char*>(file)) : std::string(), ok ? std::string() : missing};
+    FcPatternDestroy(match);
+    return found;
+}
+
+/// Two passes of a separable box blur of radius r over a w × h plane; outside counts as 0.
+void boxBlur(std::vector<float>& plane, int w, int h, int r) {
+    if (r <= 0) return;
+    std::vector<float> tmp(plane.size(), 0.0f);
+    const float norm = 1.0f / static_cast<float>(2 * r + 1);
+    const auto at = [w](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x); };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            float sum = 0;
+            for (int x = 0; x < std::min(r, w); ++x) sum += plane[at(x, y)];
+            for (int x = 0; x < w; ++x) {
+                if (x + r < w) sum += plane[at(x + r, y)];
+                tmp[at(x, y)] = sum * norm;
+                if (x - r >= 0) sum -= plane[at(x - r, y)];
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            float sum = 0;
+            for (int y = 0; y < std::min(r, h); ++y) sum += tmp[at(x, y)];
+            for (int y = 0; y < h; ++y) {
+                if (y + r < h) sum += tmp[at(x, y + r)];
+                plane[at(x, y)] = sum * norm;
+                if (y - r >= 0) sum -= tmp[at(x, y - r)];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// --- mapping -----------------------------------------------------------------------------------
+
+Point StageMapping::fromWindow(double x, double y) const {
+    const double w = windowWidth > 0 ? windowWidth : gameWidth;
+    const double h = windowHeight > 0 ? windowHeight : gameHeight;
+    return Point{x * gameWidth / w, y * gameHeight / h};
+}
+
+Point StageMapping::fromTouch(double x, double y) const { return Point{x * gameWidth, y * gameHeight}; }
+
+double scaleBucket(double wanted) {
+    if (!(wanted > 0)) return 1.0 / kBucketSteps;
+    const double steps = std::ceil(wanted * kBucketSteps - 1e-6);
+    return std::clamp(steps, 1.0, kMaxBucket * kBucketSteps) / kBucketSteps;
+}
+
+std::variant<FontFiles, std::string> findDefaultFonts() {
+    FontMatch regular = matchFont("DejaVu Sans", false);
+    if (!regular.error.empty()) return regular.error;
+    FontMatch bold = matchFont("DejaVu Sans", true);
+    if (!bold.error.empty()) return bold.error;
+    return FontFiles{std::move(regular.file), std::move(bold.file)};
+}
+
+// --- the renderer --------------------------------------------------------------------------------
+
+struct Renderer::Impl {
+    const ArtLibrary& art;
+    SDL_Window* window = nullptr;     ///< not owned; null offscreen
+    SDL_Surface* surface = nullptr;   ///< owned; offscreen only
+    SDL_Renderer* renderer = nullptr; ///< owned
+    bool ttfStarted = false;
+    TTF_Font* regular = nullptr;
+    TTF_Font* bold = nullptr;
+    bool vsync = false;
+    int maxTextureWidth = 0;          ///< 0: no limit reported
+    int maxTextureHeight = 0;
+
+    std::uint64_t frame = 0;
+    RenderStats stats;
+    double glowStretch = 1;           ///< output pixels per game-area pixel, this frame
+    std::map<std::string, std::vector<ArtTex>, std::less<>> artTextures;
+    std::unordered_map<std::string, Tex> textTextures;
+    std::unordered_map<std::string, Tex> glowTextures;
+    std::string keyScratch;           ///< reused to build cache keys without allocating
+
+    explicit Impl(const ArtLibrary& library) : art(library) {}
+
+    ~Impl() {
+        for (auto& [piece, list] : artTextures) {
+            for (ArtTex& t : list) destroy(t.tex);
+        }
+        for (auto& [key, t] : textTextures) destroy(t);
+        for (auto& [key, t] : glowTextures) destroy(t);
+        if (regular != nullptr) TTF_CloseFont(regular);
+        if (bold != nullptr) TTF_CloseFont(bold);
+        if (ttfStarted) TTF_Quit();
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (surface != nullptr) SDL_FreeSurface(surface);
+    }
+
+    std::string openFonts(const FontFiles& files) {
+        if (TTF_Init() != 0) return std::string("the text engine did not start: ") + TTF_GetError();
+        ttfStarted = true;
+        for (auto [file, into] : {std::pair{&files.regular, &regular}, std::pair{&files.bold, &bold}}) {
+            *into = TTF_OpenFont(file->c_str(), kFontOpenSize);
+            if (*into == nullptr) {
+                return "cannot open the font file \"" + *file + "\" (" + TTF_GetError() +
+                       "); install fonts-dejavu-core or give a readable TrueType file";
+            }
+        }
+        return {};
+    }
+
+    void readInfo() {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0) {
+            vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            maxTextureWidth = info.max_texture_width;
+            maxTextureHeight = info.max_texture_height;
+        }
+    }
+
+    SDL_Texture* upload(const std::uint32_t* pixels, int w, int h) {
+        SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (t == nullptr) {
+            trace("RENDER", "cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " texture: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_UpdateTexture(t, nullptr, pixels, w * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    /// The largest bucket whose texture of the piece still fits the renderer's limits.
+    double fitBucket(std::string_view piece, double bucket) const {
+        const Rect box = art.bounds(piece);
+        const auto limit = [](int maxPixels, double units, double b) {
+            if (maxPixels <= 0 || units <= 0) return b;
+            return std::min(b, std::floor(maxPixels / units * kBucketSteps) / kBucketSteps);
+        };
+        return std::max(1.0 / kBucketSteps, limit(maxTextureHeight, box.h, limit(maxTextureWidth, box.w, bucket)));
+    }
+
+    const Tex* artTexture(std::string_view piece, double bucket) {
+        const int eighths = static_cast<int>(std::lround(bucket * kBucketSteps));
+        auto found = artTextures.find(piece);
+        if (found == artTextures.end()) found = artTextures.emplace(std::string(piece), std::vector<ArtTex>{}).first;
+        for (ArtTex& t : found->second) {
+            if (t.eighths == eighths) {
+                t.tex.lastUsed = frame;
+                return &t.tex;
+            }
+        }
+        ArtTex made;
+        made.eighths = eighths;
+        made.tex.lastUsed = frame;
+        if (const ArtImage* image = art.image(piece, eighths / kBucketSteps)) {
+            made.tex.texture = upload(image->pixels.data(), image->width, image->height);
+            made.tex.width = image->width;
+            made.tex.height = image->height;
+            made.tex.originX = image->originX;
+            made.tex.originY = image->originY;
+            made.tex.unitsPerPixel = 1.0 / image->scale;
+            ++stats.artUploads;
+        } else {
+            trace("RENDER", "[" + std::string(piece) + "] has no pixels at scale " + std::to_string(eighths / kBucketSteps) +
+                                "; it is not drawn");
+        }
+        found->second.push_back(made);
+        return &found->second.back().tex;
+    }
+
+    const Tex* glowTexture(std::string_view piece, double bucket, const Glow& glow) {
+        const int eighths = static_cast<int>(std::lround(bucket * kBucketSteps));
+        const int radius = std::max(0, static_cast<int>(std::lround(glow.blur * glowStretch / 2)));
+        const long strength = std::lround(std::max(0.0, glow.strength) * 100);
+        keyScratch.assign(piece);
+        keyScratch += '|';
+        keyScratch += std::to_string(eighths) + '|' + std::to_string(radius) + '|' + std::to_string(strength);
+        if (auto found = glowTextures.find(keyScratch); found != glowTextures.end()) {
+            found->second.lastUsed = frame;
+            return &found->second;
+        }
+        Tex made;
+        made.lastUsed = frame;
+        if (const ArtImage* image = art.image(piece, eighths / kBucketSteps)) {
+            // White coverage: the glow's colour comes from the vertices, so one texture serves
+            // every colour and alpha.
+            const int pad = 2 * radius + 1;
+            const int w = image->width + 2 * pad;
+            const int h = image->height + 2 * pad;
+            std::vector<float> plane(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
+            for (int y = 0; y < image->height; ++y) {
+                for (int x = 0; x < image->width; ++x) {
+                    const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width) + static_cast<std::size_t>(x);
+                    const std::size_t to = static_cast<std::size_t>(y + pad) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x + pad);
+                    plane[to] = static_cast<float>(image->pixels[from] >> 24);
+                }
+            }
+            boxBlur(plane, w, h, radius);
+            std::vector<std::uint32_t> pixels(plane.size(), 0);
+            const float gain = static_cast<float>(strength) / 100.0f;
+            for (std::size_t i = 0; i < plane.size(); ++i) {
+                const auto a = static_cast<std::uint32_t>(std::lround(std::clamp(plane[i] * gain, 0.0f, 255.0f)));
+                pixels[i] = (a << 24) | 0xFFFFFFu;
+            }
+            made.texture = upload(pixels.data(), w, h);
+            made.width = w;
+            made.height = h;
+            made.unitsPerPixel = 1.0 / image->scale;
+            made.originX = image->originX - pad * made.unitsPerPixel;
+            made.originY = image->originY - pad * made.unitsPerPixel;
+            ++stats.glowUploads;
+        }
+        return &glowTextures.emplace(keyScratch, made).first->second;
+    }
+
+    const Tex* textTexture(std::string_view text, int pixels, bool boldFace, TextAlign align) {
+        keyScratch.assign(text);
+        keyScratch += '|';
+        keyScratch += std::to_string(pixels) + (boldFace ? "|b|" : "|r|") + std::to_string(static_cast<int>(align));
+        if (auto found = textTextures.find(keyScratch); found != textTextures.end()) {
+            found->second.lastUsed = frame;
+            return &found->second;
+        }
+        Tex made;
+        made.lastUsed = frame;
+        TTF_Font* font = boldFace ? bold : regular;
+        if (TTF_SetFontSize(font, pixels) == 0) {
+            TTF_SetFontWrappedAlign(font, align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+                                          : align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                                                                       : TTF_WRAPPED_ALIGN_RIGHT);
+            // White glyphs: the field's colour comes from the vertices.
+            const std::string owned(text);
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, owned.c_str(), SDL_Color{255, 255, 255, 255}, 0)) {
+                made.texture = SDL_CreateTextureFromSurface(renderer, s);
+                if (made.texture != nullptr) {
+                    SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+                }
+                made.width = s->w;
+                made.height = s->h;
+                SDL_FreeSurface(s);
+                ++stats.textUploads;
+            }
+            // An empty text renders nothing and is remembered as such.
+        }
+        return &textTextures.emplace(keyScratch, made).first->second;
+    }
+
+    /// Draws a texture covering width × height local units from (x, y), through the map.
+    void quad(const Tex& t, const Map2& m, double x, double y, double w, double h, SDL_Color color) {
+        if (t.texture == nullptr) return;
+        const SDL_FPoint p0 = m.apply(x, y);
+        const SDL_FPoint p1 = m.apply(x + w, y);
+        const SDL_FPoint p2 = m.apply(x, y + h);
+        const SDL_FPoint p3 = m.apply(x + w, y + h);
+        const SDL_Vertex v[4] = {{p0, color, {0, 0}}, {p1, color, {1, 0}}, {p2, color, {0, 1}}, {p3, color, {1, 1}}};
+        static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
+        SDL_RenderGeometry(renderer, t.texture, v, 4, kIndices, 6);
+    }
+
+    void drawArt(std::string_view piece, const Map2& m, double alpha, const Glow* glow) {
+        const double scale = m.pixelScale();
+        if (!(scale > 0)) return;
+        const double bucket = fitBucket(piece, scaleBucket(scale));
+        if (glow != nullptr && glow->alpha > 0) {
+            const Tex& g = *glowTexture(piece, bucket, *glow);
+            const SDL_Color tint{static_cast<std::uint8_t>(glow->color >> 16), static_cast<std::uint8_t>(glow->color >> 8),
+                                 static_cast<std::uint8_t>(glow->color), toByte(alpha * glow->alpha)};
+            quad(g, m, g.originX, g.originY, g.width * g.unitsPerPixel, g.height * g.unitsPerPixel, tint);
+        }
+        const Tex& t = *artTexture(piece, bucket);
+        quad(t, m, t.originX, t.originY, t.width * t.unitsPerPixel, t.height * t.unitsPerPixel,
+             SDL_Color{255, 255, 255, toByte(alpha)});
+    }
+
+    void drawText(std::string_view text, const TextStyle& style, const Map2& m, double alpha) {
+        if (text.empty() || !(style.size > 0)) return;
+        const double scale = m.pixelScale();
+        const int pixels = std::clamp(static_cast<int>(std::lround(style.size * scale)), 1, kMaxTextPixels);
+        const Tex& t = *textTexture(text, pixels, style.bold, style.align);
+        if (t.texture == nullptr) return;
+        const double unit = style.size / pixels;
+        const double w = t.width * unit;
+        const double h = t.height * unit;
+        const double x = style.align == TextAlign::Left     ? kTextGutter
+                         : style.align == TextAlign::Center ? (style.width - w) / 2
+                                                            : style.width - kTextGutter - w;
+        const double y = (style.height - h) / 2;
+        const SDL_Color color{static_cast<std::uint8_t>(style.color >> 16), static_cast<std::uint8_t>(style.color >> 8),
+                              static_cast<std::uint8_t>(style.color),
+                              toByte(alpha * static_cast<double>(style.color >> 24) / 255.0)};
+        quad(t, m, x, y, w, h, color);
+    }
+
+    void drawNode(const Engine& e, ClipId id, const Map2& parent, double parentAlpha, const Glow* glow) {
+        const NodeView v = e.nodeView(id);
+        if (!v.visible) return;
+        const double alpha = parentAlpha * std::clamp(v.transform.alpha, 0.0, 1.0);
+        if (alpha <= 0) return;
+        const Map2 world = Map2::of(v.transform).then(parent);
+        switch (v.kind) {
+        case NodeKind::Art:
+            drawArt(v.art, world, alpha, glow);
+            break;
+        case NodeKind::Text:
+            if (v.style != nullptr) drawText(v.text, *v.style, world, alpha);
+            break;
+        case NodeKind::Clip: {
+            // The nearest glowing clip lends its glow to every piece beneath it.
+            const Glow* inherited = v.glow != nullptr ? v.glow : glow;
+            for (const ClipId child : e.children(id)) drawNode(e, child, world, alpha, inherited);
+            break;
+        }
+        }
+    }
+
+    void sweep() {
+        const auto stale = [this](const Tex& t) { return t.lastUsed + kEvictAfterFrames < frame; };
+        for (auto& [piece, list] : artTextures) {
+            std::erase_if(list, [&](ArtTex& t) {
+                if (!stale(t.tex)) return false;
+                destroy(t.tex);
+                return true;
+            });
+        }
+        for (auto* cache : {&textTextures, &glowTextures}) {
+            for (auto it = cache->begin(); it != cache->end();) {
+                if (stale(it->second)) {
+                    destroy(it->second);
+                    it = cache->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+
+    std::size_t cached() const {
+        std::size_t n = textTextures.size() + glowTextures.size();
+        for (const auto& [piece, list] : artTextures) n += list.size();
+        return n;
+    }
+
+    std::pair<int, int> outputSize() const {
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return {0, 0};
+        return {w, h};
+    }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+Renderer::Made Renderer::offscreen(const ArtLibrary& art, const FontFiles& fonts, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return "an offscreen picture needs a positive size (asked for " + std::to_string(width) + "x" +
+               std::to_string(height) + ")";
+    }
+    auto impl = std::make_unique<Impl>(art);
+    if (std::string error = impl->openFonts(fonts); !error.empty()) return error;
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (impl->surface == nullptr) return std::string("cannot make the offscreen picture: ") + SDL_GetError();
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (impl->renderer == nullptr) return std::string("cannot make the offscreen renderer: ") + SDL_GetError();
+    impl->readInfo();
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts) {
+    auto impl = std::make_unique<Impl>(art);
+    if (std::string error = impl->openFonts(fonts); !error.empty()) return error;
+    impl->window = window;
+    impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (impl->renderer == nullptr) {
+        trace("RENDER", std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (impl->renderer == nullptr) return std::string("cannot make a renderer for the window: ") + SDL_GetError();
+    impl->readInfo();
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::draw(const Engine& engine) {
+    Impl& m = *impl_;
+    ++m.frame;
+    ++m.stats.frames;
+    SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m.renderer);
+    const auto [w, h] = m.outputSize();
+    const ContentSet& content = engine.content();
+    if (w > 0 && h > 0 && content.width > 0 && content.height > 0 && engine.valid(engine.root())) {
+        const double sx = static_cast<double>(w) / content.width;
+        const double sy = static_cast<double>(h) / content.height;
+        m.glowStretch = std::max(sx, sy);
+        m.drawNode(engine, engine.root(), Map2{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
+    }
+    if (m.frame % kSweepEvery == 0) m.sweep();
+}
+
+void Renderer::present() {
+    if (impl_->window != nullptr) {
+        SDL_RenderPresent(impl_->renderer);
+    } else {
+        SDL_RenderFlush(impl_->renderer);
+    }
+}
+
+std::vector<std::uint32_t> Renderer::readPixels() {
+    const auto [w, h] = impl_->outputSize();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)), 0);
+    if (pixels.empty()) return pixels;
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0) {
+        trace("RENDER", std::string("cannot read the picture back: ") + SDL_GetError());
+        std::fill(pixels.begin(), pixels.end(), 0u);
+    }
+    return pixels;
+}
+
+std::string Renderer::savePng(const std::string& file) {
+    const auto [w, h] = impl_->outputSize();
+    std::vector<std::uint32_t> pixels = readPixels();
+    if (pixels.empty()) return "cannot write \"" + file + "\": the picture is empty";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) return "cannot write \"" + file + "\": " + SDL_GetError();
+    const int rc = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) return "cannot write \"" + file + "\" (" + IMG_GetError() + "); check that its folder exists and is writable";
+    return {};
+}
+
+int Renderer::outputWidth() const { return impl_->outputSize().first; }
+int Renderer::outputHeight() const { return impl_->outputSize().second; }
+bool Renderer::vsync() const { return impl_->vsync; }
+
+RenderStats Renderer::stats() const {
+    RenderStats s = impl_->stats;
+    s.cachedTextures = impl_->cached();
+    return s;
+}
+
+// --- screenshots -----------------------------------------------------------------------------------
+
+std::string Screenshotter::prepare(const App& app) {
+    if (renderer_) return {};
+    auto made = Renderer::offscreen(app.art(), fonts_, app.content().width, app.content().height);
+    if (auto* error = std::get_if<std::string>(&made)) return *error;
+    renderer_ = std::move(std::get<std::unique_ptr<Renderer>>(made));
+    return {};
+}
+
+std::string Screenshotter::operator()(App& app, const std::string& file) {
+    if (app.engine() == nullptr) return "nothing to take a screenshot of: the game is not running (boot first)";
+    if (std::string error = prepare(app); !error.empty()) return error;
+    renderer_->draw(*app.engine());
+    renderer_->present();
+    return renderer_->savePng(file);
+}
+
+}  // namespace tw::platform

@@ -1,0 +1,121 @@
+// Rendering: draws the engine's display tree with SDL, into a window or an offscreen surface.
+//
+// Owns the SDL renderer, the GPU textures made from the art library's pixels (cached per piece
+// and scale bucket), the text textures made with SDL_ttf (cached per text, size, colour and
+// weight), the glow textures, and the mapping that stretches the fixed game area over the whole
+// output. The engine never draws and the renderer never changes the engine: it reads the tree
+// through nodeView() once per frame, so any number of ticks may pass between two frames.
+//
+// Two back ends share every line of drawing code: a window's renderer (accelerated with vsync,
+// or software when no GPU renderer opens) and an offscreen software surface, which needs no
+// video driver and gives the same pixels run after run (screenshots, tests, benchmarks).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/art.h"
+#include "platform/engine.h"
+
+struct SDL_Window;
+
+namespace tw::platform {
+
+/// The two faces of the text font (TrueType files).
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+
+/// DejaVu Sans and DejaVu Sans Bold as the system's font configuration locates them; fails with
+/// a message naming the missing face and the package that provides it.
+std::variant<FontFiles, std::string> findDefaultFonts();
+
+/// How the game area (game-area pixels) is stretched over a window: exactly, to both edges,
+/// aspect ratio not kept, top-left aligned.
+struct StageMapping {
+    int gameWidth = 960;    ///< game-area pixels
+    int gameHeight = 540;
+    int windowWidth = 960;  ///< window points (what mouse events report; not pixels on high-DPI)
+    int windowHeight = 540;
+
+    /// A window point (points from the window's top-left) in game-area pixels.
+    Point fromWindow(double x, double y) const;
+    /// A touch position (0..1 across the window) in game-area pixels.
+    Point fromTouch(double x, double y) const;
+};
+
+/// Counters for tests and benchmarks; cumulative since the renderer was made.
+struct RenderStats {
+    std::uint64_t frames = 0;
+    std::uint64_t artUploads = 0;   ///< art textures made (one per piece and scale bucket)
+    std::uint64_t textUploads = 0;  ///< text textures made
+    std::uint64_t glowUploads = 0;  ///< glow textures made
+    std::size_t cachedTextures = 0; ///< textures held right now, of every kind
+};
+
+class Renderer {
+public:
+    using Made = std::variant<std::unique_ptr<Renderer>, std::string>;
+
+    /// An offscreen software renderer of width × height pixels; needs no video driver. The art
+    /// library must outlive the renderer. Fails naming a font file that cannot be opened.
+    static Made offscreen(const ArtLibrary& art, const FontFiles& fonts, int width, int height);
+    /// A renderer drawing into a window (accelerated with vsync, else software). The window and
+    /// the art library must outlive the renderer.
+    static Made forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts);
+
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Clears to black and draws the engine's tree, the game area stretched over the output.
+    /// Draws nothing but the black when the engine has no root.
+    void draw(const Engine& engine);
+    /// Shows the drawn frame (a window waits for vsync here); offscreen it completes the drawing.
+    void present();
+
+    /// The output's pixels after draw() (before present() for a window): 0xAARRGGBB, row-major,
+    /// outputWidth() × outputHeight().
+    std::vector<std::uint32_t> readPixels();
+    /// Writes the output after draw() as a PNG; "" or what went wrong, naming the file.
+    std::string savePng(const std::string& file);
+
+    /// The output in real pixels (on high-DPI screens more than the window's points).
+    int outputWidth() const;
+    int outputHeight() const;
+    /// Presenting waits for the display's refresh.
+    bool vsync() const;
+    RenderStats stats() const;
+
+    struct Impl;
+
+private:
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+/// The scale actually rasterised for a wanted scale (pixels per local unit): rounded up to the
+/// next 1/8, at least 1/8, so art is never magnified and small scale changes share a texture.
+double scaleBucket(double wanted);
+
+/// Draws the app's current picture offscreen at the game area's size and writes it as a PNG;
+/// "" or what went wrong. Makes its renderer on first use and keeps it for the next calls.
+class Screenshotter {
+public:
+    explicit Screenshotter(FontFiles fonts) : fonts_(std::move(fonts)) {}
+    /// Makes the renderer now, so a font that cannot be opened shows before anything runs;
+    /// "" or the error.
+    std::string prepare(const App& app);
+    std::string operator()(App& app, const std::string& file);
+
+private:
+    FontFiles fonts_;
+    std::shared_ptr<Renderer> renderer_;
+};
+
+}  // namespace tw::platform

@@ -1,0 +1,361 @@
+// The window and its loop: SDL video, events, cursors, screen saver and the tick pacing.
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "platform/log.h"
+
+namespace tw::platform {
+
+// --- pacing ----------------------------------------------------------------------------------
+
+int TickPacer::due(double nowMs) {
+    int n = 0;
+    while (nowMs - last_ >= step_ && n < maxCatchUp_) {
+        last_ += step_;
+        ++n;
+    }
+    if (nowMs - last_ >= step_) {
+        // A stall: the ticks it swallowed are given up, keeping the phase of the step.
+        const double behind = std::floor((nowMs - last_) / step_);
+        dropped_ += static_cast<std::uint64_t>(behind);
+        last_ += behind * step_;
+    }
+    return n;
+}
+
+// --- pointer devices ---------------------------------------------------------------------------
+
+bool PointerRouter::handle(Engine& engine, const SDL_Event& event, const StageMapping& mapping) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const SDL_MouseButtonEvent& b = event.button;
+        if (b.which == SDL_TOUCH_MOUSEID || b.button != SDL_BUTTON_LEFT) return false;
+        const Point at = mapping.fromWindow(b.x, b.y);
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+            if (source_ == Source::Finger) return false;
+            source_ = Source::Mouse;
+            engine.pointerPress(at);
+        } else {
+            if (source_ != Source::Mouse) return false;
+            source_ = Source::None;
+            engine.pointerRelease(at);
+        }
+        return true;
+    }
+    case SDL_MOUSEMOTION: {
+        const SDL_MouseMotionEvent& m = event.motion;
+        if (m.which == SDL_TOUCH_MOUSEID || source_ == Source::Finger) return false;
+        engine.pointerMove(mapping.fromWindow(m.x, m.y));
+        return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        const SDL_TouchFingerEvent& f = event.tfinger;
+        if (f.touchId == SDL_MOUSE_TOUCHID) return false;
+        const Point at = mapping.fromTouch(f.x, f.y);
+        if (event.type == SDL_FINGERDOWN) {
+            if (source_ != Source::None) return false;
+            source_ = Source::Finger;
+            touch_ = f.touchId;
+            finger_ = f.fingerId;
+            engine.pointerPress(at);
+            return true;
+        }
+        if (source_ != Source::Finger || f.touchId != touch_ || f.fingerId != finger_) return false;
+        if (event.type == SDL_FINGERMOTION) {
+            engine.pointerMove(at);
+        } else {
+            source_ = Source::None;
+            engine.pointerRelease(at);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void PointerRouter::cancel(Engine& engine) {
+    if (source_ == Source::None) return;
+    source_ = Source::None;
+    engine.cancelPointer();
+}
+
+std::optional<std::int64_t> PointerRouter::touchDevice() const {
+    if (source_ != Source::Finger) return std::nullopt;
+    return touch_;
+}
+
+void PointerRouter::fingersDown(Engine& engine, int count) {
+    if (source_ == Source::Finger && count <= 0) cancel(engine);
+}
+
+bool wantsHandCursor(const Engine& engine, Point at) {
+    for (ClipId c = engine.hitTest(at); engine.valid(c); c = engine.parent(c)) {
+        if (engine.handCursor(c)) return true;
+    }
+    return false;
+}
+
+bool openAddress(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        trace("APP", "cannot open \"" + url + "\": " + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// --- the loop ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxCatchUpTicks = 5;
+constexpr int kDefaultRefreshHz = 60;
+
+double clockMs() {
+    static const double msPerCount = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) * msPerCount;
+}
+
+/// Sleeps until the time or the next event, whichever comes first.
+void waitUntil(double whenMs) {
+    const double wait = whenMs - clockMs();
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait)));
+}
+
+class Loop {
+public:
+    Loop(App& app, SDL_Window* window, Renderer& renderer) : app_(app), window_(window), renderer_(renderer) {
+        hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                           ? mode.refresh_rate
+                           : kDefaultRefreshHz;
+        frameMs_ = 1000.0 / hz;
+    }
+    ~Loop() {
+        if (hand_ != nullptr) SDL_FreeCursor(hand_);
+        if (arrow_ != nullptr) SDL_FreeCursor(arrow_);
+    }
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    void run() {
+        TickPacer pacer(app_.engine()->tickMs(), kMaxCatchUpTicks);
+        pacer.reset(clockMs());
+        syncSystem(*app_.engine(), true);
+        bool dirty = true;
+        while (app_.running()) {
+            const double frameStart = clockMs();
+            SDL_Event event;
+            while (app_.running() && SDL_PollEvent(&event) != 0) dirty |= handle(event);
+            if (!app_.running()) break;
+            Engine& engine = *app_.engine();
+            if (const auto device = router_.touchDevice()) {
+                router_.fingersDown(engine, SDL_GetNumTouchFingers(static_cast<SDL_TouchID>(*device)));
+            }
+
+            const int ticks = pacer.due(clockMs());
+            for (int i = 0; i < ticks && app_.running(); ++i) app_.engine()->tick();
+            if (!app_.running()) break;
+            dirty |= ticks > 0;
+            syncSystem(*app_.engine(), false);
+
+            const bool drawable = !background_ && !minimised_;
+            const bool vsynced = drawable && renderer_.vsync();
+            // With vsync every display refresh draws (the present waits for it); without, a
+            // frame is drawn only when a tick or input changed something.
+            if (drawable && (vsynced || dirty)) {
+                renderer_.draw(*app_.engine());
+                renderer_.present();
+                dirty = false;
+            }
+            // No busy wait: a present that does not really wait for the display, or no drawing
+            // at all, sleeps to the next refresh or the next tick, waking early for input.
+            waitUntil(vsynced ? frameStart + frameMs_ - 1 : pacer.nextMs());
+        }
+    }
+
+private:
+    StageMapping mapping() const {
+        StageMapping m;
+        m.gameWidth = app_.content().width;
+        m.gameHeight = app_.content().height;
+        SDL_GetWindowSize(window_, &m.windowWidth, &m.windowHeight);
+        return m;
+    }
+
+    void deactivate() {
+        router_.cancel(*app_.engine());
+        if (!active_) return;
+        active_ = false;
+        app_.deactivate();
+    }
+
+    void activate() {
+        if (active_) return;
+        active_ = true;
+        app_.activate();
+    }
+
+    void toggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            trace("APP", std::string("cannot change to ") + (full ? "a window" : "full screen") + ": " + SDL_GetError());
+        }
+    }
+
+    /// Handles one event; true when the picture may have changed.
+    bool handle(const SDL_Event& event) {
+        Engine& engine = *app_.engine();
+        switch (event.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            app_.quit();
+            return false;
+        case SDL_APP_WILLENTERBACKGROUND:
+            background_ = true;
+            deactivate();
+            return false;
+        case SDL_APP_DIDENTERFOREGROUND:
+            background_ = false;
+            activate();
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                deactivate();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                activate();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                minimised_ = true;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                minimised_ = false;
+                break;
+            default:
+                break;
+            }
+            return true;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            if (key.scancode == SDL_SCANCODE_AC_BACK) {
+                engine.raise(AppEvent::Back);
+                if (app_.running()) app_.quit();
+                return false;
+            }
+            const bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+            if ((key.sym == SDLK_F11 || altEnter) && event.key.repeat == 0) toggleFullscreen();
+            return false;
+        }
+        default:
+            return router_.handle(engine, event, mapping());
+        }
+    }
+
+    /// Brings the cursor, the pointer's visibility and the screen saver in line with the game.
+    void syncSystem(const Engine& engine, bool force) {
+        const bool hand = wantsHandCursor(engine, engine.pointer());
+        if (force || hand != hand_shown_) {
+            SDL_SetCursor(hand ? hand_ : arrow_);
+            hand_shown_ = hand;
+        }
+        const bool pointerShown = engine.systemPointerVisible();
+        if (force || pointerShown != pointer_shown_) {
+            SDL_ShowCursor(pointerShown ? SDL_ENABLE : SDL_DISABLE);
+            pointer_shown_ = pointerShown;
+        }
+        const bool awake = engine.keepAwake();
+        if (force || awake != awake_) {
+            if (awake) {
+                SDL_DisableScreenSaver();
+            } else {
+                SDL_EnableScreenSaver();
+            }
+            awake_ = awake;
+        }
+    }
+
+    App& app_;
+    SDL_Window* window_;
+    Renderer& renderer_;
+    PointerRouter router_;
+    SDL_Cursor* hand_ = nullptr;
+    SDL_Cursor* arrow_ = nullptr;
+    double frameMs_ = 1000.0 / kDefaultRefreshHz;
+    bool active_ = false;
+    bool background_ = false;
+    bool minimised_ = false;
+    bool hand_shown_ = false;
+    bool pointer_shown_ = true;
+    bool awake_ = false;
+};
+
+/// SDL's video subsystem for the life of the object.
+class VideoSession {
+public:
+    VideoSession() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
+    ~VideoSession() {
+        if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    VideoSession(const VideoSession&) = delete;
+    VideoSession& operator=(const VideoSession&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+}  // namespace
+
+int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowOptions& options) {
+    if (!app.running()) {
+        err << "the game is not running: boot it before opening the window\n";
+        return 2;
+    }
+    // The phone's back key reaches the game instead of closing the activity behind its back.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    VideoSession video;
+    const auto noWindow = [&err](const std::string& why) {
+        err << "cannot open a window (" << why << "); without a display, run with --headless\n";
+        return 2;
+    };
+    if (!video.ok()) return noWindow(SDL_GetError());
+
+    const int w = options.width > 0 ? options.width : app.content().width;
+    const int h = options.height > 0 ? options.height : app.content().height;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window == nullptr) return noWindow(SDL_GetError());
+
+    int code = 0;
+    {
+        auto made = Renderer::forWindow(window, app.art(), fonts);
+        if (auto* error = std::get_if<std::string>(&made)) {
+            err << *error << "\n";
+            code = 2;
+        } else {
+            Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
+            Loop loop(app, window, renderer);
+            loop.run();
+        }
+    }
+    SDL_DestroyWindow(window);
+    return code;
+}
+
+}  // namespace tw::platform

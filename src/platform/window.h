@@ -1,0 +1,90 @@
+// The window: SDL's video and events, the pointer devices (mouse and touch) and the application
+// loop that ticks the engine on its fixed step and draws it at the display's rate.
+//
+// Input is delivered to the engine at once, between ticks, in the order SDL reports it. The
+// pacing and the pointer routing are separate classes so that they can be driven without a
+// display; runWindow() ties them to a real window.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+
+union SDL_Event;
+
+namespace tw::platform {
+
+/// Fixed-step ticks on a real clock (milliseconds), catching up after a short delay but not
+/// after a stall: at most maxCatchUp ticks are due at once and the rest are dropped, so a pause
+/// (a debugger, a slow disk, the application in the background) does not fast-forward the game.
+class TickPacer {
+public:
+    TickPacer(double stepMs, int maxCatchUp = 5) : step_(stepMs), maxCatchUp_(maxCatchUp) {}
+
+    /// Starts counting steps from nowMs; the first tick falls due one step later.
+    void reset(double nowMs) { last_ = nowMs; }
+    /// The ticks to run now, between 0 and maxCatchUp.
+    int due(double nowMs);
+    /// When the next tick falls due, in the clock's milliseconds.
+    double nextMs() const { return last_ + step_; }
+    /// Ticks given up to stalls since the start.
+    std::uint64_t dropped() const { return dropped_; }
+
+private:
+    double step_;
+    int maxCatchUp_;
+    double last_ = 0;
+    std::uint64_t dropped_ = 0;
+};
+
+/// Turns SDL's mouse and touch events into the engine's one pointer. The mouse's left button is
+/// the pointer; on a touch screen the first finger down is, and further fingers are ignored
+/// until it lifts. The mouse events SDL makes up from touches, and the touches it makes up from
+/// the mouse, are not delivered a second time. While one device holds the pointer, the other is
+/// ignored.
+class PointerRouter {
+public:
+    /// Delivers one SDL event; true when it was a pointer event the engine received.
+    bool handle(Engine& engine, const SDL_Event& event, const StageMapping& mapping);
+    /// Forgets a press whose release will not come (focus lost, application sent to the back).
+    void cancel(Engine& engine);
+    /// The touch device whose finger holds the pointer, if one does.
+    std::optional<std::int64_t> touchDevice() const;
+    /// Called with the number of fingers SDL still sees on touchDevice() once the event queue is
+    /// empty: zero means the finger's lift was lost (cancelled by the system), so the press is
+    /// forgotten.
+    void fingersDown(Engine& engine, int count);
+    /// A press is in progress.
+    bool pressed() const { return source_ != Source::None; }
+
+private:
+    enum class Source { None, Mouse, Finger };
+    Source source_ = Source::None;
+    std::int64_t touch_ = 0;
+    std::int64_t finger_ = 0;
+};
+
+/// The clip under the point, or one of its ancestors, asks for the hand cursor.
+bool wantsHandCursor(const Engine& engine, Point at);
+
+struct WindowOptions {
+    std::string title = "Tarrowind";
+    int width = 0;   ///< window points; 0: the game area's size
+    int height = 0;
+    bool fullscreen = false;
+};
+
+/// Opens the window on a booted app and runs the loop until the player quits, which quits the
+/// app cleanly (the store flushed). Returns 0 then; 2 with a message on err when no window can
+/// be opened (no display: use --headless) or a font file cannot be opened.
+int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowOptions& options = {});
+
+/// Opens an address ("https://...") in the system's browser; false when it could not.
+bool openAddress(const std::string& url);
+
+}  // namespace tw::platform

@@ -1,0 +1,528 @@
+// Drawing, the stretch to the window, pointer devices and pacing, checked on offscreen pixels.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "demo/demo.h"
+#include "platform/cli.h"
+#include "platform/render.h"
+#include "platform/window.h"
+#include "support/world.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ArtLibrary;
+using platform::ContentFiles;
+using platform::FontFiles;
+using platform::Glow;
+using platform::NodeKind;
+using platform::Point;
+using platform::PointerEvent;
+using platform::PointerEventType;
+using platform::Renderer;
+using platform::StageMapping;
+using platform::TextAlign;
+using platform::Transform;
+using ::testing::HasSubstr;
+
+Transform place(double x, double y, double sx = 1, double sy = 1, double rotation = 0, double alpha = 1) {
+    Transform t;
+    t.x = x;
+    t.y = y;
+    t.scaleX = sx;
+    t.scaleY = sy;
+    t.rotation = rotation;
+    t.alpha = alpha;
+    return t;
+}
+
+const FontFiles& fonts() {
+    static const FontFiles found = [] {
+        auto f = platform::findDefaultFonts();
+        if (auto* e = std::get_if<std::string>(&f)) throw std::runtime_error(*e);
+        return std::get<FontFiles>(f);
+    }();
+    return found;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("tw-render-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+bool isRed(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
+bool isBlack(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+
+/// A World drawn offscreen: the renderer reads the same art as the engine's hit testing.
+class Scene {
+public:
+    World w;
+
+    void piece(const std::string& name, const std::string& svg) {
+        w.art(name, svg);
+        files_["art/" + name] = svg;
+    }
+
+    Engine& start(int width = 960, int height = 540) {
+        Engine& e = w.start();
+        auto lib = ArtLibrary::create(files_);
+        library_ = std::move(std::get<std::unique_ptr<ArtLibrary>>(lib));
+        auto made = Renderer::offscreen(*library_, fonts(), width, height);
+        if (auto* err = std::get_if<std::string>(&made)) throw std::runtime_error(*err);
+        renderer_ = std::move(std::get<std::unique_ptr<Renderer>>(made));
+        return e;
+    }
+
+    /// Draws the engine's present state and keeps its pixels.
+    void draw() {
+        renderer_->draw(w.engine());
+        renderer_->present();
+        pixels_ = renderer_->readPixels();
+    }
+    Rgb at(int x, int y) const {
+        const std::uint32_t p = pixels_.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(renderer_->outputWidth()) +
+                                           static_cast<std::size_t>(x));
+        return Rgb{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+    Rgb at(Point p) const { return at(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))); }
+    /// Pixels in [x0, x1) × [y0, y1) for which the test holds.
+    template <class Test> int count(int x0, int y0, int x1, int y1, Test test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
+        }
+        return n;
+    }
+    Renderer& renderer() { return *renderer_; }
+
+private:
+    ContentFiles files_;
+    std::unique_ptr<ArtLibrary> library_;
+    std::unique_ptr<Renderer> renderer_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+// --- drawing ----------------------------------------------------------------------------------------
+
+TEST(Drawing, ArtLandsAtItsPlaceAndHidingItsClipRemovesIt) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Box");
+    s.w.placeSymbol("Root", "Box", "box", 1, -1, place(100, 60));
+    s.w.placeArt("Box", "sq.svg");
+    Engine& e = s.start();
+    s.draw();
+    EXPECT_TRUE(isRed(s.at(120, 80)));
+    EXPECT_TRUE(isRed(s.at(101, 61)));
+    EXPECT_TRUE(isBlack(s.at(98, 80)));
+    EXPECT_TRUE(isBlack(s.at(142, 80)));
+
+    e.setVisible(s.w.at("box"), false);
+    s.draw();
+    EXPECT_TRUE(isBlack(s.at(120, 80)));
+}
+
+TEST(Drawing, AlphaComposesDownTheTreeAndBlendsWithWhatIsBeneath) {
+    struct Case {
+        double parentAlpha;
+        double childAlpha;
+        int expectedGreen;  // red over white: green and blue fall to 255 × (1 - alpha)
+    };
+    for (const Case& c : {Case{1.0, 0.5, 128}, Case{0.5, 0.5, 191}, Case{0.5, 1.0, 128}}) {
+        Scene s;
+        s.piece("white.svg", rectSvg(960, 540, "#ffffff"));
+        s.piece("sq.svg", rectSvg(40, 40));
+        s.w.symbol("Root");
+        s.w.symbol("Holder");
+        s.w.symbol("Box");
+        s.w.placeArt("Root", "white.svg");
+        s.w.placeSymbol("Root", "Holder", "holder", 1, -1, place(0, 0, 1, 1, 0, c.parentAlpha));
+        s.w.placeSymbol("Holder", "Box", "box", 1, -1, place(200, 200, 1, 1, 0, c.childAlpha));
+        s.w.placeArt("Box", "sq.svg");
+        s.start();
+        s.draw();
+        const Rgb mid = s.at(220, 220);
+        EXPECT_NEAR(mid.r, 255, 2) << c.parentAlpha << " x " << c.childAlpha;
+        EXPECT_NEAR(mid.g, c.expectedGreen, 3) << c.parentAlpha << " x " << c.childAlpha;
+        EXPECT_NEAR(mid.b, c.expectedGreen, 3) << c.parentAlpha << " x " << c.childAlpha;
+        const Rgb outside = s.at(300, 300);
+        EXPECT_EQ(outside.g, 255);
+    }
+}
+
+TEST(Drawing, RotatedAndNonUniformlyScaledChildLandsWhereItsTransformSays) {
+    Scene s;
+    s.piece("bar.svg", rectSvg(60, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Arm");
+    s.w.symbol("Hand");
+    s.w.placeSymbol("Root", "Arm", "arm", 1, -1, place(420, 260, 1.5, 1, 30));
+    s.w.placeSymbol("Arm", "Hand", "hand", 1, -1, place(60, 20, 2, 0.5, -110));
+    s.w.placeArt("Hand", "bar.svg");
+    Engine& e = s.start();
+    s.draw();
+    const ClipId hand = s.w.at("arm.hand");
+    // Probes in the bar's own units, mapped to the screen by the engine's geometry.
+    for (const Point inside : {Point{30, 20}, Point{12, 10}, Point{48, 30}, Point{12, 30}, Point{48, 10}}) {
+        EXPECT_TRUE(isRed(s.at(e.localToGlobal(hand, inside)))) << inside.x << "," << inside.y;
+    }
+    for (const Point outside : {Point{-15, 20}, Point{75, 20}, Point{30, -12}, Point{30, 52}}) {
+        EXPECT_TRUE(isBlack(s.at(e.localToGlobal(hand, outside)))) << outside.x << "," << outside.y;
+    }
+}
+
+TEST(Drawing, GameAreaIsStretchedOverAnOutputOfAnotherShape) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.placeArt("Root", "sq.svg", "", 1, -1, place(100, 100));
+    s.start(1920, 1080 / 4);  // twice as wide, half as tall
+    s.draw();
+    EXPECT_TRUE(isRed(s.at(240, 60)));
+    EXPECT_TRUE(isRed(s.at(202, 51)));
+    EXPECT_TRUE(isRed(s.at(277, 69)));
+    EXPECT_TRUE(isBlack(s.at(196, 60)));
+    EXPECT_TRUE(isBlack(s.at(284, 60)));
+    EXPECT_TRUE(isBlack(s.at(240, 47)));
+    EXPECT_TRUE(isBlack(s.at(240, 72)));
+}
+
+TEST(Drawing, TextShowsInItsColourAlignedInsideItsBox) {
+    for (const TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+        Scene s;
+        s.w.symbol("Root");
+        auto& field = s.w.placeText("Root", "label", "IIII");
+        field.keyframes[0].transform = place(300, 100);
+        field.style.width = 360;
+        field.style.height = 40;
+        field.style.size = 20;
+        field.style.color = 0xFF00FF00u;
+        field.style.align = align;
+        s.start();
+        s.draw();
+        const auto green = [](Rgb c) { return c.g > 128 && c.r < 64 && c.b < 64; };
+        const int left = s.count(300, 100, 420, 140, green);
+        const int middle = s.count(420, 100, 540, 140, green);
+        const int right = s.count(540, 100, 660, 140, green);
+        const int total = s.count(0, 0, 960, 540, green);
+        const int expected[3] = {align == TextAlign::Left, align == TextAlign::Center, align == TextAlign::Right};
+        const int got[3] = {left > 20, middle > 20, right > 20};
+        EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(expected, expected + 3)) << static_cast<int>(align);
+        EXPECT_EQ(total, left + middle + right) << "text outside its box";
+        // Vertically centred: as much ink above the box's middle as below it, give or take.
+        const int top = s.count(300, 100, 660, 120, green);
+        const int bottom = s.count(300, 120, 660, 140, green);
+        EXPECT_NEAR(top, bottom, (top + bottom) / 5);
+    }
+}
+
+TEST(Drawing, GlowPutsItsColourJustOutsideTheArtAndOnlyThere) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Box");
+    s.w.placeSymbol("Root", "Box", "box", 1, -1, place(200, 200));
+    s.w.placeArt("Box", "sq.svg");
+    Engine& e = s.start();
+    s.draw();
+    EXPECT_TRUE(isBlack(s.at(196, 220)));
+
+    e.setGlow(s.w.at("box"), Glow{0x00FF00, 1.0, 8, 2});
+    s.draw();
+    const Rgb justOutside = s.at(196, 220);
+    EXPECT_GT(justOutside.g, 60);
+    EXPECT_LT(justOutside.r, 8);
+    EXPECT_TRUE(isRed(s.at(220, 220))) << "the glow goes beneath the art";
+    EXPECT_TRUE(isBlack(s.at(170, 220))) << "the glow reaches no further than its blur";
+}
+
+TEST(Drawing, EachPieceAndTextIsRasterisedOncePerScaleBucket) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Box");
+    s.w.placeSymbol("Root", "Box", "box", 1, -1, place(100, 100));
+    s.w.placeSymbol("Root", "Box", "box2", 1, -1, place(300, 100));
+    s.w.placeArt("Box", "sq.svg");
+    s.w.placeText("Root", "label", "hello");
+    Engine& e = s.start();
+    s.draw();
+    s.draw();
+    EXPECT_EQ(s.renderer().stats().artUploads, 1u);  // two clips, one piece, one scale
+    EXPECT_EQ(s.renderer().stats().textUploads, 1u);
+
+    e.setScale(s.w.at("box"), 1.05, 1.05);  // same 1/8 bucket as 1.1
+    e.setScale(s.w.at("box2"), 1.1, 1.1);
+    s.draw();
+    EXPECT_EQ(s.renderer().stats().artUploads, 2u);
+    e.setScale(s.w.at("box"), 1, 1);
+    e.setText(s.w.at("label"), "world");
+    s.draw();
+    EXPECT_EQ(s.renderer().stats().artUploads, 2u);
+    EXPECT_EQ(s.renderer().stats().textUploads, 2u);
+
+    EXPECT_DOUBLE_EQ(platform::scaleBucket(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(platform::scaleBucket(1.01), 1.125);
+    EXPECT_DOUBLE_EQ(platform::scaleBucket(0.01), 0.125);
+}
+
+TEST(Drawing, FontThatCannotBeOpenedIsAnErrorNamingTheFile) {
+    TempDir dir;
+    auto lib = ArtLibrary::create(ContentFiles{});
+    const auto& library = *std::get<std::unique_ptr<ArtLibrary>>(lib);
+    auto made = Renderer::offscreen(library, FontFiles{dir.path("missing-face.ttf"), fonts().bold}, 64, 64);
+    ASSERT_TRUE(std::holds_alternative<std::string>(made));
+    EXPECT_THAT(std::get<std::string>(made), HasSubstr("missing-face.ttf"));
+}
+
+// --- the command line's pictures and window ------------------------------------------------------------
+
+int runCli(std::vector<std::string> args, std::string* errText = nullptr) {
+    static const std::vector<platform::GameModule> modules{demo::module()};
+    auto cmd = platform::parseCommandLine(args);
+    std::ostringstream out, err;
+    const int code = platform::runCommandLine(std::get<platform::CommandLine>(cmd), modules, TW_CONTENT_DIR "/demo", out, err);
+    if (errText) *errText = err.str();
+    return code;
+}
+
+std::string readBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Screenshots, DemoPictureIsByteIdenticalRunToRunAndScriptsTakeTheirOwn) {
+    TempDir dir;
+    std::string err;
+    ASSERT_EQ(runCli({"--headless", "--save-dir", dir.path("s1"), "--screenshot", dir.path("a.png")}, &err), 0) << err;
+    ASSERT_EQ(runCli({"--headless", "--save-dir", dir.path("s2"), "--screenshot", dir.path("b.png")}, &err), 0) << err;
+    const std::string a = readBytes(dir.path("a.png"));
+    ASSERT_GT(a.size(), 1000u);
+    EXPECT_EQ(a.substr(1, 3), "PNG");
+    EXPECT_TRUE(a == readBytes(dir.path("b.png")));
+
+    // A click changes the counter's text, so the script's picture differs from the first one.
+    std::ofstream(dir.path("click.scn")) << "boot\nclick button\nscreenshot " << dir.path("c.png") << "\n";
+    ASSERT_EQ(runCli({"--headless", "--save-dir", dir.path("s3"), "--script", dir.path("click.scn")}, &err), 0) << err;
+    const std::string c = readBytes(dir.path("c.png"));
+    EXPECT_EQ(c.substr(1, 3), "PNG");
+    EXPECT_FALSE(c == a);
+
+    EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s4"), "--screenshot", dir.path("none/x.png")}, &err), 2);
+    EXPECT_THAT(err, HasSubstr("x.png"));
+}
+
+TEST(Screenshots, WindowWithoutADisplayTellsToRunHeadlessAndExitsTwo) {
+    TempDir dir;
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_VIDEODRIVER", "no-such-display", 1);
+    std::string err;
+    const int code = runCli({"--save-dir", dir.path("s")}, &err);
+    if (before) {
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    EXPECT_EQ(code, 2);
+    EXPECT_THAT(err, HasSubstr("--headless"));
+}
+
+// --- the stretch mapping -----------------------------------------------------------------------------
+
+TEST(StageMapping, WindowAndTouchPositionsLandOnTheGameArea) {
+    struct Case {
+        int windowW, windowH;
+        Point window;
+        Point game;
+    };
+    const Case cases[] = {
+        {960, 540, {123, 45}, {123, 45}},
+        {1280, 1024, {640, 512}, {480, 270}},
+        {1280, 1024, {1280, 1024}, {960, 540}},
+        {1280, 1024, {320, 768}, {240, 405}},
+        {480, 800, {240, 400}, {480, 270}},
+        {480, 800, {120, 200}, {240, 135}},
+    };
+    for (const Case& c : cases) {
+        const StageMapping m{960, 540, c.windowW, c.windowH};
+        const Point p = m.fromWindow(c.window.x, c.window.y);
+        EXPECT_DOUBLE_EQ(p.x, c.game.x) << c.windowW << "x" << c.windowH;
+        EXPECT_DOUBLE_EQ(p.y, c.game.y) << c.windowW << "x" << c.windowH;
+        // Touch is reported across the window from 0 to 1, whatever its size.
+        const Point t = m.fromTouch(c.window.x / c.windowW, c.window.y / c.windowH);
+        EXPECT_NEAR(t.x, c.game.x, 1e-9);
+        EXPECT_NEAR(t.y, c.game.y, 1e-9);
+    }
+}
+
+// --- pointer devices --------------------------------------------------------------------------------
+
+int clicks = 0;
+void countClick(Engine&, const PointerEvent&) { ++clicks; }
+
+SDL_Event mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event ev{};
+    ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        ev.motion.which = which;
+        ev.motion.x = x;
+        ev.motion.y = y;
+    } else {
+        ev.button.which = which;
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.x = x;
+        ev.button.y = y;
+    }
+    return ev;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 7) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.tfinger.touchId = device;
+    ev.tfinger.fingerId = id;
+    ev.tfinger.x = x;
+    ev.tfinger.y = y;
+    return ev;
+}
+
+/// A 100 × 100 button at (400, 200) of a 960 × 540 game shown in a 1280 × 1024 window.
+class Pointers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clicks = 0;
+        w.art("sq.svg", rectSvg(100, 100));
+        w.symbol("Root");
+        w.symbol("Button");
+        w.placeSymbol("Root", "Button", "button", 1, -1, place(400, 200));
+        w.placeArt("Button", "sq.svg");
+        Engine& e = w.start();
+        e.listen(w.at("button"), PointerEventType::Click, countClick);
+    }
+    void send(const SDL_Event& ev) { router.handle(w.engine(), ev, mapping); }
+
+    World w;
+    platform::PointerRouter router;
+    const StageMapping mapping{960, 540, 1280, 1024};
+    // The button's centre (450, 250) as a window point and as a touch position.
+    const int bx = 600, by = 474;
+    const float tx = 450.0f / 960, ty = 250.0f / 540;
+};
+
+TEST_F(Pointers, MouseClicksThroughTheWindowMapping) {
+    send(mouse(SDL_MOUSEMOTION, bx, by));
+    EXPECT_NEAR(w.engine().pointer().x, 450, 1);
+    EXPECT_NEAR(w.engine().pointer().y, 250, 1);
+    EXPECT_FALSE(platform::wantsHandCursor(w.engine(), w.engine().pointer()));
+    w.engine().setHandCursor(w.at("button"), true);
+    EXPECT_TRUE(platform::wantsHandCursor(w.engine(), w.engine().pointer()));
+    EXPECT_FALSE(platform::wantsHandCursor(w.engine(), Point{10, 10}));
+
+    send(mouse(SDL_MOUSEBUTTONDOWN, bx, by));
+    send(mouse(SDL_MOUSEBUTTONUP, bx, by));
+    EXPECT_EQ(clicks, 1);
+    // The window point (450, 250) is the game point (337.5, 131.8): off the button.
+    send(mouse(SDL_MOUSEBUTTONDOWN, 450, 250));
+    send(mouse(SDL_MOUSEBUTTONUP, 450, 250));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Pointers, TouchIsDeliveredOnceAndOnlyTheFirstFingerCounts) {
+    // SDL follows each touch with a made-up mouse event: one tap is one click.
+    send(finger(SDL_FINGERDOWN, 1, tx, ty));
+    send(mouse(SDL_MOUSEBUTTONDOWN, bx, by, SDL_TOUCH_MOUSEID));
+    send(finger(SDL_FINGERUP, 1, tx, ty));
+    send(mouse(SDL_MOUSEBUTTONUP, bx, by, SDL_TOUCH_MOUSEID));
+    EXPECT_EQ(clicks, 1);
+
+    // A second finger neither moves the pointer nor releases the first one's press.
+    send(finger(SDL_FINGERDOWN, 1, tx, ty));
+    send(finger(SDL_FINGERDOWN, 2, 0.05f, 0.05f));
+    send(finger(SDL_FINGERMOTION, 2, 0.06f, 0.06f));
+    send(finger(SDL_FINGERUP, 2, 0.06f, 0.06f));
+    EXPECT_NEAR(w.engine().pointer().x, 450, 1);
+    EXPECT_TRUE(router.pressed());
+    send(finger(SDL_FINGERUP, 1, tx, ty));
+    EXPECT_EQ(clicks, 2);
+
+    // Touches SDL makes up from the mouse are not a second pointer.
+    send(finger(SDL_FINGERDOWN, 1, tx, ty, SDL_MOUSE_TOUCHID));
+    EXPECT_FALSE(router.pressed());
+}
+
+TEST_F(Pointers, PressWhoseReleaseIsLostDoesNotStayStuck) {
+    // Focus lost mid-press: the late release clicks nothing.
+    send(mouse(SDL_MOUSEBUTTONDOWN, bx, by));
+    router.cancel(w.engine());
+    send(mouse(SDL_MOUSEBUTTONUP, bx, by));
+    EXPECT_EQ(clicks, 0);
+
+    // A finger whose lift never comes: the next finger is the pointer again.
+    send(finger(SDL_FINGERDOWN, 1, tx, ty));
+    router.cancel(w.engine());
+    send(finger(SDL_FINGERDOWN, 2, tx, ty));
+    send(finger(SDL_FINGERUP, 2, tx, ty));
+    EXPECT_EQ(clicks, 1);
+
+    // The system cancelled the finger: once SDL sees no finger down, the press is forgotten.
+    send(finger(SDL_FINGERDOWN, 3, tx, ty));
+    ASSERT_EQ(router.touchDevice(), std::optional<std::int64_t>(7));
+    router.fingersDown(w.engine(), 1);
+    EXPECT_TRUE(router.pressed());
+    router.fingersDown(w.engine(), 0);
+    EXPECT_FALSE(router.pressed());
+    send(mouse(SDL_MOUSEBUTTONDOWN, bx, by));
+    send(mouse(SDL_MOUSEBUTTONUP, bx, by));
+    EXPECT_EQ(clicks, 2);
+}
+
+// --- pacing -----------------------------------------------------------------------------------------
+
+TEST(TickPacer, CatchesUpAfterAShortDelayButNotAfterAStall) {
+    platform::TickPacer pacer(1000.0 / 30, 5);
+    pacer.reset(0);
+    struct Step {
+        double now;
+        int ticks;
+    };
+    const Step steps[] = {
+        {10, 0}, {34, 1}, {40, 0}, {101, 2},  // on time, then one late tick caught up
+        {5010, 5},                            // a stall: five ticks, the rest dropped
+        {5011, 0}, {5034, 1},                 // and the rhythm goes on from the stall's end
+    };
+    for (const Step& s : steps) EXPECT_EQ(pacer.due(s.now), s.ticks) << "at " << s.now;
+    EXPECT_EQ(pacer.dropped(), 142u);
+    EXPECT_NEAR(pacer.nextMs(), 5000 + 2 * 1000.0 / 30, 1e-6);
+}
+
+}  // namespace
+}  // namespace tw::test
