@@ -1,1 +1,592 @@
-// (being written)
+#include "platform/store.h"
+
+#include "platform/log.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace tw::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Our files carry this application id and record version in their header, so a database that
+// merely happens to have a table called "record" is still recognised as foreign.
+constexpr int kApplicationId = 0x54575356;  // "TWSV"
+constexpr int kRecordVersion = 1;
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE record(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
+    "WITHOUT ROWID";
+
+// The kind column. Values: boolean as INTEGER 0/1, number as REAL (NULL for NaN, which SQLite
+// cannot store), text as TEXT, list as TEXT of decimal integers joined by ',' ("" when empty).
+enum class Kind : int { Boolean = 1, Number = 2, Text = 3, List = 4 };
+
+struct CloseConnection {
+    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
+/// Resets a statement and drops its bindings, so no bound pointer outlives the call that bound it.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementUse() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+std::string fileLabel(const std::string& name) { return "[" + name + ".db] "; }
+
+std::string changesKept(std::size_t count) {
+    return "; kept " + std::to_string(count) + (count == 1 ? " change" : " changes") +
+           " for the next flush";
+}
+
+/// A report from SQLite folded onto one trace line and cut to a readable length.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    constexpr std::size_t kLongest = 160;
+    if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+    return text;
+}
+
+std::string formatList(const std::vector<int>& list, char separator) {
+    std::string text;
+    text.reserve(list.size() * 4);
+    std::array<char, 16> digits{};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i != 0) text.push_back(separator);
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), list[i]);
+        text.append(digits.data(), result.ptr);
+    }
+    return text;
+}
+
+/// Parses the stored list text; nothing when it is not strictly "n,n,...".
+std::optional<std::vector<int>> parseList(std::string_view text) {
+    std::vector<int> list;
+    if (text.empty()) return list;
+    const char* cursor = text.data();
+    const char* const end = text.data() + text.size();
+    while (true) {
+        int item = 0;
+        const auto result = std::from_chars(cursor, end, item);
+        if (result.ec != std::errc()) return std::nullopt;
+        list.push_back(item);
+        cursor = result.ptr;
+        if (cursor == end) return list;
+        if (*cursor != ',') return std::nullopt;
+        ++cursor;
+    }
+}
+
+/// Binds text without copying; `text` must outlive the statement's next step.
+int bindText(sqlite3_stmt* statement, int parameter, std::string_view text) {
+    return sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const int bytes = sqlite3_column_bytes(statement, column);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+/// Decodes one stored row; nothing (with the reason in `why`) when the kind is unknown or the
+/// value does not fit it.
+std::optional<StoreValue> decodeRow(sqlite3_stmt* row, std::string& why) {
+    const int kind = sqlite3_column_int(row, 1);
+    const int type = sqlite3_column_type(row, 2);
+    switch (kind) {
+    case static_cast<int>(Kind::Boolean):
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 flag = sqlite3_column_int64(row, 2);
+            if (flag == 0 || flag == 1) return StoreValue(flag == 1);
+        }
+        why = "a boolean that is not 0 or 1";
+        return std::nullopt;
+    case static_cast<int>(Kind::Number):
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+            return StoreValue(sqlite3_column_double(row, 2));
+        }
+        if (type == SQLITE_NULL) return StoreValue(std::nan(""));
+        why = "a number that is not numeric";
+        return std::nullopt;
+    case static_cast<int>(Kind::Text):
+        if (type == SQLITE_TEXT) return StoreValue(columnText(row, 2));
+        why = "a text that is not text";
+        return std::nullopt;
+    case static_cast<int>(Kind::List):
+        if (type == SQLITE_TEXT) {
+            if (auto list = parseList(columnText(row, 2))) return StoreValue(std::move(*list));
+        }
+        why = "a list that is not comma-separated integers";
+        return std::nullopt;
+    default:
+        why = "unknown kind " + std::to_string(kind);
+        return std::nullopt;
+    }
+}
+
+/// Local time as "YYYYMMDD-HHMMSS", for the names of moved-aside files.
+std::string timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 32> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y%m%d-%H%M%S", &local);
+    return std::string(text.data(), length);
+}
+
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+/// Renames a damaged file and its -wal and -shm companions to "<file>.damaged-<time>[.n]",
+/// picking the first name none of the three is taken under. Returns the new file name, or
+/// nothing with the reason in `error`.
+std::optional<std::string> moveAside(const fs::path& file, std::string& error) {
+    const fs::path directory = file.parent_path();
+    const std::string base = file.filename().string() + ".damaged-" + timestamp();
+    std::string target = base;
+    for (int counter = 2; pathExists(directory / target) ||
+                          pathExists(directory / (target + "-wal")) ||
+                          pathExists(directory / (target + "-shm"));
+         ++counter) {
+        target = base + "." + std::to_string(counter);
+    }
+    std::error_code code;
+    fs::rename(file, directory / target, code);
+    if (code) {
+        error = "could not move it aside to " + target + ": " + code.message();
+        return std::nullopt;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const fs::path companion = fs::path(file.string() + suffix);
+        if (!pathExists(companion)) continue;
+        fs::rename(companion, directory / (target + suffix), code);
+        if (code) {
+            error = "moved it aside to " + target + " but not its " + suffix + " file: " +
+                    code.message();
+            return std::nullopt;
+        }
+    }
+    return target;
+}
+
+/// Checks the first bytes of an existing file before SQLite sees it. Returns the reason the
+/// file cannot be one of ours, or nothing when it may be (or is empty, which SQLite treats as a
+/// new database, or cannot be read, which SQLite will then report).
+std::optional<std::string> headerProblem(const fs::path& file) {
+    std::error_code code;
+    const auto size = fs::file_size(file, code);
+    if (code || size == 0) return std::nullopt;
+    constexpr std::string_view kMagic("SQLite format 3\0", 16);
+    std::array<char, 16> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), head.size());
+    const auto got = static_cast<std::uintmax_t>(in.gcount());
+    if (got != std::min<std::uintmax_t>(size, head.size())) return std::nullopt;
+    if (got < head.size() || std::string_view(head.data(), head.size()) != kMagic) {
+        return std::string("not an SQLite database");
+    }
+    // The smallest page SQLite writes is 512 bytes.
+    if (size < 512) return std::string("an SQLite header without its first page");
+    return std::nullopt;
+}
+
+enum class Verdict { Ours, Fresh, Damaged, Failed };
+
+bool isDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
+struct Store::Db {
+    Connection connection;
+    Statement upsert;
+    Statement erase;
+    Statement begin;
+    Statement commit;
+    Statement rollback;
+
+    /// Opens, checks and prepares the file of `store`, moving a damaged file aside first, and
+    /// reads its rows into the store (keys the store has changed since it was opened keep their
+    /// value in memory). On failure returns false with the reason in `error`.
+    static bool attach(Store& store, std::string& error);
+
+    /// Writes the store's changed keys in one transaction, rolled back whole on any failure.
+    bool writeChanges(const Store& store, std::string& error);
+
+private:
+    std::string errorText() const { return sqlite3_errmsg(connection.get()); }
+
+    /// Runs a one-row query and gives its first column; `verdict` becomes Damaged or Failed
+    /// (with the reason in `error`) when it cannot be run.
+    std::optional<std::string> queryOne(const char* sql, Verdict& verdict, std::string& error);
+    Verdict inspect(std::string& error);
+    bool execute(const char* sql, std::string& error);
+    bool prepare(Statement& statement, const char* sql, std::string& error);
+    bool configure(bool fresh, std::string& error);
+    bool load(Store& store, std::string& error);
+};
+
+std::optional<std::string> Store::Db::queryOne(const char* sql, Verdict& verdict,
+                                               std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    int code = sqlite3_prepare_v2(connection.get(), sql, -1, &raw, nullptr);
+    const Statement statement(raw);
+    if (code == SQLITE_OK) code = sqlite3_step(statement.get());
+    if (code == SQLITE_ROW) return columnText(statement.get(), 0);
+    verdict = isDamageCode(sqlite3_extended_errcode(connection.get())) ? Verdict::Damaged
+                                                                      : Verdict::Failed;
+    error = code == SQLITE_DONE ? std::string("no answer to ") + sql : errorText();
+    return std::nullopt;
+}
+
+Verdict Store::Db::inspect(std::string& error) {
+    Verdict verdict = Verdict::Ours;
+    const auto application = queryOne("PRAGMA application_id", verdict, error);
+    if (!application) return verdict;
+    const auto version = queryOne("PRAGMA user_version", verdict, error);
+    if (!version) return verdict;
+    const auto check = queryOne("PRAGMA quick_check", verdict, error);
+    if (!check) return verdict;
+    if (*check != "ok") {
+        error = "quick check failed: " + oneLine(*check);
+        return Verdict::Damaged;
+    }
+
+    std::vector<std::string> objects;
+    {
+        sqlite3_stmt* raw = nullptr;
+        int code = sqlite3_prepare_v2(connection.get(),
+                                      "SELECT type || ' ' || name FROM sqlite_schema", -1, &raw,
+                                      nullptr);
+        const Statement statement(raw);
+        while (code == SQLITE_OK && (code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            objects.push_back(columnText(statement.get(), 0));
+            code = SQLITE_OK;
+        }
+        if (code != SQLITE_DONE) {
+            error = errorText();
+            return isDamageCode(sqlite3_extended_errcode(connection.get())) ? Verdict::Damaged
+                                                                           : Verdict::Failed;
+        }
+    }
+    if (objects.empty() && *application == "0" && *version == "0") return Verdict::Fresh;
+    if (*application != std::to_string(kApplicationId)) {
+        error = "not a save record (application id " + *application + ")";
+        return Verdict::Damaged;
+    }
+    if (*version != std::to_string(kRecordVersion)) {
+        error = "record version " + *version + ", this game reads version " +
+                std::to_string(kRecordVersion);
+        return Verdict::Damaged;
+    }
+    if (objects != std::vector<std::string>{"table record"}) {
+        error = "unexpected tables or indexes";
+        return Verdict::Damaged;
+    }
+    // The columns, as "name type notnull pk" per column.
+    const auto columns = queryOne(
+        "SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, ', ') "
+        "FROM pragma_table_info('record')",
+        verdict, error);
+    if (!columns) return verdict;
+    if (*columns != "key TEXT 1 1, kind INTEGER 1 0, value  0 0") {
+        error = "unexpected columns (" + *columns + ")";
+        return Verdict::Damaged;
+    }
+    return Verdict::Ours;
+}
+
+bool Store::Db::execute(const char* sql, std::string& error) {
+    if (sqlite3_exec(connection.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    error = errorText();
+    return false;
+}
+
+bool Store::Db::prepare(Statement& statement, const char* sql, std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    const int code =
+        sqlite3_prepare_v3(connection.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    statement.reset(raw);
+    if (code == SQLITE_OK) return true;
+    error = errorText();
+    return false;
+}
+
+bool Store::Db::configure(bool fresh, std::string& error) {
+    sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    Verdict ignored = Verdict::Ours;
+    const auto mode = queryOne("PRAGMA journal_mode=WAL", ignored, error);
+    if (!mode) return false;
+    if (*mode != "wal") {
+        error = "the file system refused WAL mode (journal mode " + *mode + ")";
+        return false;
+    }
+    if (!execute("PRAGMA synchronous=FULL", error)) return false;
+    if (fresh) {
+        const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
+                                   "; PRAGMA application_id=" + std::to_string(kApplicationId) +
+                                   "; PRAGMA user_version=" + std::to_string(kRecordVersion) +
+                                   "; COMMIT";
+        if (!execute(create.c_str(), error)) {
+            if (sqlite3_get_autocommit(connection.get()) == 0) {
+                sqlite3_exec(connection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            return false;
+        }
+    }
+    return prepare(upsert,
+                   "INSERT INTO record(key, kind, value) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                   error) &&
+           prepare(erase, "DELETE FROM record WHERE key = ?1", error) &&
+           prepare(begin, "BEGIN IMMEDIATE", error) && prepare(commit, "COMMIT", error) &&
+           prepare(rollback, "ROLLBACK", error);
+}
+
+bool Store::Db::load(Store& store, std::string& error) {
+    sqlite3_stmt* raw = nullptr;
+    int code = sqlite3_prepare_v2(connection.get(), "SELECT key, kind, value FROM record", -1,
+                                  &raw, nullptr);
+    const Statement rows(raw);
+    while (code == SQLITE_OK && (code = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        code = SQLITE_OK;
+        std::string key = columnText(rows.get(), 0);
+        if (store.dirty_.contains(key)) continue;
+        std::string why;
+        if (auto value = decodeRow(rows.get(), why)) {
+            store.values_.insert_or_assign(std::move(key), std::move(*value));
+        } else {
+            trace("STORE", fileLabel(store.name_) + "skipped key \"" + key + "\": " + why);
+        }
+    }
+    if (code == SQLITE_DONE) return true;
+    error = errorText();
+    return false;
+}
+
+bool Store::Db::attach(Store& store, std::string& error) {
+    const fs::path directory(store.directory_);
+    std::error_code code;
+    fs::create_directories(directory, code);
+    if (code) {
+        error = "cannot create the save directory " + store.directory_ + ": " + code.message();
+        return false;
+    }
+    const fs::path file = directory / (store.name_ + ".db");
+    if (pathExists(file) && !fs::is_regular_file(file, code)) {
+        error = "the save file is not a regular file; remove what is in its place";
+        return false;
+    }
+
+    // At most two rounds: a damaged file is moved aside and a new one is made in its place.
+    for (int round = 0; round < 2; ++round) {
+        auto db = std::make_unique<Db>();
+        std::string problem;
+        Verdict verdict = Verdict::Ours;
+        if (auto header = headerProblem(file)) {
+            problem = *header;
+            verdict = Verdict::Damaged;
+        } else {
+            sqlite3* raw = nullptr;
+            const int opened = sqlite3_open_v2(file.c_str(), &raw,
+                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            db->connection.reset(raw);
+            if (opened != SQLITE_OK) {
+                error = raw != nullptr ? db->errorText() : std::string(sqlite3_errstr(opened));
+                return false;
+            }
+            sqlite3_extended_result_codes(raw, 1);
+            // Until the file is known to be ours, closing must not fold its WAL into it: a
+            // damaged file is moved aside with its bytes as they were.
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            verdict = db->inspect(problem);
+        }
+        if (verdict == Verdict::Failed) {
+            error = problem;
+            return false;
+        }
+        if (verdict == Verdict::Damaged) {
+            db.reset();
+            std::string moveError;
+            const auto movedTo = moveAside(file, moveError);
+            if (!movedTo) {
+                error = "damaged record (" + problem + ") " + moveError;
+                return false;
+            }
+            trace("STORE", fileLabel(store.name_) + "damaged record (" + problem +
+                               ") moved aside to " + *movedTo + "; starting with an empty record");
+            continue;
+        }
+        if (!db->configure(verdict == Verdict::Fresh, error) || !db->load(store, error)) {
+            return false;
+        }
+        store.db_ = std::move(db);
+        return true;
+    }
+    error = "the save file was damaged again right after it was made";
+    return false;
+}
+
+bool Store::Db::writeChanges(const Store& store, std::string& error) {
+    sqlite3* handle = connection.get();
+    // SQLite already rolls back on a full disk or an I/O error; any other failure (a value over
+    // its size limit, say) leaves the transaction open, and it must not stay so.
+    const auto fail = [&] {
+        error = errorText();
+        if (sqlite3_get_autocommit(handle) == 0) {
+            const StatementUse use(rollback.get());
+            sqlite3_step(rollback.get());
+        }
+        return false;
+    };
+    {
+        const StatementUse use(begin.get());
+        if (sqlite3_step(begin.get()) != SQLITE_DONE) return fail();
+    }
+    std::string listText;  // the bound list, alive until its step has run
+    for (const std::string& key : store.dirty_) {
+        const auto found = store.values_.find(key);
+        sqlite3_stmt* statement = found == store.values_.end() ? erase.get() : upsert.get();
+        const StatementUse use(statement);
+        int bound = bindText(statement, 1, key);
+        if (found != store.values_.end()) {
+            const StoreValue& value = found->second;
+            if (const bool* flag = std::get_if<bool>(&value)) {
+                sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Boolean));
+                sqlite3_bind_int(statement, 3, *flag ? 1 : 0);
+            } else if (const double* number = std::get_if<double>(&value)) {
+                sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Number));
+                sqlite3_bind_double(statement, 3, *number);
+            } else if (const std::string* text = std::get_if<std::string>(&value)) {
+                sqlite3_bind_int(statement, 2, static_cast<int>(Kind::Text));
+                if (bound == SQLITE_OK) bound = bindText(statement, 3, *text);
+            } else {
+                listText = formatList(std::get<std::vector<int>>(value), ',');
+                sqlite3_bind_int(statement, 2, static_cast<int>(Kind::List));
+                if (bound == SQLITE_OK) bound = bindText(statement, 3, listText);
+            }
+        }
+        if (bound != SQLITE_OK) {
+            fail();
+            error = "key \"" + key + "\" not written: " + sqlite3_errstr(bound);
+            return false;
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE) return fail();
+    }
+    const StatementUse use(commit.get());
+    if (sqlite3_step(commit.get()) != SQLITE_DONE) return fail();
+    return true;
+}
+
+std::string formatStoreValue(const StoreValue& value) {
+    if (const bool* flag = std::get_if<bool>(&value)) return *flag ? "true" : "false";
+    if (const double* number = std::get_if<double>(&value)) {
+        // Integral values inside the exact range of a double print as integers: 7, not 7.0.
+        if (std::isfinite(*number) && std::trunc(*number) == *number &&
+            std::fabs(*number) <= 9007199254740992.0) {
+            return std::to_string(static_cast<long long>(*number));
+        }
+        std::array<char, 32> digits{};
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), *number);
+        return std::string(digits.data(), result.ptr);
+    }
+    if (const std::string* text = std::get_if<std::string>(&value)) {
+        std::string quoted;
+        quoted.reserve(text->size() + 2);
+        quoted.push_back('"');
+        for (const char c : *text) {
+            if (c == '"' || c == '\\') quoted.push_back('\\');
+            quoted.push_back(c);
+        }
+        quoted.push_back('"');
+        return quoted;
+    }
+    return "[" + formatList(std::get<std::vector<int>>(value), ',') + "]";
+}
+
+Store::Store(std::string directory, std::string name)
+    : directory_(std::move(directory)), name_(std::move(name)) {}
+
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::open(const std::string& directory, const std::string& name) {
+    std::unique_ptr<Store> store(new Store(directory, name));
+    std::string error;
+    if (!Db::attach(*store, error)) {
+        store->values_.clear();
+        trace("STORE", fileLabel(name) + "cannot open the record (" + error +
+                           "); keeping it in memory and retrying at the next flush");
+    }
+    return store;
+}
+
+std::optional<StoreValue> Store::read(std::string_view key) const {
+    const auto found = values_.find(key);
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+}
+
+void Store::write(std::string_view key, StoreValue value) {
+    auto found = values_.find(key);
+    if (found != values_.end()) {
+        found->second = std::move(value);
+    } else {
+        values_.emplace(std::string(key), std::move(value));
+    }
+    if (!dirty_.contains(key)) dirty_.emplace(key);
+}
+
+void Store::remove(std::string_view key) {
+    const auto found = values_.find(key);
+    if (found != values_.end()) values_.erase(found);
+    if (!dirty_.contains(key)) dirty_.emplace(key);
+}
+
+bool Store::flush() {
+    std::string error;
+    if (!db_ && !Db::attach(*this, error)) {
+        trace("STORE", fileLabel(name_) + "flush failed: cannot open the record (" + error + ")" +
+                           changesKept(dirty_.size()));
+        return false;
+    }
+    if (dirty_.empty()) return true;
+    if (!db_->writeChanges(*this, error)) {
+        trace("STORE", fileLabel(name_) + "flush failed: " + error + changesKept(dirty_.size()));
+        return false;
+    }
+    dirty_.clear();
+    return true;
+}
+
+}  // namespace tw::platform
