@@ -250,7 +250,7 @@ private:
     /// Runs a one-row query and gives its first column; `verdict` becomes Damaged or Failed
     /// (with the reason in `error`) when it cannot be run.
     std::optional<std::string> queryOne(const char* sql, Verdict& verdict, std::string& error);
-    Verdict inspect(std::string& error);
+    Verdict examine(std::string& error);
     bool execute(const char* sql, std::string& error);
     bool prepare(Statement& statement, const char* sql, std::string& error);
     bool configure(bool fresh, std::string& error);
@@ -270,7 +270,7 @@ std::optional<std::string> Store::Db::queryOne(const char* sql, Verdict& verdict
     return std::nullopt;
 }
 
-Verdict Store::Db::inspect(std::string& error) {
+Verdict Store::Db::examine(std::string& error) {
     Verdict verdict = Verdict::Ours;
     const auto application = queryOne("PRAGMA application_id", verdict, error);
     if (!application) return verdict;
@@ -430,7 +430,7 @@ bool Store::Db::attach(Store& store, std::string& error) {
             // Until the file is known to be ours, closing must not fold its WAL into it: a
             // damaged file is moved aside with its bytes as they were.
             sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            verdict = db->inspect(problem);
+            verdict = db->examine(problem);
         }
         if (verdict == Verdict::Failed) {
             error = problem;
