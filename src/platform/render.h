@@ -100,7 +100,8 @@ private:
 };
 
 /// The scale actually rasterised for a wanted scale (pixels per local unit): rounded up to the
-/// next 1/8, at least 1/8, so art is never magnified and small scale changes share a texture.
+/// next 1/8, between 1/8 and 16, so art is not magnified below 16x and small scale changes
+/// share one texture.
 double scaleBucket(double wanted);
 
 /// Draws the app's current picture offscreen at the game area's size and writes it as a PNG;
@@ -111,11 +112,12 @@ public:
     /// Makes the renderer now, so a font that cannot be opened shows before anything runs;
     /// "" or the error.
     std::string prepare(const App& app);
+    /// Draws the running game and writes the PNG file; "" or the error, naming the file.
     std::string operator()(App& app, const std::string& file);
 
 private:
     FontFiles fonts_;
-    std::shared_ptr<Renderer> renderer_;
+    std::unique_ptr<Renderer> renderer_;
 };
 
 }  // namespace tw::platform

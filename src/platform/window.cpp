@@ -131,7 +131,8 @@ void waitUntil(double whenMs) {
 
 class Loop {
 public:
-    Loop(App& app, SDL_Window* window, Renderer& renderer) : app_(app), window_(window), renderer_(renderer) {
+    Loop(App& app, SDL_Window* window, Renderer& renderer)
+        : app_(app), window_(window), renderer_(renderer), pacer_(app.engine()->tickMs(), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         SDL_DisplayMode mode{};
@@ -149,8 +150,7 @@ public:
     Loop& operator=(const Loop&) = delete;
 
     void run() {
-        TickPacer pacer(app_.engine()->tickMs(), kMaxCatchUpTicks);
-        pacer.reset(clockMs());
+        pacer_.reset(clockMs());
         syncSystem(*app_.engine(), true);
         bool dirty = true;
         while (app_.running()) {
@@ -158,29 +158,34 @@ public:
             SDL_Event event;
             while (app_.running() && SDL_PollEvent(&event) != 0) dirty |= handle(event);
             if (!app_.running()) break;
+            if (background_) {
+                // In the back the game's clock stands still and nothing is drawn; the next event
+                // (coming to the front, quitting) wakes the loop.
+                SDL_WaitEvent(nullptr);
+                continue;
+            }
             Engine& engine = *app_.engine();
             if (const auto device = router_.touchDevice()) {
                 router_.fingersDown(engine, SDL_GetNumTouchFingers(static_cast<SDL_TouchID>(*device)));
             }
 
-            const int ticks = pacer.due(clockMs());
+            const int ticks = pacer_.due(clockMs());
             for (int i = 0; i < ticks && app_.running(); ++i) app_.engine()->tick();
             if (!app_.running()) break;
             dirty |= ticks > 0;
             syncSystem(*app_.engine(), false);
 
-            const bool drawable = !background_ && !minimised_;
-            const bool vsynced = drawable && renderer_.vsync();
+            const bool vsynced = !minimised_ && renderer_.vsync();
             // With vsync every display refresh draws (the present waits for it); without, a
             // frame is drawn only when a tick or input changed something.
-            if (drawable && (vsynced || dirty)) {
+            if (!minimised_ && (vsynced || dirty)) {
                 renderer_.draw(*app_.engine());
                 renderer_.present();
                 dirty = false;
             }
             // No busy wait: a present that does not really wait for the display, or no drawing
             // at all, sleeps to the next refresh or the next tick, waking early for input.
-            waitUntil(vsynced ? frameStart + frameMs_ - 1 : pacer.nextMs());
+            waitUntil(vsynced ? frameStart + frameMs_ - 1 : pacer_.nextMs());
         }
     }
 
@@ -227,6 +232,7 @@ private:
             return false;
         case SDL_APP_DIDENTERFOREGROUND:
             background_ = false;
+            pacer_.reset(clockMs());  // the time spent in the back is not caught up
             activate();
             return true;
         case SDL_WINDOWEVENT:
@@ -292,6 +298,7 @@ private:
     App& app_;
     SDL_Window* window_;
     Renderer& renderer_;
+    TickPacer pacer_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
@@ -328,6 +335,9 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
     }
     // The phone's back key reaches the game instead of closing the activity behind its back.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // Going to the back must reach the loop at once so the store is flushed then: blocking
+    // inside SDL until the return would leave the flush for later, or for never.
+    SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
     VideoSession video;
     const auto noWindow = [&err](const std::string& why) {
         err << "cannot open a window (" << why << "); without a display, run with --headless\n";
