@@ -82,18 +82,17 @@ struct FontMatch {
 
 /// The file of a face, only when fontconfig's best match is that very family and weight (it
 /// would otherwise hand back whatever font it has).
-FontMatch matchFont(const char* family, bool bold) {
+FontMatch matchFont(FcConfig* config, const char* family, bool bold) {
     const std::string face = std::string(family) + (bold ? " Bold" : "");
     const std::string missing = "the font " + face + " is not installed; install the fonts-dejavu-core package";
-    if (FcInit() == FcFalse) return {{}, "the font configuration cannot be read (fontconfig did not start)"};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (match == nullptr) return {{}, missing};
     FcChar8* file = nullptr;
@@ -156,9 +155,14 @@ double scaleBucket(double wanted) {
 }
 
 std::variant<FontFiles, std::string> findDefaultFonts() {
-    FontMatch regular = matchFont("DejaVu Sans", false);
+    // A configuration of our own, destroyed after the lookup, rather than fontconfig's shared
+    // default one, which the SVG rasteriser's text layout also uses and which lives for ever.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return std::string("the font configuration cannot be read (fontconfig did not start)");
+    FontMatch regular = matchFont(config, "DejaVu Sans", false);
+    FontMatch bold = matchFont(config, "DejaVu Sans", true);
+    FcConfigDestroy(config);
     if (!regular.error.empty()) return regular.error;
-    FontMatch bold = matchFont("DejaVu Sans", true);
     if (!bold.error.empty()) return bold.error;
     return FontFiles{std::move(regular.file), std::move(bold.file)};
 }
