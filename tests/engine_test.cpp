@@ -86,7 +86,7 @@ TEST(FrameEntry, ChildShownAgainAfterAFrameWithoutItIsANewInstance) {
     EXPECT_TRUE(e.valid(again));
     EXPECT_NE(again, first);
     EXPECT_EQ(e.currentFrame(again), 1);
-    EXPECT_EQ(e.fields(again).ind, 0);
+    EXPECT_FALSE(e.fields(again).ind.has_value());
 }
 
 TEST(FrameEntry, KeyframedChildFollowsItsKeyframesUntilCodeMovesIt) {

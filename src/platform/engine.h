@@ -73,7 +73,7 @@ struct Glow {
 
 /// Values game code keeps on a clip by name. Typed; zero until set.
 struct ClipFields {
-    int ind = 0;
+    std::optional<int> ind;  ///< a depth among siblings, once recorded
     int indx = 0;
     int pid = 0;
     int num = 0;
