@@ -1,8 +1,10 @@
-// The game's executable: the platform's command line with the games this build knows.
+// The game's executable: the platform's command line with the games this build knows. The game
+// runs from content/; the engine's demo from content/demo (--content content/demo).
 #include <iostream>
 
 #include "demo/demo.h"
 #include "platform/cli.h"
+#include "shell/ads.h"
 
 int main(int argc, char** argv) {
     using namespace tw::platform;
@@ -11,6 +13,6 @@ int main(int argc, char** argv) {
         std::cerr << *error << "\n";
         return 2;
     }
-    const std::vector<GameModule> modules{tw::demo::module()};
-    return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR "/demo", std::cout, std::cerr);
+    const std::vector<GameModule> modules{tw::shell::gameModule(), tw::demo::module()};
+    return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr);
 }

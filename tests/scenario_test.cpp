@@ -11,6 +11,7 @@
 #include "demo/demo.h"
 #include "platform/cli.h"
 #include "platform/scenario.h"
+#include "shell/ads.h"
 
 namespace tw::test {
 namespace {
@@ -42,24 +43,31 @@ private:
 };
 
 const std::vector<GameModule>& modules() {
-    static const std::vector<GameModule> all{demo::module()};
+    static const std::vector<GameModule> all{shell::gameModule(), demo::module()};
     return all;
 }
 
-std::unique_ptr<App> loadDemo(const TempDir& save) {
+std::unique_ptr<App> load(const TempDir& save, const std::string& contentDir) {
     AppOptions o;
-    o.contentDir = TW_CONTENT_DIR "/demo";
+    o.contentDir = contentDir;
     o.saveDir = save.str();
     auto app = App::load(modules(), o);
     if (auto* err = std::get_if<std::string>(&app)) ADD_FAILURE() << *err;
     return std::get<std::unique_ptr<App>>(std::move(app));
 }
 
+std::unique_ptr<App> loadDemo(const TempDir& save) { return load(save, TW_CONTENT_DIR "/demo"); }
+
+// Scripts under scenarios/demo play the demo; those under scenarios/game play the game.
+std::string contentFor(const std::string& script) {
+    return fs::path(script).parent_path().filename() == "demo" ? TW_CONTENT_DIR "/demo" : TW_CONTENT_DIR;
+}
+
 class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, PlaysGreen) {
     TempDir save;
-    auto app = loadDemo(save);
+    auto app = load(save, contentFor(GetParam()));
     ASSERT_TRUE(app);
     auto script = loadScript(GetParam());
     ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
@@ -70,7 +78,7 @@ TEST_P(Scenario, PlaysGreen) {
 
 std::vector<std::string> scenarioFiles() {
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(TW_TESTS_DIR "/scenarios")) {
+    for (const auto& entry : fs::recursive_directory_iterator(TW_TESTS_DIR "/scenarios")) {
         if (entry.path().extension() == ".scn") files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
@@ -78,7 +86,10 @@ std::vector<std::string> scenarioFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(scenarioFiles()),
-                         [](const auto& test) { return fs::path(test.param).stem().string(); });
+                         [](const auto& test) {
+                             const fs::path p(test.param);
+                             return p.parent_path().filename().string() + "_" + p.stem().string();
+                         });
 
 TEST(Runner, AFailingExpectationNamesFileLineWantedAndFoundAndStops) {
     TempDir save;

@@ -1,0 +1,71 @@
+// Scene navigation: the five scenes side by side on shell frames 4 to 8, the arrows that move
+// between them behind the fade cover BlackTween, the down arrow that leaves a close-up, the input
+// lock, and the scene entry that runs on each arrival.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/behaviour.h"
+#include "platform/engine.h"
+
+namespace tw::shell {
+class Ads;
+}
+
+namespace tw::rooms {
+
+struct Scene {
+    std::string_view label;    ///< the shell's label: "main", "f1" ...
+    int frame;                 ///< the shell's frame, 4 to 8
+    std::string_view clip;     ///< the scene clip: "Clip1" ...
+    int firstView;             ///< its views are mv<firstView> .. mv<lastView>
+    int lastView;
+};
+
+/// The scenes from left to right; there is no wrap-around.
+inline constexpr std::array<Scene, 5> kScenes{{
+    {"main", 4, "Clip1", 1, 9},
+    {"f1", 5, "Clip2", 10, 16},
+    {"f2", 6, "Clip3", 17, 22},
+    {"f3", 7, "Clip4", 23, 29},
+    {"f4", 8, "Clip5", 30, 34},
+}};
+
+/// The index of a scene in kScenes by its label, or nothing for any other screen.
+std::optional<int> sceneIndex(std::string_view label);
+
+class SceneNavigation {
+public:
+    explicit SceneNavigation(shell::Ads& ads) : ads_(ads) {}
+
+    /// The input lock: a single switch (one EnabledFunc ends any number of DisabledFunc).
+    void DisabledFunc();
+    void EnabledFunc();
+
+    void Right_btnFun();
+    void Left_btnFun();
+    void Up_btnFun() {}
+    void Down_btnFun();
+    /// Shows the arrows that fit the scene and downPressed, and subscribes them.
+    void BtnVisible_Fun();
+    /// The cover for leaving a close-up.
+    void BlackTweenFun();
+
+    /// The scene the shell shows, or nothing on another screen.
+    std::optional<int> currentScene() const;
+    /// Runs on arriving at a scene frame.
+    void sceneEntry(int frame);
+    /// Connects the arrows' press handlers.
+    void connectArrows();
+
+private:
+    void move(int step);
+    shell::Ads& ads_;
+};
+
+/// The behaviours of the fade cover.
+void registerNavigationBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::rooms

@@ -1,0 +1,27 @@
+// The outside services the game only calls: advertising (bottom banner, interstitials), the
+// rating prompt and the walkthrough button. Until each service is connected, its calls are
+// local stand-ins that write a trace line, so tests and QA can see that the game made them.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace tw::services {
+
+class Services {
+public:
+    explicit Services(platform::Engine& engine) : engine_(engine) {}
+
+    void preloadInterstitialAd();
+    void showPendingInterstitial();
+    void showAdBottomCenter();
+    void destroyAd();
+    /// Makes a rate button open the store's rating page on press.
+    void armRateButton(platform::ClipId button);
+    /// The walkthrough button's click (the walkthrough itself comes later).
+    static void walk_fun(platform::Engine& engine, const platform::PointerEvent& event);
+
+private:
+    platform::Engine& engine_;
+};
+
+}  // namespace tw::services

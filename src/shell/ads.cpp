@@ -1,0 +1,246 @@
+// The shell's screens: construction, boot and intro, title, instructions and final pages,
+// starting, resuming and ending a game, and the application's focus events.
+#include "shell/ads.h"
+
+#include <string>
+
+#include "platform/log.h"
+#include "shell/save_keys.h"
+
+namespace tw::shell {
+namespace {
+
+using platform::AppEvent;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+constexpr double kIntroWaitMs = 5000;
+constexpr double kResumeLockMs = 500;
+constexpr int kFinalFrame = 9;
+
+void playNow1(Engine& e, const PointerEvent&) { ads(e).playNow1(); }
+void resumeFun(Engine& e, const PointerEvent&) { ads(e).resumeFun(); }
+void nxtpage(Engine& e, const PointerEvent&) { ads(e).nxtpage(); }
+void playNow(Engine& e, const PointerEvent&) { ads(e).playNow(); }
+void handleActivate(Engine& e) { e.setKeepAwake(true); }
+void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
+void onResume(Engine& e) { ads(e).clock.onResume(); }
+
+// A button the player presses: hand cursor, out of the keyboard focus order, one handler.
+void armButton(Engine& e, ClipId button, PointerEventType type, platform::PointerHandler handler) {
+    e.setHandCursor(button, true);
+    e.setFocusExcluded(button, true);
+    e.listen(button, type, handler);
+}
+
+// --- the shell's frames ------------------------------------------------------------------------
+
+void bootFrame(Engine& e, ClipId self) {
+    e.stop(self);
+    // The game area is stretched over the screen by the platform's renderer, top-left aligned.
+    e.listenApp(AppEvent::StageActivate, onResume);
+    if (e.architecture() == "ARM") {
+        e.listenApp(AppEvent::Activate, handleActivate);
+        e.listenApp(AppEvent::Deactivate, handleDeactivate);
+    }
+    ads(e).setBootFields();
+}
+
+void titleFrame(Engine& e, ClipId self) {
+    e.stop(self);
+    Ads& s = ads(e);
+    s.services.armRateButton(s.control("rateBtn"));
+    const ClipId resume = s.control("resumeBtn");
+    e.setHandCursor(resume, true);
+    e.listen(resume, PointerEventType::Click, resumeFun);
+    e.setVisible(resume, s.savedScreen().has_value());
+    armButton(e, s.control("play_btn"), PointerEventType::Press, playNow1);
+}
+
+void instructionsFrame(Engine& e, ClipId self) {
+    e.stop(self);
+    Ads& s = ads(e);
+    s.services.armRateButton(s.control("rateBtn"));
+    s.myVar.setNumber("cframe", 3);
+    s.myVar.flush();
+    armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
+}
+
+void sceneFrame(Engine& e, ClipId self) { ads(e).nav.sceneEntry(e.currentFrame(self)); }
+
+void finalFrame(Engine& e, ClipId self) {
+    e.stop(self);
+    Ads& s = ads(e);
+    s.services.armRateButton(s.control("rateBtn"));
+    e.setSystemPointerVisible(true);
+    s.myVar.setNumber("cframe", kFinalFrame);
+    s.myVar.setBool("gametimeStart", false);
+    s.myVar.flush();
+    const ClipId again = s.control("again_btn");
+    e.setFocusExcluded(again, true);
+    e.setHandCursor(again, true);
+    e.listen(again, PointerEventType::Press, playNow);
+    s.services.destroyAd();
+    const int score = s.myVar.integer("score", 0, 1 << 30).value_or(0);
+    e.setText(s.control("total_txt"), std::to_string(score));
+}
+
+// --- the intro clip ----------------------------------------------------------------------------
+
+void introStart(Engine& e, ClipId self) {
+    e.stop(self);
+    ads(e).services.preloadInterstitialAd();
+    e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, 2); });
+}
+
+void introInterstitial(Engine& e, ClipId) { ads(e).services.showPendingInterstitial(); }
+
+void introEnd(Engine& e, ClipId self) {
+    e.stop(self);
+    e.gotoAndStop(e.root(), "playpage");
+}
+
+// --- the paged scroller (the inventory bar's page arrows) --------------------------------------
+
+constexpr double kPageStepPx = 347;
+constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+
+void armScroller(Engine& e, ClipId scroller);
+
+void scrollerMoved(Engine& e, ClipId scroller) {
+    ads(e).nav.EnabledFunc();
+    armScroller(e, scroller);
+}
+
+void pageUp(Engine& e, const PointerEvent& ev) {
+    const ClipId scroller = e.parent(ev.listener);
+    const ClipId content = e.child(scroller, "content");
+    if (!(e.y(content) > kLastPageY)) return;
+    ads(e).nav.DisabledFunc();
+    e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
+            [scroller](Engine& en) { scrollerMoved(en, scroller); });
+}
+
+void pageDown(Engine& e, const PointerEvent& ev) {
+    const ClipId scroller = e.parent(ev.listener);
+    const ClipId content = e.child(scroller, "content");
+    if (!(e.y(content) < 0)) return;
+    ads(e).nav.DisabledFunc();
+    e.tween(content, {.y = e.y(content) + kPageStepPx}, 0.5, platform::Ease::QuadOut,
+            [scroller](Engine& en) { scrollerMoved(en, scroller); });
+}
+
+void armScroller(Engine& e, ClipId scroller) {
+    const double y = e.y(e.child(scroller, "content"));
+    if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
+    if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
+}
+
+void scrollerShown(Engine& e, ClipId self) {
+    e.stop(self);
+    armScroller(e, self);
+}
+
+void stopHere(Engine& e, ClipId self) { e.stop(self); }
+
+// --- the game --------------------------------------------------------------------------------
+
+std::vector<std::string> shellChildren() {
+    std::vector<std::string> c = {"intro",   "play_btn", "resumeBtn", "rateBtn",  "next_btns", "Right_btn",
+                                  "Left_btn", "Up_btn",   "Down_btn",  "BlackTween", "pause_btn", "pauseBg",
+                                  "timer_txt", "pannals", "panel",     "called",   "walk_btn",  "watch_vid",
+                                  "walkplay", "txt",      "total_txt", "again_btn"};
+    for (const rooms::Scene& s : rooms::kScenes) {
+        for (int v = s.firstView; v <= s.lastView; ++v) c.push_back(std::string(s.clip) + ".mv" + std::to_string(v));
+    }
+    return c;
+}
+
+void registerBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "ads",
+           .actions = {{1, bootFrame}, {2, titleFrame}, {3, instructionsFrame}, {4, sceneFrame}, {5, sceneFrame},
+                       {6, sceneFrame}, {7, sceneFrame}, {8, sceneFrame}, {9, finalFrame}},
+           .labels = {"playpage", "instrcutionpage", "main", "f1", "f2", "f3", "f4", "finalpages"},
+           .minFrames = 9,
+           .children = shellChildren()});
+    r.add({.name = "intro", .actions = {{1, introStart}, {217, introInterstitial}, {231, introEnd}}, .minFrames = 231});
+    r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
+    r.add({.name = "stopped", .actions = {{1, stopHere}}});
+    rooms::registerNavigationBehaviours(r);
+    rooms::registerViewBehaviours(r);
+    registerClockBehaviours(r);
+}
+
+std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
+    auto shell = std::make_unique<Ads>(e, store);
+    e.setHost(shell.get());
+    return shell;
+}
+
+}  // namespace
+
+Ads::Ads(Engine& e, platform::Store& store)
+    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e) {}
+
+Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
+
+platform::GameModule gameModule() { return {"tarrowind", MyVar::kStoreName, registerBehaviours, boot}; }
+
+ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
+
+std::optional<int> Ads::savedScreen() const { return myVar.integer("cframe", 4, kFinalFrame); }
+
+void Ads::setBootFields() {
+    MClip = {};
+    downPressed = false;
+    once = false;
+    num = 1;
+    array.clear();
+    total = 25;
+    coomonboo = false;
+    abcdefgh = false;
+    i = a = ans = 0;
+    valx = valy = 0;
+}
+
+void Ads::resetvaribl() {
+    const int keepX = valx;
+    const int keepY = valy;
+    setBootFields();
+    valx = keepX;
+    valy = keepY;
+}
+
+void Ads::playNow1() {
+    resetvaribl();
+    myVar.reset_fun();
+    engine.gotoAndStop(root(), "instrcutionpage");
+}
+
+void Ads::resumeFun() {
+    const std::optional<int> frame = savedScreen();
+    if (!frame) return;
+    DisabledFun();
+    engine.after(kResumeLockMs, [frame](Engine& e) {
+        ads(e).EnabledFun();
+        e.gotoAndStop(e.root(), *frame);
+    });
+}
+
+void Ads::nxtpage() {
+    myVar.setBool("gametimeStart", true);
+    myVar.flush();
+    myVar.nextClicked = true;
+    services.showAdBottomCenter();
+    engine.gotoAndStop(root(), "main");
+}
+
+void Ads::playNow() {
+    myVar.reset_fun();
+    resetvaribl();
+    clock.stop();
+    services.destroyAd();
+    engine.gotoAndStop(root(), "playpage");
+}
+
+}  // namespace tw::shell

@@ -1,0 +1,114 @@
+#include "shell/game_clock.h"
+
+#include "rooms/navigation.h"
+#include "shell/ads.h"
+
+namespace tw::shell {
+namespace {
+
+constexpr double kTickMs = 1000;
+constexpr int kPointsPerSecond = 7;
+constexpr int kMaxSeconds = 1 << 28;  // a count beyond this is a damaged record, not a long game
+
+using platform::PointerEvent;
+
+std::string twoDigits(int n) {
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+// A clip with a pause button of its own: pressing it acts like the shell's pause button.
+void secondPauseShown(Engine& e, ClipId self) {
+    e.stop(self);
+    const ClipId button = e.child(self, "pause_btn");
+    e.setHandCursor(button, true);
+    e.setFocusExcluded(button, true);
+    e.listen(button, platform::PointerEventType::Press, GameClock::pausePressed);
+}
+
+bool paused(const MyVar& v) { return v.isTrue("gametimePause"); }
+
+}  // namespace
+
+void registerClockBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "second_pause", .actions = {{1, secondPauseShown}}, .children = {"pause_btn"}});
+}
+
+void GameClock::pausePressed(Engine& e, const PointerEvent&) { ads(e).clock.pauseGame(); }
+
+std::string GameClock::format(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
+
+void GameClock::start() {
+    stop();
+    gid_ = ads_.engine.every(kTickMs, [](Engine& e) { ads(e).clock.gametimer(); });
+}
+
+void GameClock::stop() {
+    ads_.engine.cancel(gid_);
+    gid_ = {};
+}
+
+bool GameClock::running() const { return ads_.engine.pending(gid_); }
+
+void GameClock::gametimer() {
+    MyVar& v = ads_.myVar;
+    if (v.isTrue("timerbool")) return;
+    const int seconds = v.integer("timerunss", 0, kMaxSeconds).value_or(0) + 1;
+    v.setNumber("timerunss", seconds);
+    v.flush();
+    v.set("min", twoDigits(seconds / 60));
+    v.set("sec", twoDigits(seconds % 60));
+    v.flush();
+    const int score = v.integer("score", 0, kMaxSeconds * kPointsPerSecond).value_or(0);
+    v.setNumber("score", score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
+    v.flush();
+    restoreText();
+}
+
+void GameClock::restoreText() {
+    const auto min = ads_.myVar.text("min");
+    const auto sec = ads_.myVar.text("sec");
+    if (min && sec) ads_.engine.setText(ads_.control("timer_txt"), *min + ":" + *sec);
+}
+
+void GameClock::pauseGame() {
+    MyVar& v = ads_.myVar;
+    Engine& e = ads_.engine;
+    if (!paused(v)) {
+        e.setVisible(ads_.control("pauseBg"), true);
+        v.setBool("gametimePause", true);
+        v.setBool("timerbool", true);
+        v.flush();
+        stop();
+        ads_.services.destroyAd();
+        e.gotoAndStop(ads_.control("pause_btn"), 2);
+    } else {
+        v.setBool("timerbool", false);
+        v.setBool("gametimePause", false);
+        v.flush();
+        start();
+        ads_.services.showAdBottomCenter();
+        e.gotoAndStop(ads_.control("pause_btn"), 1);
+        e.setVisible(ads_.control("pauseBg"), false);
+    }
+}
+
+void GameClock::handleDeactivate() {
+    MyVar& v = ads_.myVar;
+    if (!v.isTrue("gametimeStart") || paused(v)) return;
+    v.setBool("timedeactive", true);
+    v.flush();
+    stop();
+}
+
+void GameClock::onResume() {
+    MyVar& v = ads_.myVar;
+    // The clock runs only while a scene is shown; the first scene entry starts it otherwise.
+    if (!ads_.nav.currentScene()) return;
+    if (!v.isTrue("timedeactive") || !v.isTrue("gametimeStart") || paused(v)) return;
+    v.setBool("timedeactive", false);
+    v.flush();
+    start();
+}
+
+}  // namespace tw::shell

@@ -1,0 +1,47 @@
+// The game clock: a one-second repeating timer that counts the seconds of play into the save
+// record (timerunss), shows them as "mm:ss" in timer_txt and turns them into the score (7 points
+// a second); pausing, and stopping while the application is away.
+#pragma once
+
+#include <string>
+
+#include "platform/behaviour.h"
+#include "platform/engine.h"
+
+namespace tw::shell {
+
+class Ads;
+
+class GameClock {
+public:
+    explicit GameClock(Ads& ads) : ads_(ads) {}
+
+    /// Starts the one clock, cancelling any that runs.
+    void start();
+    void stop();
+    bool running() const;
+
+    /// One tick: counts a second unless timerbool says the clock is paused.
+    void gametimer();
+    /// The pause button: pause, or resume from a pause.
+    void pauseGame();
+    /// The press handler of both pause buttons.
+    static void pausePressed(platform::Engine& engine, const platform::PointerEvent& event);
+    /// The application left the front (wired only where the platform reports "ARM").
+    void handleDeactivate();
+    /// The display area was activated (every platform).
+    void onResume();
+    /// Shows min:sec in timer_txt when both are recorded.
+    void restoreText();
+    /// "mm:ss" for a count of seconds; minutes take three digits from 100 minutes on.
+    static std::string format(int seconds);
+
+private:
+    Ads& ads_;
+    platform::TimerId gid_;
+};
+
+/// The behaviour of a clip holding a second pause button of its own.
+void registerClockBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::shell

@@ -1,0 +1,56 @@
+// MyVar: the save record "tarrowind" and the few values the game keeps in memory only.
+//
+// Reads follow the record's absent-key rule: an absent key equals neither true, false, 0 nor 1,
+// and is neither greater nor smaller than any number; a key of the wrong type (a damaged record)
+// is treated as absent. Every handler that writes flushes right after its writes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/store.h"
+
+namespace tw::shell {
+
+class MyVar {
+public:
+    static constexpr const char* kStoreName = "tarrowind";
+
+    explicit MyVar(platform::Store& store) : variableShared(store) {}
+
+    /// The record; writes reach storage with the next flush.
+    platform::Store& variableShared;
+
+    // In memory only; back to these values at every reset.
+    std::vector<int> valueArr;     ///< working copy of valueStoredArr
+    bool nextClicked = false;      ///< this game was entered through the instructions page in this run
+    bool yes_Clicked = false;
+    bool no_Clicked = false;
+    bool screenDismiss = false;
+
+    /// Writes every key to its value after a reset, removes the keys a reset removes, clears the
+    /// in-memory values, and flushes once.
+    void reset_fun();
+
+    /// The key holds true (false when absent or not a boolean).
+    bool isTrue(std::string_view key) const;
+    /// The key holds an explicit false (an absent key is not false).
+    bool isFalse(std::string_view key) const;
+    /// The number the key holds, or nothing when absent or not a number.
+    std::optional<double> number(std::string_view key) const;
+    /// The whole number the key holds within [lo, hi], or nothing.
+    std::optional<int> integer(std::string_view key, int lo, int hi) const;
+    std::optional<std::string> text(std::string_view key) const;
+    std::optional<std::vector<int>> list(std::string_view key) const;
+    bool has(std::string_view key) const;
+
+    void set(std::string_view key, platform::StoreValue value) { variableShared.write(key, std::move(value)); }
+    void setBool(std::string_view key, bool value) { set(key, value); }
+    void setNumber(std::string_view key, double value) { set(key, value); }
+    void remove(std::string_view key) { variableShared.remove(key); }
+    void flush() { variableShared.flush(); }
+};
+
+}  // namespace tw::shell

@@ -1,0 +1,148 @@
+// The shell where a scenario would be clumsy: the record's reset and its absent-key rule, the
+// clock text, and the depth a view returns to.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/scenario.h"
+#include "shell/ads.h"
+#include "shell/game_clock.h"
+#include "shell/save_keys.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("tw-shell-" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string str() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent) {
+    TempDir dir;
+    auto store = Store::open(dir.str(), "tarrowind");
+    shell::MyVar v(*store);
+    // An earlier game left things behind, in memory and on disk.
+    v.set("score", 4242.0);
+    v.set("valueStoredArr", std::vector<int>{5, 2});
+    v.set("min", std::string("70"));
+    v.set("mv12Done", true);
+    v.set("some_unknown_key", true);
+    v.valueArr = {5, 2};
+    v.nextClicked = true;
+    v.screenDismiss = true;
+    v.reset_fun();
+
+    EXPECT_EQ(store->pendingCount(), 0u);  // one flush, and it went through
+    auto reopened = Store::open(dir.str(), "tarrowind");
+    std::set<std::string> names;
+    for (const shell::SaveKey& k : shell::saveKeys()) {
+        EXPECT_TRUE(names.insert(k.name).second) << "listed twice: " << k.name;
+        EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
+    }
+    EXPECT_TRUE(v.valueArr.empty());
+    EXPECT_FALSE(v.nextClicked);
+    EXPECT_FALSE(v.screenDismiss);
+    // The families are all there: spot checks across the table.
+    for (const char* key : {"cframe", "mcClip", "tablet4Num", "icon3Num", "mirror1_hitted", "mirror_1_hitted",
+                            "Rounds_hitted", "ShapeClue4", "PuzzDone", "drawopen8", "pillowopen2", "draw5play",
+                            "mv1Done", "mv34Done"}) {
+        EXPECT_TRUE(names.count(key)) << key;
+    }
+    EXPECT_EQ(reopened->read("cframe"), StoreValue{1.0});
+    EXPECT_EQ(reopened->read("mcClip"), StoreValue{0.0});
+}
+
+TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
+    TempDir dir;
+    auto store = Store::open(dir.str(), "tarrowind");
+    shell::MyVar v(*store);
+    v.set("flag_text", std::string("true"));
+    v.set("flag_number", 1.0);
+    v.set("flag_false", false);
+    v.set("cframe", 4.5);
+    struct Case {
+        const char* key;
+        bool isTrue, isFalse;
+        bool integer;
+    };
+    const std::vector<Case> cases = {
+        {"absent_key", false, false, false},
+        {"flag_text", false, false, false},
+        {"flag_number", false, false, true},
+        {"flag_false", false, true, false},
+        {"cframe", false, false, false},  // not a whole number
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(v.isTrue(c.key), c.isTrue) << c.key;
+        EXPECT_EQ(v.isFalse(c.key), c.isFalse) << c.key;
+        EXPECT_EQ(v.integer(c.key, 0, 100).has_value(), c.integer) << c.key;
+    }
+    // mirror1_hitted and mirror_1_hitted are two keys.
+    v.setBool("mirror1_hitted", true);
+    EXPECT_FALSE(v.has("mirror_1_hitted"));
+}
+
+TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "00:00"}, {1, "00:01"}, {59, "00:59"}, {60, "01:00"}, {61, "01:01"}, {599, "09:59"},
+        {3599, "59:59"}, {3600, "60:00"}, {5999, "99:59"}, {6000, "100:00"}, {6061, "101:01"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(shell::GameClock::format(seconds), text) << seconds;
+}
+
+TEST(ZoomViews, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
+    TempDir save;
+    AppOptions o;
+    o.contentDir = TW_CONTENT_DIR;
+    o.saveDir = save.str();
+    auto loaded = App::load({shell::gameModule()}, o);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+    App& app = *std::get<std::unique_ptr<App>>(loaded);
+    ScenarioRunner runner(app);
+    std::ostringstream out;
+    auto run = [&](const std::string& text) {
+        ASSERT_EQ(runner.run(std::get<Script>(parseScript(text, "depth.scn")), out), 0) << out.str();
+    };
+    run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
+    Engine& e = *app.engine();
+    const ClipId clip1 = e.find(e.root(), "Clip1");
+    const ClipId mv3 = e.find(clip1, "mv3");
+    const int depth = e.childIndex(mv3);
+    const int top = static_cast<int>(e.children(clip1).size()) - 1;
+    ASSERT_LT(depth, top);
+
+    run("click Clip1.mv3\nwait 100\n");
+    EXPECT_EQ(e.childIndex(mv3), top);
+    run("click Down_btn\nwait 100\n");
+    EXPECT_EQ(e.childIndex(mv3), depth);
+
+    // After a restart with the close-up open, the view comes back to the same depth too.
+    run("click Clip1.mv3\nwait 100\nrestart\nwait 13000\nclick resumeBtn\nwait 500\nexpect Clip1.mv3 frame 2\n");
+    Engine& again = *app.engine();
+    const ClipId mv3Again = again.find(again.root(), "Clip1.mv3");
+    EXPECT_EQ(again.childIndex(mv3Again), top);
+    run("click Down_btn\nwait 100\n");
+    EXPECT_EQ(again.childIndex(mv3Again), depth);
+}
+
+}  // namespace
+}  // namespace tw::test
