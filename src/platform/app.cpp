@@ -63,7 +63,7 @@ void App::boot() {
             dir = pref;
             SDL_free(pref);
         } else {
-            dir.assign(1, '.');  // (assigning "." trips a false -Wrestrict in g++ 12 release builds)
+            dir = ".";
             trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
         }
     }

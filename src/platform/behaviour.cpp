@@ -13,12 +13,7 @@ namespace {
 
 constexpr std::size_t kListLimit = 10;  // names listed in full in a message before just counting
 
-std::string quoted(std::string_view s) {
-    std::string out;  // built by appending: g++ 12 wrongly warns of overlap for "\"" + s + "\""
-    out.reserve(s.size() + 2);
-    out.append(1, '"').append(s).append(1, '"');
-    return out;
-}
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 struct BindFailure {
     ContentError error;

@@ -167,12 +167,7 @@ bool parsePoint(const std::string& s, Point& out) {
            parseNumber(std::string_view(s).substr(comma + 1), out.y);
 }
 
-std::string quote(std::string_view s) {
-    std::string out;  // built by appending: g++ 12 wrongly warns of overlap for "\"" + s + "\""
-    out.reserve(s.size() + 2);
-    out.append(1, '"').append(s).append(1, '"');
-    return out;
-}
+std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
