@@ -120,6 +120,9 @@ TEST(ParseContent, RejectsBadContentNamingFileAndPath) {
          withSymbols(mainWith(art + R"(, {"art": "dot.svg", "name": "b"}, {"art": "dot.svg", "name": "a",
                                         "frames": [5, 9]})")),
          "main.json", "/symbols/0/layers/0/2/name", "\"a\" is already used by the placement at /symbols/0/layers/0/0"},
+        {"dot in an instance name", withSymbols(mainWith(R"({"symbol": "Main2", "name": "dd.draw1"})") + "," +
+                                                 R"({"name": "Main2"})"),
+         "main.json", "/symbols/0/layers/0/0/name", "has a '.'"},
         {"alpha above one", withSymbols(mainWith(R"({"art": "dot.svg", "alpha": 1.5})")), "main.json",
          "/symbols/0/layers/0/0/alpha", "expected an alpha from 0 to 1, found 1.5"},
         {"negative alpha in a key",

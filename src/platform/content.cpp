@@ -451,6 +451,11 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
 
     if (const json* name = member(p, "name")) {
         out.name = nonEmptyString(*name, file, child(path, "name"), "an instance name");
+        if (out.name.find('.') != std::string::npos) {
+            fail(file, child(path, "name"),
+                 "the instance name \"" + out.name + "\" has a '.', which separates names in a clip's path; "
+                 "use a name without it");
+        }
     } else if (out.kind != PlacementKind::Art) {
         fail(file, path,
              std::string(text ? "a text placement" : "a symbol placement") +
