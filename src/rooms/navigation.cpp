@@ -137,7 +137,7 @@ void SceneNavigation::sceneEntry(int frame) {
     if (*scene == 0) {
         ads_.services.armRateButton(ads_.control("rateBtn"));
         e.setSystemPointerVisible(true);
-        // The examine panel's open flag lives with the inventory; the bar clears it here.
+        ads_.DragClip = false;
     }
     ads_.views.coomonfunscalls(*scene);
     BtnVisible_Fun();

@@ -51,6 +51,7 @@ public:
     int ans = 0;
     int valx = 0;                 ///< where the last drag began (kept by the per-game reset)
     int valy = 0;
+    bool DragClip = false;        ///< the examine panel is open; cleared at each entry of "main"
 
     // Screen flow.
     void playNow1();    ///< new game from the title page
