@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "demo/demo.h"
+#include "support/temp_dir.h"
 #include "platform/cli.h"
 #include "platform/render.h"
 #include "platform/window.h"
@@ -53,23 +54,6 @@ const FontFiles& fonts() {
     }();
     return found;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("tw-render-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
 
 struct Rgb {
     int r = 0;

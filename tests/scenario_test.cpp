@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "demo/demo.h"
+#include "support/temp_dir.h"
 #include "platform/cli.h"
 #include "platform/scenario.h"
 #include "shell/ads.h"
@@ -19,28 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform;
 using ::testing::HasSubstr;
-
-// A save folder of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("tw-scenario-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name) << text;
-        return (path_ / name).string();
-    }
-
-private:
-    fs::path path_;
-};
 
 const std::vector<GameModule>& modules() {
     static const std::vector<GameModule> all{shell::gameModule(), demo::module()};

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/temp_dir.h"
 #include "platform/scenario.h"
 #include "shell/ads.h"
 #include "shell/game_clock.h"
@@ -18,23 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("tw-shell-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
 
 TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent) {
     TempDir dir;
