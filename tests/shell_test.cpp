@@ -128,5 +128,39 @@ TEST(ZoomViews, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
     EXPECT_EQ(again.childIndex(mv3Again), depth);
 }
 
+TEST(PagedScroller, MovesTheBarContentByWholePagesWithInputLockedWhileItMoves) {
+    TempDir save;
+    AppOptions o;
+    o.contentDir = TW_CONTENT_DIR;
+    o.saveDir = save.str();
+    auto loaded = App::load({shell::gameModule()}, o);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+    App& app = *std::get<std::unique_ptr<App>>(loaded);
+    ScenarioRunner runner(app);
+    std::ostringstream out;
+    auto run = [&](const std::string& text) {
+        ASSERT_EQ(runner.run(std::get<Script>(parseScript(text, "pages.scn")), out), 0) << out.str();
+    };
+    run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
+    Engine& e = *app.engine();
+    const ClipId content = e.find(e.root(), "pannals.content");
+    ASSERT_TRUE(e.valid(content));
+
+    // Up goes one page of 347 px at a time, four pages at the most; down comes back.
+    const std::vector<std::pair<std::string, double>> steps = {
+        {"click pannals.Up_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
+        {"click pannals.Up_Arr\nwait 500\n", -694},
+        {"click pannals.Up_Arr\nwait 500\nclick pannals.Up_Arr\nwait 500\n", -1388},
+        {"click pannals.Up_Arr\nwait 500\nexpect input unlocked\n", -1388},
+        {"click pannals.Down_Arr\nexpect input locked\nwait 500\n", -1041},
+        {"click pannals.Down_Arr\nwait 500\nclick pannals.Down_Arr\nwait 500\nclick pannals.Down_Arr\nwait 500\n", 0},
+        {"click pannals.Down_Arr\nwait 500\n", 0},
+    };
+    for (const auto& [script, y] : steps) {
+        run(script);
+        EXPECT_DOUBLE_EQ(e.y(content), y) << script;
+    }
+}
+
 }  // namespace
 }  // namespace tw::test
