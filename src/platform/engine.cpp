@@ -352,6 +352,11 @@ std::vector<ClipId> Engine::children(ClipId clip) const {
     return n ? n->children : std::vector<ClipId>{};
 }
 
+std::span<const ClipId> Engine::childrenView(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    return n ? std::span<const ClipId>(n->children) : std::span<const ClipId>();
+}
+
 std::string_view Engine::name(ClipId clip) const {
     const Node* n = impl_->get(clip);
     return n ? std::string_view(n->name) : std::string_view();

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,9 @@ public:
     std::vector<ClipId> findAll(std::string_view name) const;
     /// Children bottom first (a copy: safe to keep while the tree changes).
     std::vector<ClipId> children(ClipId clip) const;
+    /// Children bottom first without a copy, for readers such as the renderer; valid until the
+    /// tree next changes.
+    std::span<const ClipId> childrenView(ClipId clip) const;
     std::string_view name(ClipId clip) const;
     NodeKind kind(ClipId clip) const;
     std::string_view symbolName(ClipId clip) const;

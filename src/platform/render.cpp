@@ -417,7 +417,7 @@ struct Renderer::Impl {
         case NodeKind::Clip: {
             // The nearest glowing clip lends its glow to every piece beneath it.
             const Glow* inherited = v.glow != nullptr ? v.glow : glow;
-            for (const ClipId child : e.children(id)) drawNode(e, child, world, alpha, inherited);
+            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
             break;
         }
         }
