@@ -340,6 +340,23 @@ TEST(Screenshots, WindowWithoutADisplayTellsToRunHeadlessAndExitsTwo) {
     EXPECT_THAT(err, HasSubstr("--headless"));
 }
 
+TEST(Screenshots, AnInvisibleVideoDriverCountsAsNoDisplayUnlessAskedFor) {
+    struct Case {
+        const char* chosen;
+        const char* asked;
+        bool invisible;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, false},     {"wayland", "wayland", false}, {"KMSDRM", nullptr, false},
+        {"offscreen", nullptr, true}, {"dummy", nullptr, true},     {"offscreen", "x11", true},
+        {"offscreen", "offscreen", false}, {"dummy", "dummy", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::invisibleVideoDriver(c.chosen, c.asked), c.invisible)
+            << c.chosen << " asked " << (c.asked ? c.asked : "(nothing)");
+    }
+}
+
 // --- the stretch mapping -----------------------------------------------------------------------------
 
 TEST(StageMapping, WindowAndTouchPositionsLandOnTheGameArea) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 
 #include "platform/log.h"
@@ -328,6 +329,11 @@ private:
 
 }  // namespace
 
+bool invisibleVideoDriver(std::string_view chosen, const char* asked) {
+    if (chosen != "offscreen" && chosen != "dummy") return false;
+    return asked == nullptr || chosen != asked;
+}
+
 int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowOptions& options) {
     if (!app.running()) {
         err << "the game is not running: boot it before opening the window\n";
@@ -344,6 +350,11 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
         return 2;
     };
     if (!video.ok()) return noWindow(SDL_GetError());
+    // With no display at all, SDL quietly settles on a driver whose window nobody can see.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (invisibleVideoDriver(driver ? driver : "", std::getenv("SDL_VIDEODRIVER"))) {
+        return noWindow(std::string("no display: SDL fell back to its ") + driver + " driver");
+    }
 
     const int w = options.width > 0 ? options.width : app.content().width;
     const int h = options.height > 0 ? options.height : app.content().height;

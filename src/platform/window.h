@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -78,6 +79,10 @@ struct WindowOptions {
     int height = 0;
     bool fullscreen = false;
 };
+
+/// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the
+/// user asking for it through SDL_VIDEODRIVER (asked may be null): there is no display.
+bool invisibleVideoDriver(std::string_view chosen, const char* asked);
 
 /// Opens the window on a booted app and runs the loop until the player quits, which quits the
 /// app cleanly (the store flushed). Returns 0 then; 2 with a message on err when no window can
