@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "shell/save_keys.h"
+#include "views/scene_copies.h"
 
 namespace tw::shell {
 namespace {
@@ -169,6 +170,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     rooms::registerNavigationBehaviours(r);
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
+    views::registerSceneCopyBehaviours(r);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
