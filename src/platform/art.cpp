@@ -105,16 +105,6 @@ struct ArtLibrary::Piece {
     }
 };
 
-Rect Rect::united(const Rect& o) const {
-    if (o.empty()) return *this;
-    if (empty()) return o;
-    const double left = std::min(x, o.x);
-    const double top = std::min(y, o.y);
-    const double right = std::max(x + w, o.x + o.w);
-    const double bottom = std::max(y + h, o.y + o.h);
-    return Rect{left, top, right - left, bottom - top};
-}
-
 std::uint8_t AlphaMask::at(double localX, double localY) const {
     const double px = std::floor(localX - originX);
     const double py = std::floor(localY - originY);

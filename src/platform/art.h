@@ -17,23 +17,9 @@
 #include <vector>
 
 #include "platform/content.h"
+#include "platform/geometry.h"
 
 namespace tw::platform {
-
-/// An axis-aligned rectangle in game-area pixels (or local units where said).
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    double h = 0;
-
-    bool empty() const { return w <= 0 || h <= 0; }
-    bool intersects(const Rect& o) const {
-        return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-    }
-    bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
-    Rect united(const Rect& o) const;
-};
 
 /// Coverage of a piece at one local unit per pixel: the art's alpha, 0..255.
 struct AlphaMask {

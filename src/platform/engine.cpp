@@ -8,46 +8,6 @@
 
 namespace tw::platform {
 
-// --- affine maps -------------------------------------------------------------------------
-
-Affine Affine::of(const Transform& t) {
-    // Scale, then rotate (clockwise in screen coordinates, y down), then translate.
-    const double r = t.rotation * std::numbers::pi / 180.0;
-    const double cs = std::cos(r);
-    const double sn = std::sin(r);
-    return Affine{cs * t.scaleX, sn * t.scaleX, -sn * t.scaleY, cs * t.scaleY, t.x, t.y};
-}
-
-Affine Affine::then(const Affine& o) const {
-    return Affine{o.a * a + o.c * b,       o.b * a + o.d * b,       o.a * c + o.c * d,
-                  o.b * c + o.d * d,       o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
-}
-
-Point Affine::apply(Point p) const { return Point{a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-
-std::optional<Affine> Affine::inverse() const {
-    const double det = a * d - b * c;
-    if (std::abs(det) < 1e-12) return std::nullopt;
-    const double ia = d / det;
-    const double ib = -b / det;
-    const double ic = -c / det;
-    const double id = a / det;
-    return Affine{ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
-}
-
-Rect Affine::applyToRect(const Rect& r) const {
-    const Point corners[4] = {apply({r.x, r.y}), apply({r.x + r.w, r.y}), apply({r.x, r.y + r.h}),
-                              apply({r.x + r.w, r.y + r.h})};
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Point& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return Rect{minX, minY, maxX - minX, maxY - minY};
-}
-
 // --- node access -------------------------------------------------------------------------
 
 Node* Engine::Impl::get(ClipId id) {
@@ -602,7 +562,7 @@ NodeView Engine::nodeView(ClipId clip) const {
 
 Affine Engine::Impl::worldOf(ClipId id) const {
     Affine m;
-    for (const Node* n = get(id); n; n = get(n->parent)) m = m.then(Affine::of(n->transform));
+    for (const Node* n = get(id); n; n = get(n->parent)) m = m.then(placement(n->transform));
     return m;
 }
 
@@ -640,7 +600,7 @@ Rect Engine::bounds(ClipId clip) const {
             any = true;
         }
         for (ClipId c : n->children) {
-            if (const Node* k = m.get(c)) stack.push_back({c, Affine::of(k->transform).then(it.world)});
+            if (const Node* k = m.get(c)) stack.push_back({c, placement(k->transform).then(it.world)});
         }
     }
     return out;

@@ -32,14 +32,10 @@
 #include "platform/art.h"
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "platform/geometry.h"
 #include "platform/handle.h"
 
 namespace tw::platform {
-
-struct Point {
-    double x = 0;
-    double y = 0;
-};
 
 enum class NodeKind { Clip, Art, Text };
 

@@ -16,16 +16,8 @@
 
 namespace tw::platform {
 
-/// A 2D affine map: (x, y) -> (a x + c y + tx, b x + d y + ty).
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static Affine of(const Transform& t);
-    Affine then(const Affine& outer) const;  ///< this map followed by outer
-    Point apply(Point p) const;
-    std::optional<Affine> inverse() const;
-    Rect applyToRect(const Rect& r) const;  ///< bounding box of the mapped rectangle
-};
+/// The map that places a node in its parent.
+inline Affine placement(const Transform& t) { return Affine::of(t.x, t.y, t.scaleX, t.scaleY, t.rotation); }
 
 struct Node {
     std::uint32_t generation = 1;

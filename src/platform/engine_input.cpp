@@ -24,7 +24,7 @@ bool subtreeCovers(const Engine::Impl& m, ClipId id, const Affine& world, Point 
     if (n->kind == NodeKind::Art) return artHit(m.art, *n, world, p);
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
         const Node* k = m.get(*it);
-        if (k && subtreeCovers(m, *it, Affine::of(k->transform).then(world), p)) return true;
+        if (k && subtreeCovers(m, *it, placement(k->transform).then(world), p)) return true;
     }
     return false;
 }
@@ -36,7 +36,7 @@ bool subtreeCovers(const Engine::Impl& m, ClipId id, const Affine& world, Point 
 ClipId hitClip(const Engine::Impl& m, ClipId id, const Affine& parentWorld, Point p) {
     const Node* n = m.get(id);
     if (!n || !n->visible || n->kind != NodeKind::Clip) return {};
-    const Affine world = Affine::of(n->transform).then(parentWorld);
+    const Affine world = placement(n->transform).then(parentWorld);
     if (!n->mouseChildren) {
         return n->mouseEnabled && subtreeCovers(m, id, world, p) ? id : ClipId{};
     }
@@ -44,7 +44,7 @@ ClipId hitClip(const Engine::Impl& m, ClipId id, const Affine& parentWorld, Poin
         const Node* k = m.get(*it);
         if (!k || !k->visible) continue;
         if (k->kind == NodeKind::Art) {
-            if (n->mouseEnabled && artHit(m.art, *k, Affine::of(k->transform).then(world), p)) return id;
+            if (n->mouseEnabled && artHit(m.art, *k, placement(k->transform).then(world), p)) return id;
         } else if (k->kind == NodeKind::Clip) {
             if (const ClipId hit = hitClip(m, *it, world, p)) return hit;
         }

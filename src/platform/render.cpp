@@ -26,28 +26,11 @@ constexpr std::uint64_t kEvictAfterFrames = 600;  ///< a texture unused this lon
 constexpr std::uint64_t kSweepEvery = 120;        ///< frames between two sweeps of the caches
 constexpr int kFontOpenSize = 16;      ///< any size will do: each text sets its own
 
-/// A 2D affine map (x, y) -> (a x + c y + tx, b x + d y + ty), composed as the engine composes a
-/// node's local map: scale, then rotate clockwise, then translate.
-struct Map2 {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static Map2 of(const Transform& t) {
-        const double r = t.rotation * std::numbers::pi / 180.0;
-        const double cs = std::cos(r);
-        const double sn = std::sin(r);
-        return Map2{cs * t.scaleX, sn * t.scaleX, -sn * t.scaleY, cs * t.scaleY, t.x, t.y};
-    }
-    /// This map followed by outer.
-    Map2 then(const Map2& o) const {
-        return Map2{o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d,
-                    o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
-    }
-    SDL_FPoint apply(double x, double y) const {
-        return SDL_FPoint{static_cast<float>(a * x + c * y + tx), static_cast<float>(b * x + d * y + ty)};
-    }
-    /// Output pixels per local unit along the local axis that is stretched most.
-    double pixelScale() const { return std::max(std::hypot(a, b), std::hypot(c, d)); }
-};
+// Where a local point lands on the output.
+SDL_FPoint toOutput(const Affine& m, double x, double y) {
+    const Point p = m.apply({x, y});
+    return SDL_FPoint{static_cast<float>(p.x), static_cast<float>(p.y)};
+}
 
 std::uint8_t toByte(double unit) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0));
@@ -356,19 +339,19 @@ struct Renderer::Impl {
     }
 
     /// Draws a texture covering width × height local units from (x, y), through the map.
-    void quad(const Tex& t, const Map2& m, double x, double y, double w, double h, SDL_Color color) {
+    void quad(const Tex& t, const Affine& m, double x, double y, double w, double h, SDL_Color color) {
         if (t.texture == nullptr) return;
-        const SDL_FPoint p0 = m.apply(x, y);
-        const SDL_FPoint p1 = m.apply(x + w, y);
-        const SDL_FPoint p2 = m.apply(x, y + h);
-        const SDL_FPoint p3 = m.apply(x + w, y + h);
+        const SDL_FPoint p0 = toOutput(m, x, y);
+        const SDL_FPoint p1 = toOutput(m, x + w, y);
+        const SDL_FPoint p2 = toOutput(m, x, y + h);
+        const SDL_FPoint p3 = toOutput(m, x + w, y + h);
         const SDL_Vertex v[4] = {{p0, color, {0, 0}}, {p1, color, {1, 0}}, {p2, color, {0, 1}}, {p3, color, {1, 1}}};
         static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
         SDL_RenderGeometry(renderer, t.texture, v, 4, kIndices, 6);
     }
 
-    void drawArt(std::string_view piece, const Map2& m, double alpha, const Glow* glow) {
-        const double scale = m.pixelScale();
+    void drawArt(std::string_view piece, const Affine& m, double alpha, const Glow* glow) {
+        const double scale = m.maxScale();
         if (!(scale > 0)) return;
         const double bucket = fitBucket(piece, scaleBucket(scale));
         if (glow != nullptr && glow->alpha > 0) {
@@ -382,9 +365,9 @@ struct Renderer::Impl {
              SDL_Color{255, 255, 255, toByte(alpha)});
     }
 
-    void drawText(std::string_view text, const TextStyle& style, const Map2& m, double alpha) {
+    void drawText(std::string_view text, const TextStyle& style, const Affine& m, double alpha) {
         if (text.empty() || !(style.size > 0)) return;
-        const double scale = m.pixelScale();
+        const double scale = m.maxScale();
         const int pixels = std::clamp(static_cast<int>(std::lround(style.size * scale)), 1, kMaxTextPixels);
         const Tex& t = *textTexture(text, pixels, style.bold, style.align);
         if (t.texture == nullptr) return;
@@ -401,12 +384,12 @@ struct Renderer::Impl {
         quad(t, m, x, y, w, h, color);
     }
 
-    void drawNode(const Engine& e, ClipId id, const Map2& parent, double parentAlpha, const Glow* glow) {
+    void drawNode(const Engine& e, ClipId id, const Affine& parent, double parentAlpha, const Glow* glow) {
         const NodeView v = e.nodeView(id);
         if (!v.visible) return;
         const double alpha = parentAlpha * std::clamp(v.transform.alpha, 0.0, 1.0);
         if (alpha <= 0) return;
-        const Map2 world = Map2::of(v.transform).then(parent);
+        const Affine world = Affine::of(v.transform.x, v.transform.y, v.transform.scaleX, v.transform.scaleY, v.transform.rotation).then(parent);
         switch (v.kind) {
         case NodeKind::Art:
             drawArt(v.art, world, alpha, glow);
@@ -502,7 +485,7 @@ void Renderer::draw(const Engine& engine) {
         const double sx = static_cast<double>(w) / content.width;
         const double sy = static_cast<double>(h) / content.height;
         m.glowStretch = std::max(sx, sy);
-        m.drawNode(engine, engine.root(), Map2{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
+        m.drawNode(engine, engine.root(), Affine{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
     }
     if (m.frame % kSweepEvery == 0) m.sweep();
 }
