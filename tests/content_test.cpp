@@ -123,6 +123,10 @@ TEST(ParseContent, RejectsBadContentNamingFileAndPath) {
         {"dot in an instance name", withSymbols(mainWith(R"({"symbol": "Main2", "name": "dd.draw1"})") + "," +
                                                  R"({"name": "Main2"})"),
          "main.json", "/symbols/0/layers/0/0/name", "has a '.'"},
+        {"mask without area", withSymbols(mainWith(R"({"art": "dot.svg", "mask": [0, 0, 10, 0]})")), "main.json",
+         "/symbols/0/layers/0/0/mask", "positive width and height"},
+        {"mask of three numbers", withSymbols(mainWith(R"({"art": "dot.svg", "mask": [0, 0, 10]})")), "main.json",
+         "/symbols/0/layers/0/0/mask", "[x, y, width, height]"},
         {"alpha above one", withSymbols(mainWith(R"({"art": "dot.svg", "alpha": 1.5})")), "main.json",
          "/symbols/0/layers/0/0/alpha", "expected an alpha from 0 to 1, found 1.5"},
         {"negative alpha in a key",

@@ -429,6 +429,31 @@ TEST(Listeners, StageListenersHearReleasesWhileInputIsLocked) {
     EXPECT_THAT(g_events, ElementsAre("stage release"));
 }
 
+TEST(Masks, AMaskedChildIsHitAndMeasuredOnlyInsideItsMaskHoweverItMoves) {
+    World w;
+    w.art("sq.svg", rectSvg(100, 100));
+    w.symbol("Root");
+    w.symbol("Pages");
+    w.symbol("Box");
+    auto& pages = w.placeSymbol("Root", "Pages", "pages", 1, -1, at(200, 100));
+    pages.mask = platform::Rect{0, 0, 100, 50};  // in the root's units: x 0..100, y 0..50
+    w.placeSymbol("Pages", "Box", "box");
+    w.placeArt("Box", "sq.svg");
+    Engine& e = w.start();
+    const ClipId pagesClip = w.at("pages");
+    // The art at (200..300, 100..200) lies wholly outside the mask: nothing hits, no bounds.
+    EXPECT_EQ(e.hitTest({250, 150}), ClipId{});
+    EXPECT_TRUE(e.bounds(pagesClip).empty());
+    // Moved under the mask, the part inside it is hit and measured; the rest is not.
+    e.setPosition(pagesClip, 20, 0);
+    EXPECT_EQ(e.hitTest({50, 25}), w.at("pages.box"));
+    EXPECT_EQ(e.hitTest({50, 75}), ClipId{});
+    const platform::Rect b = e.bounds(w.at("pages.box"));
+    EXPECT_DOUBLE_EQ(b.x, 20);
+    EXPECT_DOUBLE_EQ(b.w, 80);
+    EXPECT_DOUBLE_EQ(b.h, 50);
+}
+
 TEST(Geometry, OverlapIsTheIntersectionOfOnScreenBoundingBoxes) {
     World w;
     w.art("sq.svg", rectSvg(50, 50));

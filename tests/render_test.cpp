@@ -134,6 +134,25 @@ TEST(Drawing, ArtLandsAtItsPlaceAndHidingItsClipRemovesIt) {
     EXPECT_TRUE(isBlack(s.at(120, 80)));
 }
 
+TEST(Drawing, AMaskedChildShowsOnlyInsideItsMask) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Box");
+    auto& box = s.w.placeSymbol("Root", "Box", "box", 1, -1, place(100, 60));
+    box.mask = platform::Rect{110, 0, 200, 70};  // cuts the square's left strip and lower part
+    s.w.placeArt("Box", "sq.svg");
+    Engine& e = s.start();
+    s.draw();
+    EXPECT_TRUE(isRed(s.at(120, 65)));
+    EXPECT_TRUE(isBlack(s.at(105, 65)));  // left of the mask
+    EXPECT_TRUE(isBlack(s.at(120, 80)));  // below it
+    e.setPosition(s.w.at("box"), 200, 30);  // the mask stays where it is
+    s.draw();
+    EXPECT_TRUE(isRed(s.at(220, 50)));
+    EXPECT_TRUE(isBlack(s.at(220, 69 + 2)));
+}
+
 TEST(Drawing, AlphaComposesDownTheTreeAndBlendsWithWhatIsBeneath) {
     struct Case {
         double parentAlpha;

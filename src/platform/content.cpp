@@ -420,12 +420,13 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
     }
     if (text) {
         checkKeys(p, file, path,
-                  {"text", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "width",
-                   "height", "size", "color", "align", "bold"},
+                  {"text", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "mask",
+                   "width", "height", "size", "color", "align", "bold"},
                   "a text placement");
     } else {
         checkKeys(p, file, path,
-                  {"symbol", "art", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha"},
+                  {"symbol", "art", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha",
+                   "mask"},
                   "a placement");
     }
 
@@ -465,6 +466,19 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
     const auto [first, last] = readSpan(member(p, "frames"), file, child(path, "frames"), frameCount);
     out.firstFrame = first;
     out.lastFrame = last;
+
+    if (const json* mask = member(p, "mask")) {
+        const std::string maskPath = child(path, "mask");
+        if (!mask->is_array() || mask->size() != 4) expected(file, maskPath, "[x, y, width, height]", *mask);
+        double v[4] = {0, 0, 0, 0};
+        for (std::size_t i = 0; i < 4; ++i) {
+            v[i] = finiteNumber((*mask)[i], file, child(maskPath, i), "a number");
+        }
+        if (!(v[2] > 0) || !(v[3] > 0)) {
+            fail(file, maskPath, "a mask needs a positive width and height, found " + mask->dump());
+        }
+        out.mask = Rect{v[0], v[1], v[2], v[3]};
+    }
 
     Keyframe start;
     start.frame = first;

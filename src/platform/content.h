@@ -21,14 +21,19 @@
 // A placement is one of "symbol", "art" or "text"; "frames" is a frame or an inclusive [first,
 // last] span (default: every frame); "x", "y", "scaleX", "scaleY", "rotation" (degrees) and
 // "alpha" give its first keyframe, and each entry of "keys" a later keyframe whose omitted values
-// carry over. Values between keyframes are interpolated linearly, frame by frame.
+// carry over. Values between keyframes are interpolated linearly, frame by frame. "mask": [x, y,
+// width, height] keeps the placed child, drawing and presses alike, inside that rectangle of the
+// parent's coordinates, however the child moves (the inventory bar's window over its pages).
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/geometry.h"
 
 namespace tw::platform {
 
@@ -70,6 +75,7 @@ struct Placement {
     int firstFrame = 1; ///< inclusive span of parent frames that hold this child
     int lastFrame = 1;
     std::vector<Keyframe> keyframes;  ///< at least one; sorted; the first at firstFrame
+    std::optional<Rect> mask;         ///< the child shows and is hit only inside, in parent units
 
     /// The child's transform on a parent frame inside the span.
     Transform transformAt(int frame) const;

@@ -554,6 +554,7 @@ NodeView Engine::nodeView(ClipId clip) const {
     v.text = n->text;
     v.style = n->kind == NodeKind::Text ? &n->style : nullptr;
     v.glow = n->glow ? &*n->glow : nullptr;
+    v.mask = n->placement && n->placement->mask ? &*n->placement->mask : nullptr;
     v.handCursor = n->handCursor;
     return v;
 }
@@ -575,35 +576,39 @@ Point Engine::globalToLocal(ClipId clip, Point global) const {
     return inv ? inv->apply(global) : Point{};
 }
 
-Rect Engine::bounds(ClipId clip) const {
-    const Impl& m = *impl_;
-    if (!m.get(clip)) return Rect{};
+namespace {
+
+// The box on screen of the shown art and text under a node whose world map is given; a child
+// placed with a mask counts only inside it.
+Rect subtreeBounds(const Engine::Impl& m, const Node& n, const Affine& world, bool self) {
+    if (!self && !n.visible) return Rect{};
     Rect out;
-    bool any = false;
-    // Walk the subtree; hidden descendants do not count, the clip's own visibility does not matter.
-    struct Item {
-        ClipId id;
-        Affine world;
-    };
-    std::vector<Item> stack{{clip, m.worldOf(clip)}};
-    while (!stack.empty()) {
-        const Item it = stack.back();
-        stack.pop_back();
-        const Node* n = m.get(it.id);
-        if (!n || (it.id != clip && !n->visible)) continue;
-        Rect local;
-        if (n->kind == NodeKind::Art && m.art) local = m.art->bounds(n->art);
-        if (n->kind == NodeKind::Text) local = Rect{0, 0, n->style.width, n->style.height};
-        if (!local.empty()) {
-            const Rect r = it.world.applyToRect(local);
-            out = any ? out.united(r) : r;
-            any = true;
-        }
-        for (ClipId c : n->children) {
-            if (const Node* k = m.get(c)) stack.push_back({c, placement(k->transform).then(it.world)});
-        }
+    if (n.kind == NodeKind::Art && m.art) out = world.applyToRect(m.art->bounds(n.art));
+    if (n.kind == NodeKind::Text) out = world.applyToRect(Rect{0, 0, n.style.width, n.style.height});
+    for (ClipId c : n.children) {
+        const Node* k = m.get(c);
+        if (!k) continue;
+        Rect r = subtreeBounds(m, *k, placement(k->transform).then(world), false);
+        if (k->placement && k->placement->mask) r = r.intersected(world.applyToRect(*k->placement->mask));
+        out = out.united(r);
     }
     return out;
+}
+
+}  // namespace
+
+Rect Engine::bounds(ClipId clip) const {
+    // The clip's own visibility does not matter; hidden descendants do not count.
+    const Node* n = impl_->get(clip);
+    if (!n) return Rect{};
+    Rect r = subtreeBounds(*impl_, *n, impl_->worldOf(clip), true);
+    // The masks of the clip and of its ancestors cut what shows of it.
+    for (const Node* at = n; at; at = impl_->get(at->parent)) {
+        if (at->placement && at->placement->mask) {
+            r = r.intersected(impl_->worldOf(at->parent).applyToRect(*at->placement->mask));
+        }
+    }
+    return r;
 }
 
 bool Engine::overlaps(ClipId a, ClipId b) const {

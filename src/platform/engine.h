@@ -112,6 +112,7 @@ struct NodeView {
     std::string_view text;        ///< Text nodes: the text shown
     const TextStyle* style = nullptr;
     const Glow* glow = nullptr;   ///< Clip nodes with a glow filter
+    const Rect* mask = nullptr;   ///< where the node may show, in its parent's units; null: anywhere
     bool handCursor = false;
 };
 

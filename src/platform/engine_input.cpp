@@ -18,13 +18,22 @@ bool artHit(const ArtLibrary* art, const Node& n, const Affine& world, Point p) 
 }
 
 // Does any shown art of the subtree (the node included) cover the point?
+// A child placed with a mask is reachable only inside it: the mask is in the parent's units.
+bool maskLets(const Node& child, const Affine& parentWorld, Point p) {
+    if (!child.placement || !child.placement->mask) return true;
+    const auto inv = parentWorld.inverse();
+    if (!inv) return false;
+    const Point local = inv->apply(p);
+    return child.placement->mask->contains(local.x, local.y);
+}
+
 bool subtreeCovers(const Engine::Impl& m, ClipId id, const Affine& world, Point p) {
     const Node* n = m.get(id);
     if (!n || !n->visible) return false;
     if (n->kind == NodeKind::Art) return artHit(m.art, *n, world, p);
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
         const Node* k = m.get(*it);
-        if (k && subtreeCovers(m, *it, placement(k->transform).then(world), p)) return true;
+        if (k && maskLets(*k, world, p) && subtreeCovers(m, *it, placement(k->transform).then(world), p)) return true;
     }
     return false;
 }
@@ -42,7 +51,7 @@ ClipId hitClip(const Engine::Impl& m, ClipId id, const Affine& parentWorld, Poin
     }
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
         const Node* k = m.get(*it);
-        if (!k || !k->visible) continue;
+        if (!k || !k->visible || !maskLets(*k, world, p)) continue;
         if (k->kind == NodeKind::Art) {
             if (n->mouseEnabled && artHit(m.art, *k, placement(k->transform).then(world), p)) return id;
         } else if (k->kind == NodeKind::Clip) {

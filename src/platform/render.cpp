@@ -387,6 +387,33 @@ struct Renderer::Impl {
     void drawNode(const Engine& e, ClipId id, const Affine& parent, double parentAlpha, const Glow* glow) {
         const NodeView v = e.nodeView(id);
         if (!v.visible) return;
+        if (v.mask != nullptr) {
+            drawMasked(e, id, parent, parentAlpha, glow, parent.applyToRect(*v.mask));
+            return;
+        }
+        drawVisible(e, id, v, parent, parentAlpha, glow);
+    }
+
+    // A masked node draws inside the output box of its mask, within any mask around it.
+    void drawMasked(const Engine& e, ClipId id, const Affine& parent, double parentAlpha, const Glow* glow,
+                    const Rect& box) {
+        SDL_Rect outer{0, 0, 0, 0};
+        const bool wasClipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+        if (wasClipped) SDL_RenderGetClipRect(renderer, &outer);
+        Rect area = box;
+        if (wasClipped) area = area.intersected(Rect{static_cast<double>(outer.x), static_cast<double>(outer.y), static_cast<double>(outer.w), static_cast<double>(outer.h)});
+        if (area.empty()) return;
+        const int left = static_cast<int>(std::floor(area.x));
+        const int top = static_cast<int>(std::floor(area.y));
+        const SDL_Rect clip{left, top, static_cast<int>(std::ceil(area.x + area.w)) - left,
+                            static_cast<int>(std::ceil(area.y + area.h)) - top};
+        SDL_RenderSetClipRect(renderer, &clip);
+        drawVisible(e, id, e.nodeView(id), parent, parentAlpha, glow);
+        SDL_RenderSetClipRect(renderer, wasClipped ? &outer : nullptr);
+    }
+
+    void drawVisible(const Engine& e, ClipId id, const NodeView& v, const Affine& parent, double parentAlpha,
+                     const Glow* glow) {
         const double alpha = parentAlpha * std::clamp(v.transform.alpha, 0.0, 1.0);
         if (alpha <= 0) return;
         const Affine world = Affine::of(v.transform.x, v.transform.y, v.transform.scaleX, v.transform.scaleY, v.transform.rotation).then(parent);
