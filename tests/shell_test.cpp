@@ -93,21 +93,33 @@ TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(shell::GameClock::format(seconds), text) << seconds;
 }
 
-TEST(ZoomViews, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
-    TempDir save;
-    AppOptions o;
-    o.contentDir = TW_CONTENT_DIR;
-    o.saveDir = save.str();
-    auto loaded = App::load({shell::gameModule()}, o);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-    App& app = *std::get<std::unique_ptr<App>>(loaded);
-    ScenarioRunner runner(app);
-    std::ostringstream out;
-    auto run = [&](const std::string& text) {
-        ASSERT_EQ(runner.run(std::get<Script>(parseScript(text, "depth.scn")), out), 0) << out.str();
-    };
-    run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
-    Engine& e = *app.engine();
+// The game loaded on a fresh save folder, driven by script lines, inspected through its engine.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppOptions o;
+        o.contentDir = TW_CONTENT_DIR;
+        o.saveDir = save_.str();
+        auto loaded = App::load({shell::gameModule()}, o);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
+        runner_ = std::make_unique<ScenarioRunner>(*app_);
+        run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
+    }
+    void run(const std::string& text) {
+        std::ostringstream out;
+        ASSERT_EQ(runner_->run(std::get<Script>(parseScript(text, "steps.scn")), out), 0) << out.str();
+    }
+    Engine& engine() { return *app_->engine(); }
+
+private:
+    TempDir save_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<ScenarioRunner> runner_;
+};
+
+TEST_F(GameTest, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
+    Engine& e = engine();
     const ClipId clip1 = e.find(e.root(), "Clip1");
     const ClipId mv3 = e.find(clip1, "mv3");
     const int depth = e.childIndex(mv3);
@@ -121,28 +133,15 @@ TEST(ZoomViews, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
 
     // After a restart with the close-up open, the view comes back to the same depth too.
     run("click Clip1.mv3\nwait 100\nrestart\nwait 13000\nclick resumeBtn\nwait 500\nexpect Clip1.mv3 frame 2\n");
-    Engine& again = *app.engine();
+    Engine& again = engine();
     const ClipId mv3Again = again.find(again.root(), "Clip1.mv3");
     EXPECT_EQ(again.childIndex(mv3Again), top);
     run("click Down_btn\nwait 100\n");
     EXPECT_EQ(again.childIndex(mv3Again), depth);
 }
 
-TEST(PagedScroller, MovesTheBarContentByWholePagesWithInputLockedWhileItMoves) {
-    TempDir save;
-    AppOptions o;
-    o.contentDir = TW_CONTENT_DIR;
-    o.saveDir = save.str();
-    auto loaded = App::load({shell::gameModule()}, o);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-    App& app = *std::get<std::unique_ptr<App>>(loaded);
-    ScenarioRunner runner(app);
-    std::ostringstream out;
-    auto run = [&](const std::string& text) {
-        ASSERT_EQ(runner.run(std::get<Script>(parseScript(text, "pages.scn")), out), 0) << out.str();
-    };
-    run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
-    Engine& e = *app.engine();
+TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMoving) {
+    Engine& e = engine();
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
