@@ -53,13 +53,12 @@ void stageFrame1(Engine& e, ClipId self) {
     e.listen(button, PointerEventType::Click, buttonClicked);
 }
 
-void buttonUp(Engine& e, ClipId self) { e.stop(self); }
 void buttonBackUp(Engine& e, ClipId self) { e.gotoAndStop(self, "up"); }
 
 void registerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "demo_stage", .actions = {{1, stageFrame1}}, .labels = {}, .minFrames = 1,
            .children = {"button", "count_txt", "spinner"}});
-    r.add({.name = "demo_button", .actions = {{std::string("up"), buttonUp}, {std::string("back"), buttonBackUp}},
+    r.add({.name = "demo_button", .actions = {{std::string("up"), platform::stopOnFrame}, {std::string("back"), buttonBackUp}},
            .labels = {"up", "down", "back"}, .minFrames = 1, .children = {}});
 }
 

@@ -24,6 +24,9 @@ class Engine;
 /// Runs each time its frame becomes the displayed frame of a clip of the symbol.
 using FrameAction = void (*)(Engine& engine, ClipId self);
 
+/// The frame action of a resting frame: the clip stops on it.
+void stopOnFrame(Engine& engine, ClipId self);
+
 /// A frame given by number (from 1) or by label.
 using FrameRef = std::variant<int, std::string>;
 

@@ -234,6 +234,8 @@ int Engine::Impl::resolveLabel(ClipId id, std::string_view label, const char* op
     return frame;
 }
 
+void stopOnFrame(Engine& engine, ClipId self) { engine.stop(self); }
+
 // --- Engine: tree ----------------------------------------------------------------------------
 
 Engine::Engine(const ContentSet& content, const BoundActions& actions, const ArtLibrary* art,

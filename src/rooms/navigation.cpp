@@ -29,12 +29,10 @@ void fadeCoverShown(Engine& e, ClipId self) {
     e.setMouseChildren(self, false);
 }
 
-void fadeCoverDone(Engine& e, ClipId self) { e.stop(self); }
-
 }  // namespace
 
 void registerNavigationBehaviours(platform::BehaviourRegistry& r) {
-    r.add({.name = "fade_cover", .actions = {{1, fadeCoverShown}, {12, fadeCoverDone}}, .minFrames = 12});
+    r.add({.name = "fade_cover", .actions = {{1, fadeCoverShown}, {12, platform::stopOnFrame}}, .minFrames = 12});
 }
 
 std::optional<int> sceneIndex(std::string_view label) {

@@ -28,9 +28,6 @@ ClipId sceneClip(shell::Ads& s, int scene) {
     return s.control(kScenes[static_cast<std::size_t>(scene)].clip);
 }
 
-// Rule of every view: it rests on whatever frame the shell moves it to.
-void viewStops(Engine& e, ClipId self) { e.stop(self); }
-
 // An indicator shows frame 2 while its record flag is true; it looks only when shown.
 template <const char* Flag>
 void indicatorShown(Engine& e, ClipId self) {
@@ -59,11 +56,12 @@ void decorationCatchesPresses(Engine& e, ClipId self) {
 }  // namespace
 
 void registerViewBehaviours(platform::BehaviourRegistry& r) {
-    r.add({.name = "view", .actions = {{1, viewStops}, {2, viewStops}}, .minFrames = 2});
-    r.add({.name = "indicator_open3", .actions = {{1, indicatorShown<kOpen3>}, {2, viewStops}}, .minFrames = 2});
-    r.add({.name = "indicator_PuzzDone", .actions = {{1, indicatorShown<kPuzzDone>}, {2, viewStops}}, .minFrames = 2});
-    r.add({.name = "indicator_DotDone", .actions = {{1, indicatorShown<kDotDone>}, {2, viewStops}}, .minFrames = 2});
-    r.add({.name = "indicator_piece1_hitted", .actions = {{1, indicatorShown<kPiece1Hitted>}, {2, viewStops}},
+    // Every view rests on whatever frame the shell moves it to.
+    r.add({.name = "view", .actions = {{1, platform::stopOnFrame}, {2, platform::stopOnFrame}}, .minFrames = 2});
+    r.add({.name = "indicator_open3", .actions = {{1, indicatorShown<kOpen3>}, {2, platform::stopOnFrame}}, .minFrames = 2});
+    r.add({.name = "indicator_PuzzDone", .actions = {{1, indicatorShown<kPuzzDone>}, {2, platform::stopOnFrame}}, .minFrames = 2});
+    r.add({.name = "indicator_DotDone", .actions = {{1, indicatorShown<kDotDone>}, {2, platform::stopOnFrame}}, .minFrames = 2});
+    r.add({.name = "indicator_piece1_hitted", .actions = {{1, indicatorShown<kPiece1Hitted>}, {2, platform::stopOnFrame}},
            .minFrames = 2});
     r.add({.name = "decoration_passes", .actions = {{1, decorationPassesPresses}}});
     r.add({.name = "decoration_catches", .actions = {{1, decorationCatchesPresses}}});
@@ -101,14 +99,16 @@ void ZoomViews::registerScene(int scene) {
     const Scene& s = kScenes[static_cast<std::size_t>(scene)];
     const ClipId clip = sceneClip(ads_, scene);
     const bool closeUpOpen = recordedOpenView(scene).has_value();
+    if (closeUpOpen) {
+        // The open close-up shows at once, on top, and nothing is made clickable.
+        if (!e.fields(ads_.MClip).ind) e.fields(ads_.MClip).ind = e.childIndex(ads_.MClip);
+        e.raiseToTop(ads_.MClip);
+        e.gotoAndStop(ads_.MClip, 2);
+    }
     for (ads_.num = s.firstView; ads_.num <= s.lastView; ++ads_.num) {
         const ClipId view = e.child(clip, viewName(ads_.num));
         e.setFocusExcluded(view, true);
-        if (closeUpOpen) {
-            if (!e.fields(ads_.MClip).ind) e.fields(ads_.MClip).ind = e.childIndex(ads_.MClip);
-            e.raiseToTop(ads_.MClip);
-            e.gotoAndStop(ads_.MClip, 2);
-        } else if (e.currentFrame(view) == 1 && ads_.myVar.isFalse(viewName(ads_.num) + "Done") &&
+        if (!closeUpOpen && e.currentFrame(view) == 1 && ads_.myVar.isFalse(viewName(ads_.num) + "Done") &&
                    gateOpen(ads_.num)) {
             e.fields(view).ind = e.childIndex(view);
             e.setHandCursor(view, true);
@@ -178,13 +178,11 @@ void ZoomViews::coomonfunscalls(int scene) {
     e.setVisible(ads_.control("pauseBg"), paused);
     const ClipId pause = ads_.control("pause_btn");
     e.gotoAndStop(pause, paused ? 2 : 1);
-    e.setHandCursor(pause, true);
-    e.setFocusExcluded(pause, true);
     const ClipId bar = ads_.control("pannals");
     e.setHandCursor(bar, true);
     e.setFocusExcluded(bar, true);
     ads_.nav.connectArrows();
-    e.listen(pause, PointerEventType::Press, shell::GameClock::pausePressed);
+    shell::armButton(e, pause, PointerEventType::Press, shell::GameClock::pausePressed);
     ads_.bar.inventrys();
 }
 

@@ -27,13 +27,6 @@ void handleActivate(Engine& e) { e.setKeepAwake(true); }
 void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
 void onResume(Engine& e) { ads(e).clock.onResume(); }
 
-// A button the player presses: hand cursor, out of the keyboard focus order, one handler.
-void armButton(Engine& e, ClipId button, PointerEventType type, platform::PointerHandler handler) {
-    e.setHandCursor(button, true);
-    e.setFocusExcluded(button, true);
-    e.listen(button, type, handler);
-}
-
 // --- the shell's frames ------------------------------------------------------------------------
 
 void bootFrame(Engine& e, ClipId self) {
@@ -77,10 +70,7 @@ void finalFrame(Engine& e, ClipId self) {
     s.myVar.setNumber("cframe", kFinalFrame);
     s.myVar.setBool("gametimeStart", false);
     s.myVar.flush();
-    const ClipId again = s.control("again_btn");
-    e.setFocusExcluded(again, true);
-    e.setHandCursor(again, true);
-    e.listen(again, PointerEventType::Press, playNow);
+    armButton(e, s.control("again_btn"), PointerEventType::Press, playNow);
     s.services.destroyAd();
     const int score = s.myVar.integer("score", 0, 1 << 30).value_or(0);
     e.setText(s.control("total_txt"), std::to_string(score));
@@ -142,8 +132,6 @@ void scrollerShown(Engine& e, ClipId self) {
     armScroller(e, self);
 }
 
-void stopHere(Engine& e, ClipId self) { e.stop(self); }
-
 // --- the game --------------------------------------------------------------------------------
 
 std::vector<std::string> shellChildren() {
@@ -166,7 +154,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
            .children = shellChildren()});
     r.add({.name = "intro", .actions = {{1, introStart}, {217, introInterstitial}, {231, introEnd}}, .minFrames = 231});
     r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
-    r.add({.name = "stopped", .actions = {{1, stopHere}}});
+    r.add({.name = "stopped", .actions = {{1, platform::stopOnFrame}}});
     rooms::registerNavigationBehaviours(r);
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
@@ -185,6 +173,12 @@ Ads::Ads(Engine& e, platform::Store& store)
     : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e) {}
 
 Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
+
+void armButton(Engine& e, ClipId button, PointerEventType type, platform::PointerHandler handler) {
+    e.setHandCursor(button, true);
+    e.setFocusExcluded(button, true);
+    e.listen(button, type, handler);
+}
 
 platform::GameModule gameModule() { return {"tarrowind", MyVar::kStoreName, registerBehaviours, boot}; }
 

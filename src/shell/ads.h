@@ -73,6 +73,9 @@ public:
     void setBootFields();
 };
 
+/// Arms a button the player presses: hand cursor, out of the keyboard focus order, one handler.
+void armButton(Engine& engine, ClipId button, platform::PointerEventType type, platform::PointerHandler handler);
+
 /// The shell of the running game, as every handler reaches it.
 Ads& ads(Engine& engine);
 

@@ -20,10 +20,7 @@ std::string twoDigits(int n) {
 // A clip with a pause button of its own: pressing it acts like the shell's pause button.
 void secondPauseShown(Engine& e, ClipId self) {
     e.stop(self);
-    const ClipId button = e.child(self, "pause_btn");
-    e.setHandCursor(button, true);
-    e.setFocusExcluded(button, true);
-    e.listen(button, platform::PointerEventType::Press, GameClock::pausePressed);
+    armButton(e, e.child(self, "pause_btn"), platform::PointerEventType::Press, GameClock::pausePressed);
 }
 
 bool paused(const MyVar& v) { return v.isTrue("gametimePause"); }
