@@ -409,17 +409,28 @@ TEST_F(ContentDir, ReadsManifestSymbolFilesAndArtAsBytes) {
     write("notes.txt", "not content");
     write("art/dot.svg", svg);
     write("art/readme.md", "not art");
-    fs::create_directories(dir_ / "levels");
-    write("levels/extra.json", "{}");
+    // Folders: symbol files and art in folders are read; a folder with a game.json of its own is
+    // another content set; JSON under art/ is not a symbol file.
+    fs::create_directories(dir_ / "walls" / "north");
+    write("walls/north/door.json", R"({"symbols": [{"name": "Door", "layers": [[{"art": "walls/knob.svg"}]]}]})");
+    fs::create_directories(dir_ / "art" / "walls");
+    write("art/walls/knob.svg", svg);
+    write("art/walls/notes.json", "{}");
+    fs::create_directories(dir_ / "demo");
+    write("demo/game.json", R"({"root": "Other"})");
+    write("demo/other.json", "{}");
 
     const auto result = readContentDir(dir_.string());
     ASSERT_TRUE(std::holds_alternative<ContentFiles>(result)) << std::get<ContentError>(result).describe();
     const ContentFiles& files = std::get<ContentFiles>(result);
     std::vector<std::string> keys;
     for (const auto& [key, bytes] : files) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"art/dot.svg", "game.json", "main.json"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"art/dot.svg", "art/walls/knob.svg", "game.json", "main.json",
+                                              "walls/north/door.json"}));
     EXPECT_EQ(files.at("art/dot.svg"), svg);
-    EXPECT_EQ(parsed(parseContent(files)).symbol("Main")->placements[0].ref, "dot.svg");
+    const ContentSet set = parsed(parseContent(files));
+    EXPECT_EQ(set.symbol("Main")->placements[0].ref, "dot.svg");
+    EXPECT_EQ(set.symbol("Door")->placements[0].ref, "walls/knob.svg");
 }
 
 TEST_F(ContentDir, MissingFolderOrManifestSaysHowToFixIt) {

@@ -46,10 +46,10 @@ TEST(FrameEntry, BuildsTheWholeSubtreeBeforeAnyActionThenRunsParentFirstInDepthO
     EXPECT_THAT(w.takeLog(), ElementsAre("Root:1", "A:1", "C:1", "B:1"));
 
     // Frame 2 drops b, builds d, keeps a (and its state) without running its action again.
-    w.engine().fields(w.at("a")).num = 7;
+    *w.engine().state<int>(w.at("a")) = 7;
     w.engine().gotoAndStop(w.engine().root(), 2);
     EXPECT_THAT(w.takeLog(), ElementsAre("Root:2", "D:1"));
-    EXPECT_EQ(w.engine().fields(w.at("a")).num, 7);
+    EXPECT_EQ(*w.engine().state<int>(w.at("a")), 7);
     EXPECT_FALSE(w.engine().valid(w.at("b")));
 }
 
@@ -77,7 +77,10 @@ TEST(FrameEntry, ChildShownAgainAfterAFrameWithoutItIsANewInstance) {
     Engine& e = w.engine();
     const ClipId first = w.at("a");
     e.gotoAndStop(first, 4);
-    e.fields(first).ind = 3;
+    struct Presses {
+        std::vector<int> digits;
+    };
+    e.state<Presses>(first)->digits = {3, 1};
     e.gotoAndStop(e.root(), 2);
     EXPECT_FALSE(e.valid(first));
     EXPECT_EQ(w.at("a"), ClipId{});
@@ -86,7 +89,13 @@ TEST(FrameEntry, ChildShownAgainAfterAFrameWithoutItIsANewInstance) {
     EXPECT_TRUE(e.valid(again));
     EXPECT_NE(again, first);
     EXPECT_EQ(e.currentFrame(again), 1);
-    EXPECT_FALSE(e.fields(again).ind.has_value());
+    // The state died with the first instance; the new one starts clean, and a removed clip
+    // holds none.
+    ASSERT_NE(e.state<Presses>(again), nullptr);
+    EXPECT_TRUE(e.state<Presses>(again)->digits.empty());
+    EXPECT_EQ(e.state<Presses>(first), nullptr);
+    // A clip holds one kind of state: asking for another kind is refused, not reinterpreted.
+    EXPECT_EQ(e.state<int>(again), nullptr);
 }
 
 TEST(FrameEntry, KeyframedChildFollowsItsKeyframesUntilCodeMovesIt) {

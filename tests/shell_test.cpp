@@ -25,11 +25,11 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     auto store = Store::open(dir.str(), "tarrowind");
     shell::MyVar v(*store);
     // An earlier game left things behind, in memory and on disk.
-    v.set("score", 4242.0);
-    v.set("valueStoredArr", std::vector<int>{5, 2});
-    v.set("min", std::string("70"));
-    v.set("mv12Done", true);
-    v.set("some_unknown_key", true);
+    v.set(shell::keys::score, 4242.0);
+    v.set(shell::keys::valueStoredArr, std::vector<int>{5, 2});
+    v.set(shell::keys::min, std::string("70"));
+    v.set(shell::keys::viewDone(12), true);
+    store->write("some_unknown_key", true);  // a record from another version
     v.valueArr = {5, 2};
     v.nextClicked = true;
     v.screenDismiss = true;
@@ -51,38 +51,62 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
                             "mv1Done", "mv34Done"}) {
         EXPECT_TRUE(names.count(key)) << key;
     }
-    EXPECT_EQ(reopened->read("cframe"), StoreValue{1.0});
-    EXPECT_EQ(reopened->read("mcClip"), StoreValue{0.0});
+    // Values read off the record's description by hand, not from the table the reset writes.
+    const std::vector<std::pair<const char*, std::optional<StoreValue>>> byHand = {
+        {"cframe", 1.0},          {"mClipPressed", false}, {"mcClip", 0.0},        {"timerunss", 0.0},
+        {"score", 0.0},           {"min", std::nullopt},   {"sec", std::nullopt},  {"valueStoredArr", std::nullopt},
+        {"GlassCount", 0.0},      {"tablet3Num", 0.0},     {"icon3Num", 0.0},      {"winebottle2_hitted", false},
+        {"Rounds_hitted", false}, {"ShapeClue4", false},   {"drawopen2", false},   {"pillowopen1", false},
+        {"mv21play", false},      {"mv34Done", false},
+    };
+    for (const auto& [key, value] : byHand) EXPECT_EQ(reopened->read(key), value) << key;
+}
+
+TEST(SaveRecord, EveryNamedKeyIsInTheTableAndAnUnknownNameIsAnError) {
+    const std::vector<shell::Key> named = {
+#define TW_KEY_ENTRY(name) shell::keys::name,
+        TW_NAMED_KEYS(TW_KEY_ENTRY)
+#undef TW_KEY_ENTRY
+    };
+    for (const shell::Key& k : named) EXPECT_TRUE(shell::isRecordKey(k.name)) << k.name;
+    EXPECT_EQ(shell::keys::viewDone(34).name, "mv34Done");
+    EXPECT_EQ(shell::keys::winebottleHitted(4).name, "winebottle4_hitted");
+    EXPECT_EQ(shell::keyNamed("open7").name, "open7");
+    // A misspelt key or a number outside its family stops a debug build at once.
+    EXPECT_DEATH(shell::keyNamed("opne3"), "not in the key table");
+    EXPECT_DEATH(shell::keys::open(9), "not in the key table");
+    EXPECT_DEATH(shell::keys::viewDone(35), "not in the key table");
 }
 
 TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
     TempDir dir;
     auto store = Store::open(dir.str(), "tarrowind");
     shell::MyVar v(*store);
-    v.set("flag_text", std::string("true"));
-    v.set("flag_number", 1.0);
-    v.set("flag_false", false);
-    v.set("cframe", 4.5);
+    // A damaged record: flags of the wrong type.
+    v.set(shell::keys::open(1), std::string("true"));
+    v.set(shell::keys::open(2), 1.0);
+    v.set(shell::keys::open(3), false);
+    v.set(shell::keys::cframe, 4.5);
     struct Case {
-        const char* key;
+        shell::Key key;
         bool isTrue, isFalse;
         bool integer;
     };
     const std::vector<Case> cases = {
-        {"absent_key", false, false, false},
-        {"flag_text", false, false, false},
-        {"flag_number", false, false, true},
-        {"flag_false", false, true, false},
-        {"cframe", false, false, false},  // not a whole number
+        {shell::keys::open(4), false, false, false},  // absent
+        {shell::keys::open(1), false, false, false},
+        {shell::keys::open(2), false, false, true},
+        {shell::keys::open(3), false, true, false},
+        {shell::keys::cframe, false, false, false},  // not a whole number
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(v.isTrue(c.key), c.isTrue) << c.key;
-        EXPECT_EQ(v.isFalse(c.key), c.isFalse) << c.key;
-        EXPECT_EQ(v.integer(c.key, 0, 100).has_value(), c.integer) << c.key;
+        EXPECT_EQ(v.isTrue(c.key), c.isTrue) << c.key.name;
+        EXPECT_EQ(v.isFalse(c.key), c.isFalse) << c.key.name;
+        EXPECT_EQ(v.integer(c.key, 0, 100).has_value(), c.integer) << c.key.name;
     }
     // mirror1_hitted and mirror_1_hitted are two keys.
-    v.setBool("mirror1_hitted", true);
-    EXPECT_FALSE(v.has("mirror_1_hitted"));
+    v.setBool(shell::keys::mirror1_hitted, true);
+    EXPECT_FALSE(v.has(shell::keys::mirror_1_hitted));
 }
 
 TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {

@@ -71,7 +71,8 @@ std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
 }  // namespace
 
 platform::GameModule module() {
-    return platform::GameModule{"demo", "demo", registerBehaviours, boot};
+    return platform::GameModule{.name = "demo", .storeName = "demo", .title = "Tarrowind engine demo",
+                                .saveOrg = "Tarrowind", .registerBehaviours = registerBehaviours, .boot = boot};
 }
 
 }  // namespace tw::demo

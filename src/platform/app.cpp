@@ -1,5 +1,7 @@
 #include "platform/app.h"
 
+#include <algorithm>
+
 #include <SDL_cpuinfo.h>
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
@@ -27,7 +29,17 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     for (const GameModule& m : modules) {
         if (m.registerBehaviours) m.registerBehaviours(registry);
     }
-    auto bound = bindBehaviours(app->content_, registry);
+    BindOptions bind;
+    std::vector<bool (*)(std::string_view)> keyTables;
+    for (const GameModule& m : modules) {
+        if (m.isRecordKey) keyTables.push_back(m.isRecordKey);
+    }
+    if (!keyTables.empty()) {
+        bind.isRecordKey = [keyTables](std::string_view key) {
+            return std::any_of(keyTables.begin(), keyTables.end(), [&](auto known) { return known(key); });
+        };
+    }
+    auto bound = bindBehaviours(app->content_, registry, bind);
     if (auto* err = std::get_if<ContentError>(&bound)) return err->describe();
     app->actions_ = std::move(std::get<BoundActions>(bound));
 
@@ -59,7 +71,7 @@ void App::boot() {
     kill();
     std::string dir = options_.saveDir;
     if (dir.empty()) {
-        if (char* pref = SDL_GetPrefPath("Tarrowind", module_.name.c_str())) {
+        if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
             dir = pref;
             SDL_free(pref);
         } else {

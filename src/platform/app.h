@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,11 +26,16 @@ public:
 
 /// A game that the platform can run: its behaviours and what it does at each boot.
 struct GameModule {
-    std::string name;                         ///< "demo", "tarrowind"
+    std::string name;                         ///< "demo", "tarrowind"; the save folder's last part
     std::string storeName;                    ///< the save record's name
+    std::string title;                        ///< the window's title
+    std::string saveOrg;                      ///< the per-user data folder's first part
     void (*registerBehaviours)(BehaviourRegistry& registry) = nullptr;
     /// Makes the session for a fresh engine and store, before the root is built.
     std::unique_ptr<GameSession> (*boot)(Engine& engine, Store& store) = nullptr;
+    /// Whether a string names a key of the game's save record (content's RecordKey parameters
+    /// are checked against it); null: the game has no key table.
+    bool (*isRecordKey)(std::string_view key) = nullptr;
 };
 
 struct AppOptions {
@@ -67,6 +73,7 @@ public:
     const ContentSet& content() const { return content_; }
     const ArtLibrary& art() const { return *art_; }
     const AppOptions& options() const { return options_; }
+    const GameModule& module() const { return module_; }
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).

@@ -4,8 +4,12 @@
 #include "platform/behaviour.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <utility>
+
+#include "platform/log.h"
 
 namespace tw::platform {
 
@@ -95,6 +99,145 @@ std::string describeRef(const FrameRef& ref) {
     return "label " + quoted(std::get<std::string>(ref));
 }
 
+const char* typeName(ParamType t) {
+    switch (t) {
+        case ParamType::Bool: return "true or false";
+        case ParamType::Int: return "a whole number";
+        case ParamType::Number: return "a number";
+        case ParamType::Text: return "a string";
+        case ParamType::RecordKey: return "the name of a save-record key";
+        case ParamType::Label: return "a label of the symbol";
+        case ParamType::Ints: return "a list of whole numbers";
+        case ParamType::Texts: return "a list of strings";
+    }
+    return "a value";
+}
+
+std::string describeParam(const ParamValue& v) {
+    if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    if (const double* d = std::get_if<double>(&v)) {
+        std::string text = std::to_string(*d);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        return text;
+    }
+    if (const std::string* t = std::get_if<std::string>(&v)) return quoted(*t);
+    return "a list";
+}
+
+bool wholeNumber(double d) { return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 2147483647.0; }
+
+/// Where a value was written: its file and JSON path.
+struct Origin {
+    std::string file;
+    std::string path;
+};
+using Origins = std::map<std::string, Origin, std::less<>>;
+
+/// Parameters of one placement (or of the root symbol): declared, typed, complete.
+class ParamCheck {
+public:
+    ParamCheck(const SymbolDef& symbol, const BehaviourDef& behaviour, const BindOptions& options, Origin at)
+        : s_(symbol), b_(behaviour), o_(options), at_(std::move(at)) {}
+
+    [[noreturn]] void fail(const Origin& where, std::string message) const {
+        throw BindFailure{ContentError{where.file, where.path, std::move(message)}};
+    }
+
+    std::string who() const { return "the behaviour " + quoted(b_.name) + " of the symbol " + quoted(s_.name); }
+
+    /// `given` is the symbol's params overlaid by the placement's; `origin` says where each came from.
+    Params resolve(const ParamMap& given, const Origins& origin) const {
+        for (const auto& [name, value] : given) {
+            const bool declared = std::any_of(b_.params.begin(), b_.params.end(),
+                                              [&](const ParamDecl& d) { return d.name == name; });
+            if (declared) continue;
+            std::string known;
+            for (const ParamDecl& d : b_.params) known += (known.empty() ? "" : ", ") + d.name;
+            fail(origin.at(name), who() + " has no parameter " + quoted(name) + " (" +
+                                      (known.empty() ? std::string("it takes none") : "it takes: " + known) +
+                                      "); remove it or fix its name");
+        }
+        Params out;
+        for (const ParamDecl& d : b_.params) {
+            const auto it = given.find(d.name);
+            if (it == given.end()) {
+                if (!d.fallback) {
+                    fail(at_, who() + " needs the parameter " + quoted(d.name) + " (" + typeName(d.type) +
+                                    "); give it in this placement's \"params\"");
+                }
+                out.set(d.name, *d.fallback);
+                continue;
+            }
+            out.set(d.name, convert(d, it->second, origin.at(d.name)));
+        }
+        return out;
+    }
+
+private:
+    Param convert(const ParamDecl& d, const ParamValue& v, const Origin& where) const {
+        const auto wrong = [&]() {
+            fail(where, who() + " expects " + quoted(d.name) + " to be " + typeName(d.type) + ", found " +
+                            describeParam(v));
+        };
+        switch (d.type) {
+            case ParamType::Bool:
+                if (const bool* b = std::get_if<bool>(&v)) return *b;
+                break;
+            case ParamType::Int:
+                if (const double* n = std::get_if<double>(&v); n && wholeNumber(*n)) return static_cast<int>(*n);
+                break;
+            case ParamType::Number:
+                if (const double* n = std::get_if<double>(&v)) return *n;
+                break;
+            case ParamType::Text:
+                if (const std::string* t = std::get_if<std::string>(&v)) return *t;
+                break;
+            case ParamType::RecordKey:
+                if (const std::string* t = std::get_if<std::string>(&v)) {
+                    if (o_.isRecordKey && !o_.isRecordKey(*t)) {
+                        fail(where, who() + ": " + quoted(*t) + " given for " + quoted(d.name) +
+                                        " is not a key of the save record; use a key of the game's key table");
+                    }
+                    return *t;
+                }
+                break;
+            case ParamType::Label:
+                if (const std::string* t = std::get_if<std::string>(&v)) {
+                    if (s_.frameOf(*t) == 0) {
+                        fail(where, who() + ": the label " + quoted(*t) + " given for " + quoted(d.name) +
+                                        " is not a label of the symbol; add it to its \"labels\" or fix the name");
+                    }
+                    return *t;
+                }
+                break;
+            case ParamType::Ints:
+                if (const auto* list = std::get_if<std::vector<double>>(&v)) {
+                    std::vector<int> out;
+                    for (double n : *list) {
+                        if (!wholeNumber(n)) wrong();
+                        out.push_back(static_cast<int>(n));
+                    }
+                    return out;
+                }
+                break;
+            case ParamType::Texts:
+                if (const auto* list = std::get_if<std::vector<std::string>>(&v)) return *list;
+                if (const auto* list = std::get_if<std::vector<double>>(&v); list && list->empty()) {
+                    return std::vector<std::string>{};
+                }
+                break;
+        }
+        wrong();
+        return {};  // not reached: wrong() throws
+    }
+
+    const SymbolDef& s_;
+    const BehaviourDef& b_;
+    const BindOptions& o_;
+    Origin at_;
+};
+
 SymbolActions bindSymbol(const ContentSet& content, const SymbolDef& s, const BehaviourDef& b) {
     const SymbolCheck check(s, b);
     for (const std::string& label : b.labels) check.requireLabel(label, "uses");
@@ -129,6 +272,71 @@ SymbolActions bindSymbol(const ContentSet& content, const SymbolDef& s, const Be
     return out;
 }
 
+/// The parameters of every placement of a symbol with a behaviour, and of the root.
+void bindParams(const ContentSet& content, const BehaviourRegistry& registry, const BindOptions& options,
+                BoundActions& out) {
+    const auto symbolGiven = [](const SymbolDef& s, ParamMap& given, Origins& origin) {
+        for (const auto& [name, value] : s.params) {
+            given.insert_or_assign(name, value);
+            origin.insert_or_assign(name, Origin{s.file, s.source + "/params/" + name});
+        }
+    };
+    for (const auto& [parentName, parent] : content.symbols) {
+        for (const Placement& p : parent.placements) {
+            if (p.kind != PlacementKind::Symbol) continue;
+            const SymbolDef* placed = content.symbol(p.ref);
+            if (placed == nullptr) continue;
+            const BehaviourDef* b = placed->behaviour.empty() ? nullptr : registry.find(placed->behaviour);
+            if (b == nullptr) {
+                if (!p.params.empty()) {
+                    throw BindFailure{ContentError{parent.file, p.source + "/params",
+                                                   "the symbol " + quoted(placed->name) +
+                                                       " has no behaviour, so nothing reads these \"params\"; "
+                                                       "remove them or give the symbol a behaviour"}};
+                }
+                continue;
+            }
+            ParamMap given;
+            Origins origin;
+            symbolGiven(*placed, given, origin);
+            for (const auto& [name, value] : p.params) {
+                given.insert_or_assign(name, value);
+                origin.insert_or_assign(name, Origin{parent.file, p.source + "/params/" + name});
+            }
+            const ParamCheck check(*placed, *b, options, Origin{parent.file, p.source});
+            out.byPlacement.emplace(&p, check.resolve(given, origin));
+        }
+    }
+    for (const auto& [name, s] : content.symbols) {
+        const BehaviourDef* b = s.behaviour.empty() ? nullptr : registry.find(s.behaviour);
+        if (b == nullptr) {
+            if (!s.params.empty()) {
+                throw BindFailure{ContentError{s.file, s.source + "/params",
+                                               "the symbol " + quoted(name) +
+                                                   " has no behaviour, so nothing reads its \"params\"; "
+                                                   "remove them or give it a behaviour"}};
+            }
+            continue;
+        }
+        ParamMap given;
+        Origins origin;
+        symbolGiven(s, given, origin);
+        const ParamCheck check(s, *b, options, Origin{s.file, s.source});
+        if (name == content.root) {
+            out.rootParams.emplace(name, check.resolve(given, origin));
+        } else {
+            // Values the symbol gives for every placement must be declared and typed even where
+            // the symbol is not placed anywhere yet.
+            for (const auto& [param, value] : given) {
+                (void)value;
+                const bool declared = std::any_of(b->params.begin(), b->params.end(),
+                                                  [&](const ParamDecl& d) { return d.name == param; });
+                if (!declared) check.resolve(given, origin);  // throws, naming the parameter
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void BehaviourRegistry::add(BehaviourDef def) {
@@ -141,13 +349,65 @@ const BehaviourDef* BehaviourRegistry::find(std::string_view name) const {
     return it == defs_.end() ? nullptr : &it->second;
 }
 
+const Params& BoundActions::params(const Placement* placement, std::string_view symbol) const {
+    static const Params none;
+    if (placement != nullptr) {
+        const auto it = byPlacement.find(placement);
+        return it == byPlacement.end() ? none : it->second;
+    }
+    const auto it = rootParams.find(symbol);
+    return it == rootParams.end() ? none : it->second;
+}
+
+template <class T> const T* Params::get(std::string_view name) const {
+    const auto it = values_.find(name);
+    const T* value = it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+    if (value == nullptr) {
+        trace("BEHAVIOUR", "error: the parameter \"" + std::string(name) +
+                               "\" is read but not declared with that type by the clip's behaviour");
+        assert(!"a parameter read that its behaviour does not declare");
+    }
+    return value;
+}
+
+bool Params::flag(std::string_view name) const {
+    const bool* v = get<bool>(name);
+    return v != nullptr && *v;
+}
+
+int Params::integer(std::string_view name) const {
+    const int* v = get<int>(name);
+    return v != nullptr ? *v : 0;
+}
+
+double Params::number(std::string_view name) const {
+    const double* v = get<double>(name);
+    return v != nullptr ? *v : 0;
+}
+
+const std::string& Params::text(std::string_view name) const {
+    static const std::string none;
+    const std::string* v = get<std::string>(name);
+    return v != nullptr ? *v : none;
+}
+
+std::span<const int> Params::ints(std::string_view name) const {
+    const std::vector<int>* v = get<std::vector<int>>(name);
+    return v != nullptr ? std::span<const int>(*v) : std::span<const int>();
+}
+
+std::span<const std::string> Params::texts(std::string_view name) const {
+    const std::vector<std::string>* v = get<std::vector<std::string>>(name);
+    return v != nullptr ? std::span<const std::string>(*v) : std::span<const std::string>();
+}
+
 const SymbolActions* BoundActions::find(std::string_view symbol) const {
     const auto it = bySymbol.find(symbol);
     return it == bySymbol.end() ? nullptr : &it->second;
 }
 
-std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& content,
-                                                        const BehaviourRegistry& registry) {
+std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& content, const BehaviourRegistry& registry,
+                                                        const BindOptions& options) {
     BoundActions out;
     try {
         for (const auto& [name, s] : content.symbols) {
@@ -171,6 +431,7 @@ std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& conten
             }
             out.bySymbol.emplace(name, bindSymbol(content, s, *b));
         }
+        bindParams(content, registry, options, out);
     } catch (BindFailure& f) {
         return std::move(f.error);
     }

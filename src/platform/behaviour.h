@@ -3,11 +3,16 @@
 // and code are checked against each other at load, both ways, before anything runs.
 //
 // Frame actions and pointer handlers are plain functions. Their identity is the function
-// itself, which is what makes "subscribe the same handler twice" a no-op.
+// itself, which is what makes "subscribe the same handler twice" a no-op. What varies between
+// instances of one kind (the flag a door writes, the item a spot holds) is a parameter: the
+// behaviour declares it, content gives it, binding checks both ways, and the code reads it
+// through the clip it runs for (Engine::params).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,12 +40,46 @@ struct FrameActionBinding {
     FrameAction action = nullptr;
 };
 
+/// A parameter's type. RecordKey is a string the game's save record knows; Label a string that
+/// is a label of the symbol the behaviour runs for.
+enum class ParamType { Bool, Int, Number, Text, RecordKey, Label, Ints, Texts };
+
+/// A parameter's value after binding.
+using Param = std::variant<bool, int, double, std::string, std::vector<int>, std::vector<std::string>>;
+
+struct ParamDecl {
+    std::string name;
+    ParamType type = ParamType::Text;
+    std::optional<Param> fallback;  ///< the value when content gives none; none: content must give it
+};
+
+/// The checked parameters of one clip. Reading a name the behaviour did not declare, or as
+/// another type, is a programming error: asserted in debug builds, a neutral value otherwise.
+class Params {
+public:
+    bool flag(std::string_view name) const;
+    int integer(std::string_view name) const;
+    double number(std::string_view name) const;
+    /// Text, RecordKey and Label parameters.
+    const std::string& text(std::string_view name) const;
+    std::span<const int> ints(std::string_view name) const;
+    std::span<const std::string> texts(std::string_view name) const;
+    bool has(std::string_view name) const { return values_.find(name) != values_.end(); }
+    void set(std::string name, Param value) { values_.insert_or_assign(std::move(name), std::move(value)); }
+    bool empty() const { return values_.empty(); }
+
+private:
+    template <class T> const T* get(std::string_view name) const;
+    std::map<std::string, Param, std::less<>> values_;
+};
+
 struct BehaviourDef {
     std::string name;
     std::vector<FrameActionBinding> actions;
     std::vector<std::string> labels;    ///< labels the code jumps to or tests
     int minFrames = 1;                  ///< the code jumps to frames up to this number
     std::vector<std::string> children;  ///< instance paths the code looks up ("dd.draw1")
+    std::vector<ParamDecl> params;      ///< what content gives each instance
 };
 
 class BehaviourRegistry {
@@ -62,16 +101,28 @@ struct SymbolActions {
     }
 };
 
-/// Content bound to code: the frame actions of every symbol that names a behaviour.
+/// Content bound to code: the frame actions of every symbol that names a behaviour, and the
+/// checked parameters of every placement of such a symbol (and of the root).
 struct BoundActions {
     std::map<std::string, SymbolActions, std::less<>> bySymbol;
+    std::map<const Placement*, Params> byPlacement;
+    std::map<std::string, Params, std::less<>> rootParams;
     const SymbolActions* find(std::string_view symbol) const;
+    /// The parameters of a clip built from a placement (null: the root, of that symbol).
+    const Params& params(const Placement* placement, std::string_view symbol) const;
+};
+
+struct BindOptions {
+    /// Whether a string names a key of the game's save record; unset: any string is one.
+    std::function<bool(std::string_view)> isRecordKey;
 };
 
 /// Checks content against code: every behaviour a symbol names exists; every label, frame and
 /// child the behaviour declares exists in each symbol that names it (children resolved through
-/// placed symbols for dotted paths); every action's frame exists and no frame has two actions.
-std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& content,
-                                                        const BehaviourRegistry& registry);
+/// placed symbols for dotted paths); every action's frame exists and no frame has two actions;
+/// every parameter that content gives is declared and of its type, and every one without a
+/// default is given, at each placement.
+std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& content, const BehaviourRegistry& registry,
+                                                        const BindOptions& options = {});
 
 }  // namespace tw::platform

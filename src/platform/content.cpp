@@ -393,6 +393,145 @@ std::pair<int, int> readSpan(const json* v, std::string_view file, const std::st
     return {frame, frame};
 }
 
+/// "params": an object of name: value, each a boolean, a number, a string or a list of numbers
+/// or of strings.
+ParamMap readParams(const json& v, std::string_view file, const std::string& path) {
+    constexpr std::string_view what = "an object of parameter: value";
+    if (!v.is_object()) expected(file, path, what, v);
+    ParamMap out;
+    for (const auto& [name, value] : v.items()) {
+        const std::string where = child(path, name);
+        if (name.empty()) fail(file, where, "a parameter needs a name");
+        constexpr std::string_view kinds = "true, false, a number, a string, or a list of numbers or of strings";
+        if (value.is_boolean()) {
+            out.emplace(name, value.get<bool>());
+        } else if (value.is_number()) {
+            out.emplace(name, finiteNumber(value, file, where, "a finite number"));
+        } else if (value.is_string()) {
+            out.emplace(name, value.get<std::string>());
+        } else if (value.is_array()) {
+            if (!value.empty() && value[0].is_string()) {
+                std::vector<std::string> list;
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    if (!value[i].is_string()) expected(file, child(where, i), "a string like the first", value[i]);
+                    list.push_back(value[i].get<std::string>());
+                }
+                out.emplace(name, std::move(list));
+            } else {
+                std::vector<double> list;
+                for (std::size_t i = 0; i < value.size(); ++i) {
+                    list.push_back(finiteNumber(value[i], file, child(where, i), "a number like the first"));
+                }
+                out.emplace(name, std::move(list));
+            }
+        } else {
+            expected(file, where, kinds, value);
+        }
+    }
+    return out;
+}
+
+constexpr int kMaxRepeat = 1000;  // copies one "repeat" may make
+
+/// Replaces "{n}", "{n+K}" and "{n-K}" in a string by the number n (+/- K).
+std::string substitute(const std::string& text, long long n) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text.compare(i, 2, "{n") == 0) {
+            const std::size_t close = text.find('}', i);
+            if (close != std::string::npos) {
+                const std::string inner = text.substr(i + 2, close - i - 2);
+                long long offset = 0;
+                bool ok = inner.empty();
+                if (!ok && (inner[0] == '+' || inner[0] == '-') && inner.size() > 1 && inner.size() <= 6 &&
+                    std::all_of(inner.begin() + 1, inner.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                    offset = std::stoll(inner.substr(1)) * (inner[0] == '-' ? -1 : 1);
+                    ok = true;
+                }
+                if (ok) {
+                    out += std::to_string(n + offset);
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+json substituteAll(const json& v, long long n) {
+    if (v.is_string()) {
+        // A string that is nothing but the number becomes the number: "frames": "{n}".
+        const std::string& text = v.get_ref<const json::string_t&>();
+        const std::string out = substitute(text, n);
+        const bool whole = text.size() > 2 && text.front() == '{' && text.back() == '}' &&
+                           text.find('}') == text.size() - 1 && out != text;
+        if (whole) return std::stoll(out);
+        return out;
+    }
+    if (v.is_array()) {
+        json out = json::array();
+        for (const json& e : v) out.push_back(substituteAll(e, n));
+        return out;
+    }
+    if (v.is_object()) {
+        json out = json::object();
+        for (const auto& [key, e] : v.items()) out[key] = substituteAll(e, n);
+        return out;
+    }
+    return v;
+}
+
+/// One placement per n of its "repeat", or the placement itself when it has none.
+std::vector<json> expandRepeat(const json& p, std::string_view file, const std::string& path) {
+    const json* repeat = p.is_object() ? member(p, "repeat") : nullptr;
+    if (repeat == nullptr) return {p};
+    const std::string where = child(path, "repeat");
+    if (!repeat->is_object()) expected(file, where, "an object such as { \"n\": [1, 25], \"dy\": 70 }", *repeat);
+    checkKeys(*repeat, file, where, {"n", "dx", "dy"}, "a repeat");
+    const json* range = member(*repeat, "n");
+    if (range == nullptr || !range->is_array() || range->size() != 2) {
+        fail(file, child(where, "n"), "a repeat needs \"n\": [first, last], the numbers it counts through");
+    }
+    const int first = intInRange((*range)[0], file, child(child(where, "n"), std::size_t{0}), -kMaxFrames, kMaxFrames,
+                                 "a whole number");
+    const int last = intInRange((*range)[1], file, child(child(where, "n"), std::size_t{1}), first,
+                                first + kMaxRepeat - 1, "a whole number");
+    double d[2] = {0, 0};
+    const char* keys[2] = {"dx", "dy"};
+    for (int k = 0; k < 2; ++k) {
+        if (const json* step = member(*repeat, keys[k])) d[k] = finiteNumber(*step, file, child(where, keys[k]), "a number");
+    }
+    std::vector<json> out;
+    for (int n = first; n <= last; ++n) {
+        json copy = p;
+        copy.erase("repeat");
+        for (auto it = copy.begin(); it != copy.end(); ++it) {
+            if (it.key() == "params" || it.key() == "frames" || it->is_string()) *it = substituteAll(*it, n);
+        }
+        const double shift[2] = {d[0] * (n - first), d[1] * (n - first)};
+        for (int k = 0; k < 2; ++k) {
+            if (shift[k] == 0) continue;
+            const char* axis = k == 0 ? "x" : "y";
+            const json* at = member(copy, axis);
+            const double base = at != nullptr && at->is_number() ? at->get<double>() : 0;
+            if (at != nullptr && !at->is_number()) continue;  // reported by readPlacement
+            copy[axis] = base + shift[k];
+            if (json* frames = copy.contains("keys") && copy["keys"].is_array() ? &copy["keys"] : nullptr) {
+                for (json& key : *frames) {
+                    if (key.is_object() && key.contains(axis) && key[axis].is_number()) {
+                        key[axis] = key[axis].get<double>() + shift[k];
+                    }
+                }
+            }
+        }
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
 Placement readPlacement(const json& p, std::string_view file, const std::string& path, int frameCount,
                         const ContentFiles& files) {
     if (!p.is_object()) expected(file, path, "a placement (an object with \"symbol\", \"art\" or \"text\")", p);
@@ -421,13 +560,18 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
     if (text) {
         checkKeys(p, file, path,
                   {"text", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha", "mask",
-                   "width", "height", "size", "color", "align", "bold"},
+                   "width", "height", "size", "color", "align", "bold", "repeat"},
                   "a text placement");
     } else {
         checkKeys(p, file, path,
                   {"symbol", "art", "name", "frames", "keys", "x", "y", "scaleX", "scaleY", "rotation", "alpha",
-                   "mask"},
+                   "mask", "params", "repeat"},
                   "a placement");
+    }
+    out.source = path;
+    if (const json* params = member(p, "params")) {
+        if (kind != "symbol") fail(file, child(path, "params"), "only a placed symbol takes \"params\" (for its behaviour)");
+        out.params = readParams(*params, file, child(path, "params"));
     }
 
     const json& what = *member(p, kind);
@@ -552,9 +696,11 @@ void checkInstanceNames(const SymbolDef& s, const SymbolSource& src) {
 SymbolDef readSymbol(const json& v, std::string_view file, const std::string& path, const ContentFiles& files,
                      SymbolSource& src) {
     if (!v.is_object()) expected(file, path, "a symbol (an object with \"name\")", v);
-    checkKeys(v, file, path, {"name", "frames", "behaviour", "labels", "layers"}, "a symbol");
+    checkKeys(v, file, path, {"name", "frames", "behaviour", "labels", "layers", "params", "rest", "lockSpans"},
+              "a symbol");
     SymbolDef s;
     s.file = std::string(file);
+    s.source = path;
     const json* name = member(v, "name");
     if (name == nullptr) fail(file, path, "a symbol needs a \"name\"");
     s.name = nonEmptyString(*name, file, child(path, "name"), "a symbol name");
@@ -575,6 +721,34 @@ SymbolDef readSymbol(const json& v, std::string_view file, const std::string& pa
         std::stable_sort(s.labels.begin(), s.labels.end(),
                          [](const FrameLabel& a, const FrameLabel& b) { return a.frame < b.frame; });
     }
+    if (const json* params = member(v, "params")) s.params = readParams(*params, file, child(path, "params"));
+    if (const json* rest = member(v, "rest")) {
+        const std::string restPath = child(path, "rest");
+        if (!rest->is_array()) expected(file, restPath, "a list of resting frames (labels or frame numbers)", *rest);
+        for (std::size_t i = 0; i < rest->size(); ++i) {
+            const json& r = (*rest)[i];
+            const std::string where = child(restPath, i);
+            int frame = 0;
+            if (r.is_string()) {
+                frame = s.frameOf(r.get<std::string>());
+                if (frame == 0) {
+                    fail(file, where, "the resting frame " + quote(r.get<std::string>()) +
+                                          " is not a label of the symbol; add it to \"labels\" or give a frame number");
+                }
+            } else {
+                frame = intInRange(r, file, where, 1, s.frameCount, "a label or a frame number");
+            }
+            if (std::find(s.restFrames.begin(), s.restFrames.end(), frame) != s.restFrames.end()) {
+                fail(file, where, "frame " + std::to_string(frame) + " is listed as resting twice");
+            }
+            s.restFrames.push_back(frame);
+        }
+        std::sort(s.restFrames.begin(), s.restFrames.end());
+    }
+    if (const json* lock = member(v, "lockSpans")) {
+        if (!lock->is_boolean()) expected(file, child(path, "lockSpans"), "true or false", *lock);
+        s.lockSpans = lock->get<bool>();
+    }
     if (const json* layers = member(v, "layers")) {
         const std::string layersPath = child(path, "layers");
         if (!layers->is_array()) expected(file, layersPath, "a list of layers, bottom first", *layers);
@@ -584,8 +758,16 @@ SymbolDef readSymbol(const json& v, std::string_view file, const std::string& pa
             if (!layer.is_array()) expected(file, layerPath, "a layer (a list of placements)", layer);
             for (std::size_t i = 0; i < layer.size(); ++i) {
                 const std::string placementPath = child(layerPath, i);
-                s.placements.push_back(readPlacement(layer[i], file, placementPath, s.frameCount, files));
-                src.placementPaths.push_back(placementPath);
+                const std::vector<json> copies = expandRepeat(layer[i], file, placementPath);
+                const bool repeated = layer[i].is_object() && layer[i].contains("repeat");
+                for (std::size_t c = 0; c < copies.size(); ++c) {
+                    // A copy's errors name the placement and which copy: ".../3 (copy 5 of its repeat)".
+                    const std::string copyPath =
+                        repeated ? placementPath + " (copy " + std::to_string(c + 1) + " of its repeat)"
+                            : placementPath;
+                    s.placements.push_back(readPlacement(copies[c], file, copyPath, s.frameCount, files));
+                    src.placementPaths.push_back(copyPath);
+                }
             }
         }
     }
@@ -674,9 +856,9 @@ ContentSet parseAll(const ContentFiles& files) {
 
     std::map<std::string, SymbolSource, std::less<>> sources;
     for (const auto& [file, bytes] : files) {
-        const bool topLevelJson = file.find('/') == std::string::npos && file.size() > 5 &&
-                                  file.compare(file.size() - 5, 5, ".json") == 0;
-        if (!topLevelJson || file == kManifest) continue;
+        const bool symbolFile = file.compare(0, kArtDir.size(), kArtDir) != 0 && file.size() > 5 &&
+                                file.compare(file.size() - 5, 5, ".json") == 0;
+        if (!symbolFile || file == kManifest) continue;
         const json doc = parseJson(file, bytes);
         if (!doc.is_object()) expected(file, "", "an object such as { \"symbols\": [ ... ] }", doc);
         checkKeys(doc, file, "", {"symbols"}, "a symbol file");
@@ -760,6 +942,21 @@ int SymbolDef::placementIndex(std::string_view instance) const {
         if (placements[i].name == instance) return static_cast<int>(i);
     }
     return -1;
+}
+
+bool SymbolDef::resting(int frame) const {
+    return std::binary_search(restFrames.begin(), restFrames.end(), frame);
+}
+
+bool SymbolDef::spanStarts(int frame) const {
+    if (!lockSpans || resting(frame)) return false;
+    // The frame follows a resting frame, and another resting frame lies ahead.
+    return resting(frame - 1) && std::upper_bound(restFrames.begin(), restFrames.end(), frame) != restFrames.end();
+}
+
+bool SymbolDef::spanEnds(int frame) const {
+    if (!lockSpans || resting(frame) || !resting(frame + 1)) return false;
+    return std::lower_bound(restFrames.begin(), restFrames.end(), frame) != restFrames.begin();
 }
 
 const SymbolDef* ContentSet::symbol(std::string_view name) const {

@@ -7,7 +7,7 @@
 //
 // File format (JSON, comments allowed). "game.json" holds the manifest:
 //   { "root": "Demo", "width": 960, "height": 540, "fps": 30 }
-// Every other "*.json" file holds symbols:
+// Every other "*.json" file, in any folder but art/, holds symbols:
 //   { "symbols": [ {
 //       "name": "Door", "frames": 10, "behaviour": "door",
 //       "labels": { "a1": 1, "a2": 2, "a3": 10 },
@@ -24,12 +24,33 @@
 // carry over. Values between keyframes are interpolated linearly, frame by frame. "mask": [x, y,
 // width, height] keeps the placed child, drawing and presses alike, inside that rectangle of the
 // parent's coordinates, however the child moves (the inventory bar's window over its pages).
+//
+// Parameters. A symbol's "params" and a placement's "params" give the symbol's behaviour its
+// values for that instance: { "flag": "open3", "item": 7, "digits": [3, 1, 4], "at": "a3" }.
+// A placement's values override its symbol's; the behaviour declares names, types and defaults
+// and binding checks them (behaviour.h). Values are booleans, numbers, strings and lists of
+// numbers or of strings.
+//
+// Resting frames. "rest": ["a1", "a3", 20] names the frames (by label or number) a clip stops on.
+// On entering a resting frame the clip stops before its action runs. The frames between two
+// resting frames are an animation: its first frame turns the input lock on, the frame before the
+// next resting frame turns it off (after that frame's action), so the resting frame's action runs
+// with input on. "lockSpans": false leaves the lock to code (a part that animates for a lock).
+//
+// Repetition. A placement with "repeat": { "n": [first, last], "dx": 0, "dy": 69.4 } stands for
+// one placement per n: "{n}", "{n+K}" and "{n-K}" in its strings (name, symbol, art, text, string
+// parameters, "frames") are replaced by the number (a string that is only "{n}" becomes the
+// number itself), and its keyframes move by (n - first) * (dx, dy).
+//
+// Folders. Symbol files may lie in folders ("walls/main.json"); art lies under art/ in folders
+// too ("art/walls/main/mv1.svg" is placed as "walls/main/mv1.svg").
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -66,6 +87,10 @@ struct TextStyle {
     bool bold = false;
 };
 
+/// A parameter value as content writes it (numbers are doubles until binding types them).
+using ParamValue = std::variant<bool, double, std::string, std::vector<double>, std::vector<std::string>>;
+using ParamMap = std::map<std::string, ParamValue, std::less<>>;
+
 struct Placement {
     PlacementKind kind = PlacementKind::Art;
     std::string name;   ///< instance name; may be empty for art
@@ -76,6 +101,8 @@ struct Placement {
     int lastFrame = 1;
     std::vector<Keyframe> keyframes;  ///< at least one; sorted; the first at firstFrame
     std::optional<Rect> mask;         ///< the child shows and is hit only inside, in parent units
+    ParamMap params;                  ///< values for the placed symbol's behaviour
+    std::string source;               ///< its JSON path in its file, for error messages
 
     /// The child's transform on a parent frame inside the span.
     Transform transformAt(int frame) const;
@@ -93,7 +120,11 @@ struct SymbolDef {
     std::vector<FrameLabel> labels;        ///< sorted by frame; names unique, case-sensitive
     std::vector<Placement> placements;     ///< in display order, bottom first
     std::string behaviour;                 ///< name of the code bound to it; empty for none
+    ParamMap params;                       ///< defaults for every placement of the symbol
+    std::vector<int> restFrames;           ///< sorted, unique: the frames the clip stops on
+    bool lockSpans = true;                 ///< the frames between resting frames lock input
     std::string file;                      ///< the file it came from, for error messages
+    std::string source;                    ///< its JSON path in the file ("/symbols/3")
 
     /// Frame of a label, or 0 when the symbol has no such label.
     int frameOf(std::string_view label) const;
@@ -101,6 +132,11 @@ struct SymbolDef {
     std::string_view labelAt(int frame) const;
     /// Index of the placement named so, or -1.
     int placementIndex(std::string_view name) const;
+    bool resting(int frame) const;
+    /// The frame is the first of an animation between two resting frames (input locks on entry).
+    bool spanStarts(int frame) const;
+    /// The frame is the last of an animation, just before a resting frame (input unlocks).
+    bool spanEnds(int frame) const;
 };
 
 struct ContentSet {

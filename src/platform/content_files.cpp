@@ -26,29 +26,37 @@ bool readBytes(const fs::path& file, std::string& out) {
 
 bool hasExtension(const fs::path& file, const char* extension) { return file.extension() == extension; }
 
-/// Adds every regular file of `dir` with `extension` to `out` under `prefix` + its name.
+/// Adds every regular file under `dir`, in any folder, with `extension` to `out`, keyed by
+/// `prefix` + its path relative to `dir` with '/' separators. `skip` names a top folder left out.
 std::optional<ContentError> readFiles(const fs::path& dir, const char* extension, const std::string& prefix,
-                                      ContentFiles& out) {
+                                      const char* skip, ContentFiles& out) {
     std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) {
+    fs::recursive_directory_iterator it(dir, ec);
+    const auto listError = [&] {
         return ContentError{dir.string(), "", "cannot list the folder (" + ec.message() + "); check its permissions"};
-    }
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    };
+    if (ec) return listError();
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         const fs::path& file = it->path();
         std::error_code typeEc;
+        if (it->is_directory(typeEc)) {
+            // A folder with a game.json of its own is another content set (the demo's).
+            if ((skip != nullptr && it.depth() == 0 && file.filename() == skip) ||
+                fs::is_regular_file(file / "game.json", typeEc)) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
         if (!it->is_regular_file(typeEc) || !hasExtension(file, extension)) continue;
-        const std::string key = prefix + file.filename().string();
+        const std::string key = prefix + file.lexically_relative(dir).generic_string();
         std::string bytes;
         if (!readBytes(file, bytes)) {
             return ContentError{key, "", "cannot read the file from " + dir.string() + "; check its permissions"};
         }
         out[key] = std::move(bytes);
     }
-    if (ec) {
-        return ContentError{dir.string(), "", "cannot list the folder (" + ec.message() + "); check its permissions"};
-    }
+    if (ec) return listError();
     return std::nullopt;
 }
 
@@ -67,12 +75,12 @@ std::variant<ContentFiles, ContentError> readContentDir(const std::string& direc
     }
 
     ContentFiles files;
-    if (auto err = readFiles(dir, ".json", "", files)) return *err;
+    if (auto err = readFiles(dir, ".json", "", "art", files)) return *err;
     if (files.find("game.json") == files.end()) {
         return ContentError{"game.json", "", "cannot read game.json in " + directory + "; check its permissions"};
     }
     if (fs::is_directory(dir / "art", ec)) {
-        if (auto err = readFiles(dir / "art", ".svg", "art/", files)) return *err;
+        if (auto err = readFiles(dir / "art", ".svg", "art/", nullptr, files)) return *err;
     }
     return files;
 }

@@ -1,5 +1,7 @@
 // Reads a content directory into the byte map that parseContent() and ArtLibrary take:
-// "game.json", every other "*.json" at the top level, and every "art/*.svg".
+// "game.json", every other "*.json" in any folder but art/, and every "*.svg" under art/, keyed
+// by their paths relative to the directory ("walls/main.json", "art/walls/main/mv1.svg"). A
+// folder holding a game.json of its own is another content set and is left out.
 #pragma once
 
 #include <string>

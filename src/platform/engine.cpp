@@ -83,6 +83,7 @@ ClipId Engine::Impl::build(ClipId parentId, int placementIndex) {
             n.kind = NodeKind::Clip;
             n.symbol = content.symbol(p.ref);
             n.actions = n.symbol ? actions.find(n.symbol->name) : nullptr;
+            n.params = &actions.params(&p, p.ref);
             n.pendingFirstAction = true;
             break;
         case PlacementKind::Art:
@@ -114,6 +115,7 @@ void Engine::Impl::remove(ClipId id) {
     n->generation++;
     n->children.clear();
     n->listeners.clear();
+    n->state.reset();
     releasedSlots.push_back(id.index);
 }
 
@@ -180,12 +182,22 @@ void Engine::Impl::enterFrame(ClipId id, int frame) {
     n->frameEpoch = epoch();
     n->pendingFirstAction = false;
     const std::vector<ClipId> built = syncChildren(id);
-    n = getClip(id);
-    if (n && n->actions) {
-        if (FrameAction action = n->actions->at(frame)) action(engine, id);
-    }
+    runAction(id, frame);
     runPendingFirstActions(built);
     --nesting;
+}
+
+void Engine::Impl::runAction(ClipId id, int frame) {
+    Node* n = getClip(id);
+    if (!n || !n->symbol) return;
+    const SymbolDef& s = *n->symbol;
+    if (s.resting(frame)) n->isPlaying = false;
+    if (s.spanStarts(frame)) engine.setInputLocked(true);
+    if (n->actions) {
+        if (FrameAction action = n->actions->at(frame)) action(engine, id);
+    }
+    // The animation's last frame gives input back even if its action removed the clip.
+    if (s.spanEnds(frame)) engine.setInputLocked(false);
 }
 
 void Engine::Impl::runPendingFirstActions(const std::vector<ClipId>& built) {
@@ -194,9 +206,7 @@ void Engine::Impl::runPendingFirstActions(const std::vector<ClipId>& built) {
         if (!n) continue;
         if (n->pendingFirstAction) {
             n->pendingFirstAction = false;
-            if (n->actions) {
-                if (FrameAction action = n->actions->at(1)) action(engine, c);
-            }
+            runAction(c, 1);
         }
         n = getClip(c);
         if (n) runPendingFirstActions(std::vector<ClipId>(n->children));
@@ -257,6 +267,7 @@ ClipId Engine::buildRoot() {
     n.kind = NodeKind::Clip;
     n.symbol = sym;
     n.actions = m.actions.find(sym->name);
+    n.params = &m.actions.params(nullptr, sym->name);
     n.pendingFirstAction = true;
     m.rootId = id;
     m.syncChildren(id);
@@ -539,11 +550,24 @@ void Engine::setText(ClipId clip, std::string value) {
     if (n && n->kind == NodeKind::Text) n->text = std::move(value);
 }
 
-ClipFields& Engine::fields(ClipId clip) {
-    if (Node* n = impl_->get(clip)) return n->fields;
-    impl_->scratchFields = ClipFields{};
-    return impl_->scratchFields;
+const Params& Engine::params(ClipId clip) const {
+    static const Params none;
+    const Node* n = impl_->getClip(clip);
+    return n && n->params ? *n->params : none;
 }
+
+std::any* Engine::stateSlot(ClipId clip) {
+    Node* n = impl_->get(clip);
+    return n ? &n->state : nullptr;
+}
+
+void Engine::clearState(ClipId clip) {
+    if (Node* n = impl_->get(clip)) n->state.reset();
+}
+
+void Engine::setInputLocked(bool locked) { setMouseChildren(root(), !locked); }
+
+bool Engine::inputLocked() const { return !mouseChildren(root()); }
 
 NodeView Engine::nodeView(ClipId clip) const {
     const Node* n = impl_->get(clip);

@@ -9,7 +9,9 @@
 // Frame entry, when a clip's displayed frame changes (by playing, looping or a jump):
 //   1. children the new frame does not hold are removed;
 //   2. children it newly holds are built at their frame 1 with their whole subtree;
-//   3. the clip's own action for the new frame runs;
+//   3. the clip's own action for the new frame runs: on a resting frame (content's "rest") the
+//      clip stops first; on the first frame of an animation between resting frames the input
+//      lock turns on first, and on its last frame it turns off after the action;
 //   4. the frame-1 actions of the newly built children run, bottom first, each child's own new
 //      children right after it; a child whose frame an earlier action already changed skips it.
 // Jumps run the frame entry inside the call. Operations on an invalid handle do nothing and
@@ -66,19 +68,6 @@ struct Glow {
     double alpha = 1;
     double blur = 6;
     double strength = 2;
-};
-
-/// Values game code keeps on a clip by name. Typed; zero until set.
-struct ClipFields {
-    std::optional<int> ind;  ///< a depth among siblings, once recorded
-    int indx = 0;
-    int pid = 0;
-    int num = 0;
-    int id = 0;
-    double dx = 0;
-    double dy = 0;
-    double vx = 0;
-    double vy = 0;
 };
 
 enum class Ease { Linear, QuadOut, SineIn, BackOut };
@@ -203,8 +192,20 @@ public:
     /// Text of a text field; "" for other nodes.
     std::string_view text(ClipId clip) const;
     void setText(ClipId clip, std::string text);
-    /// The clip's named fields; for an invalid handle a scratch copy that is thrown away.
-    ClipFields& fields(ClipId clip);
+    /// The checked parameters content gives this clip's behaviour (empty for none).
+    const Params& params(ClipId clip) const;
+    /// State the game keeps on a clip, made (value-initialised) on first use and dropped with
+    /// the clip, so a clip shown anew starts clean. Null for an invalid handle or when the clip
+    /// already holds state of another type. The pointer is valid until the clip is removed; do
+    /// not keep it across frames, keep the handle.
+    template <class T> T* state(ClipId clip) {
+        std::any* slot = stateSlot(clip);
+        if (slot == nullptr) return nullptr;
+        if (!slot->has_value()) slot->emplace<T>();
+        return std::any_cast<T>(slot);
+    }
+    /// Drops a clip's state now (the next state<T>() makes it anew).
+    void clearState(ClipId clip);
     NodeView nodeView(ClipId clip) const;
 
     // --- geometry -------------------------------------------------------------------------
@@ -219,6 +220,10 @@ public:
     void listen(ClipId clip, PointerEventType type, PointerHandler handler);
     void unlisten(ClipId clip, PointerEventType type, PointerHandler handler);
     bool listening(ClipId clip, PointerEventType type, PointerHandler handler) const;
+    /// The input lock: one switch that stops every pointer press and click from reaching the
+    /// game's clips (one unlock ends any number of locks).
+    void setInputLocked(bool locked);
+    bool inputLocked() const;
     /// Listeners on the display area itself: they receive every pointer event of their type,
     /// the input lock notwithstanding.
     void listenStage(PointerEventType type, PointerHandler handler);
@@ -296,6 +301,7 @@ public:
     struct Impl;
 
 private:
+    std::any* stateSlot(ClipId clip);
     std::unique_ptr<Impl> impl_;
     std::any host_;
 };

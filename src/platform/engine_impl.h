@@ -3,6 +3,7 @@
 // engine_time.cpp: the clock, timers, tweens and the tick). Not for use outside the engine.
 #pragma once
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -50,7 +51,8 @@ struct Node {
     std::string text;
     TextStyle style;
     std::string art;
-    ClipFields fields;
+    const Params* params = nullptr;   ///< Clip nodes: checked parameters of its behaviour
+    std::any state;                   ///< the game's own state for this clip
     std::vector<std::pair<PointerEventType, PointerHandler>> listeners;
 };
 
@@ -104,7 +106,6 @@ struct Engine::Impl {
     ClipId rootId;
     int nesting = 0;
     std::vector<std::string> errors;
-    ClipFields scratchFields;
 
     // Clock. Time is kept in microseconds so tick times and timer due times compare exactly.
     std::int64_t nowUs = 0;
@@ -143,6 +144,8 @@ struct Engine::Impl {
     std::vector<ClipId> syncChildren(ClipId id);
     void enterFrame(ClipId id, int frame);
     void runPendingFirstActions(const std::vector<ClipId>& built);
+    /// A frame's action with the resting-frame stop and the animation's input lock around it.
+    void runAction(ClipId id, int frame);
     void jump(ClipId id, int frame, bool play);
     int resolveLabel(ClipId id, std::string_view label, const char* op);
     void error(std::string message);

@@ -360,7 +360,8 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
     const int h = options.height > 0 ? options.height : app.content().height;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    const std::string title = options.title.empty() ? app.module().title : options.title;
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window == nullptr) return noWindow(SDL_GetError());
 
     int code = 0;

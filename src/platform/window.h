@@ -74,7 +74,7 @@ private:
 bool wantsHandCursor(const Engine& engine, Point at);
 
 struct WindowOptions {
-    std::string title = "Tarrowind";
+    std::string title;  ///< empty: the game's own title
     int width = 0;   ///< window points; 0: the game area's size
     int height = 0;
     bool fullscreen = false;

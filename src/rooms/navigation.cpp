@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/controls.h"
 #include "shell/ads.h"
 
 namespace tw::rooms {
@@ -22,18 +23,8 @@ void downPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Down_btnFun
 
 constexpr platform::PointerHandler kArrowHandlers[] = {rightPressed, leftPressed, upPressed, downPressed};
 
-// The fade cover never catches a press, even while it stays shown over a close-up.
-void fadeCoverShown(Engine& e, ClipId self) {
-    e.stop(self);
-    e.setMouseEnabled(self, false);
-    e.setMouseChildren(self, false);
-}
-
 }  // namespace
 
-void registerNavigationBehaviours(platform::BehaviourRegistry& r) {
-    r.add({.name = "fade_cover", .actions = {{1, fadeCoverShown}, {12, platform::stopOnFrame}}, .minFrames = 12});
-}
 
 std::optional<int> sceneIndex(std::string_view label) {
     for (std::size_t i = 0; i < kScenes.size(); ++i) {
@@ -46,23 +37,30 @@ std::optional<int> SceneNavigation::currentScene() const {
     return sceneIndex(ads_.engine.currentLabel(ads_.root()));
 }
 
-void SceneNavigation::DisabledFunc() { ads_.engine.setMouseChildren(ads_.root(), false); }
-void SceneNavigation::EnabledFunc() { ads_.engine.setMouseChildren(ads_.root(), true); }
+void SceneNavigation::DisabledFunc() { ads_.engine.setInputLocked(true); }
+void SceneNavigation::EnabledFunc() { ads_.engine.setInputLocked(false); }
+
+void SceneNavigation::fade(bool coverFirst, std::function<void(Engine&)> then) {
+    Engine& e = ads_.engine;
+    DisabledFunc();
+    const ClipId cover = ads_.control("BlackTween");
+    e.setVisible(cover, true);
+    if (coverFirst) e.gotoAndPlay(cover, 2);
+    e.after(kFadeMs, [coverFirst, then = std::move(then)](Engine& en) {
+        shell::Ads& s = shell::ads(en);
+        s.nav.EnabledFunc();
+        if (!coverFirst) en.gotoAndPlay(s.control("BlackTween"), 2);
+        then(en);
+    });
+}
 
 void SceneNavigation::move(int step) {
     const std::optional<int> scene = currentScene();
     if (!scene) return;
     const int target = *scene + step;
     if (target < 0 || target >= static_cast<int>(kScenes.size())) return;
-    DisabledFunc();
-    ads_.engine.setVisible(ads_.control("BlackTween"), true);
     const std::string label(kScenes[static_cast<std::size_t>(target)].label);
-    ads_.engine.after(kFadeMs, [label](Engine& e) {
-        shell::Ads& s = shell::ads(e);
-        s.nav.EnabledFunc();
-        e.gotoAndPlay(s.control("BlackTween"), 2);
-        e.gotoAndStop(e.root(), label);
-    });
+    fade(false, [label](Engine& e) { e.gotoAndStop(e.root(), label); });
 }
 
 void SceneNavigation::Right_btnFun() { move(+1); }
@@ -71,28 +69,18 @@ void SceneNavigation::Left_btnFun() { move(-1); }
 void SceneNavigation::Down_btnFun() {
     const std::optional<int> scene = currentScene();
     if (!scene) return;
-    Engine& e = ads_.engine;
-    ads_.myVar.setBool("mClipPressed", false);
-    ads_.myVar.setNumber("mcClip", 0);
+    ads_.myVar.setBool(shell::keys::mClipPressed, false);
+    ads_.myVar.setNumber(shell::keys::mcClip, 0);
     ads_.myVar.flush();
-    ads_.downPressed = false;
+    ads_.views.closeUp();
     BtnVisible_Fun();
-    e.gotoAndStop(ads_.MClip, 1);
-    if (const auto depth = e.fields(ads_.MClip).ind) e.setChildIndex(ads_.MClip, *depth);
     ads_.views.registerScene(*scene);
     BlackTweenFun();
 }
 
 void SceneNavigation::BlackTweenFun() {
-    DisabledFunc();
-    Engine& e = ads_.engine;
-    const ClipId cover = ads_.control("BlackTween");
-    e.setVisible(cover, true);
-    e.gotoAndPlay(cover, 2);
-    e.after(kFadeMs, [](Engine& en) {
-        shell::Ads& s = shell::ads(en);
-        s.nav.EnabledFunc();
-        if (const auto frame = s.myVar.integer("cframe", 4, 8)) en.gotoAndStop(en.root(), *frame);
+    fade(true, [](Engine& en) {
+        if (const auto frame = shell::ads(en).myVar.integer(shell::keys::cframe, 4, 8)) en.gotoAndStop(en.root(), *frame);
     });
 }
 
@@ -102,7 +90,7 @@ void SceneNavigation::BtnVisible_Fun() {
     const std::optional<int> scene = currentScene();
     if (!scene) return;
     bool show[4] = {false, false, false, false};  // right, left, up, down
-    if (ads_.downPressed) {
+    if (ads_.views.downPressed()) {
         show[3] = true;
     } else {
         show[0] = *scene < static_cast<int>(kScenes.size()) - 1;
@@ -117,12 +105,7 @@ void SceneNavigation::BtnVisible_Fun() {
 }
 
 void SceneNavigation::connectArrows() {
-    Engine& e = ads_.engine;
-    for (int i = 0; i < 4; ++i) {
-        const ClipId arrow = ads_.control(kArrows[i]);
-        e.setHandCursor(arrow, true);
-        e.listen(arrow, PointerEventType::Press, kArrowHandlers[i]);
-    }
+    for (int i = 0; i < 4; ++i) platform::armButton(ads_.engine, ads_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
 void SceneNavigation::sceneEntry(int frame) {
@@ -130,12 +113,12 @@ void SceneNavigation::sceneEntry(int frame) {
     e.stop(ads_.root());
     const std::optional<int> scene = currentScene();
     if (!scene) return;
-    ads_.myVar.setNumber("cframe", frame);
+    ads_.myVar.setNumber(shell::keys::cframe, frame);
     ads_.myVar.flush();
     if (*scene == 0) {
         ads_.services.armRateButton(ads_.control("rateBtn"));
         e.setSystemPointerVisible(true);
-        ads_.DragClip = false;
+        ads_.bar.DragClip = false;
     }
     ads_.views.coomonfunscalls(*scene);
     BtnVisible_Fun();

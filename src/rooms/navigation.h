@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -44,11 +45,15 @@ public:
     void DisabledFunc();
     void EnabledFunc();
 
+    /// The fade cover: input locks and the cover shows; after 100 ms input unlocks and `then`
+    /// runs. The cover plays out from frame 2 at once (`coverFirst`) or just before `then`.
+    void fade(bool coverFirst, std::function<void(platform::Engine&)> then);
+
     void Right_btnFun();
     void Left_btnFun();
     void Up_btnFun() {}
     void Down_btnFun();
-    /// Shows the arrows that fit the scene and downPressed, and subscribes them.
+    /// Shows the arrows that fit the scene and whether a close-up is open, and subscribes them.
     void BtnVisible_Fun();
     /// The cover for leaving a close-up.
     void BlackTweenFun();
@@ -64,8 +69,5 @@ private:
     void move(int step);
     shell::Ads& ads_;
 };
-
-/// The behaviours of the fade cover.
-void registerNavigationBehaviours(platform::BehaviourRegistry& registry);
 
 }  // namespace tw::rooms

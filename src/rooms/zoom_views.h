@@ -1,7 +1,10 @@
 // Zoom views: the 34 views mv1..mv34 in the five scene clips, which open into close-ups. Owns the
-// hotspot registration that makes views clickable (Bg1_Fun..Bg5_Fun), opening a close-up
-// (bg1_fun..bg5_fun), the scene entry's restoring work (coomonfunscalls), and the view-side clips
-// that follow the record: the indicator clips and the two decorative clips.
+// view that is open (or was last opened), the hotspot registration that makes views clickable
+// (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's restoring work
+// (coomonfunscalls).
+//
+// A view rests on "a1" (its spot in the scene) and "a2" (its close-up); a few views have further
+// states of their own.
 #pragma once
 
 #include <optional>
@@ -27,25 +30,38 @@ public:
     void Bg4_Fun() { registerScene(3); }
     void Bg5_Fun() { registerScene(4); }
 
-    /// Opens the clicked view of scene index 0..4.
-    void open(int scene, platform::ClipId view);
+    /// Opens a clicked view of the scene shown.
+    void open(platform::ClipId view);
+    /// Returns the open view to its spot and to its depth among its siblings.
+    void closeUp();
     /// The fade for opening a close-up.
     void BlackTweenFun1();
     /// The scene entry's restoring work: once per game, then every entry.
     void coomonfunscalls(int scene);
 
+    /// A close-up is open.
+    bool downPressed() const { return downPressed_; }
+    /// The view whose close-up is open or was last opened (MClip).
+    platform::ClipId openView() const { return MClip_; }
+    /// The per-game reset: no view open.
+    void reset();
+
     /// The view number the record says is open in that scene, or nothing.
     std::optional<int> recordedOpenView(int scene) const;
     /// The view's gate is open (mv33 and mv34 have one; the others none).
     bool gateOpen(int view) const;
-    /// The click handler of scene index 0..4 (bg1_fun .. bg5_fun).
-    static platform::PointerHandler clickHandler(int scene);
 
 private:
+    /// A record whose open close-up is not a view of the scene being entered names a view that
+    /// cannot be shown: it is cleared, or every view of that view's scene would stay dead.
+    void repairOpenView(int scene);
+
     shell::Ads& ads_;
+    platform::ClipId MClip_;
+    bool downPressed_ = false;
 };
 
-/// The behaviours of views, indicators and the decorative clips.
+/// The behaviour of the views.
 void registerViewBehaviours(platform::BehaviourRegistry& registry);
 
 }  // namespace tw::rooms

@@ -9,7 +9,8 @@ namespace tw::services {
 
 class Services {
 public:
-    explicit Services(platform::Engine& engine) : engine_(engine) {}
+    /// Sets up advertising, push notifications, the rating prompt and rewarded video, in order.
+    explicit Services(platform::Engine& engine);
 
     void preloadInterstitialAd();
     void showPendingInterstitial();

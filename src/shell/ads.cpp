@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/log.h"
 #include "shell/save_keys.h"
-#include "views/scene_copies.h"
+#include "views/kinds.h"
 
 namespace tw::shell {
 namespace {
 
 using platform::AppEvent;
+using platform::armButton;
 using platform::PointerEvent;
 using platform::PointerEventType;
 
@@ -29,8 +31,7 @@ void onResume(Engine& e) { ads(e).clock.onResume(); }
 
 // --- the shell's frames ------------------------------------------------------------------------
 
-void bootFrame(Engine& e, ClipId self) {
-    e.stop(self);
+void bootFrame(Engine& e, ClipId) {
     // The game area is stretched over the screen by the platform's renderer, top-left aligned.
     e.listenApp(AppEvent::StageActivate, onResume);
     if (e.architecture() == "ARM") {
@@ -40,56 +41,48 @@ void bootFrame(Engine& e, ClipId self) {
     ads(e).setBootFields();
 }
 
-void titleFrame(Engine& e, ClipId self) {
-    e.stop(self);
+void titleFrame(Engine& e, ClipId) {
     Ads& s = ads(e);
     s.services.armRateButton(s.control("rateBtn"));
     const ClipId resume = s.control("resumeBtn");
-    e.setHandCursor(resume, true);
-    e.listen(resume, PointerEventType::Click, resumeFun);
+    armButton(e, resume, PointerEventType::Click, resumeFun);
     e.setVisible(resume, s.savedScreen().has_value());
     armButton(e, s.control("play_btn"), PointerEventType::Press, playNow1);
 }
 
-void instructionsFrame(Engine& e, ClipId self) {
-    e.stop(self);
+void instructionsFrame(Engine& e, ClipId) {
     Ads& s = ads(e);
     s.services.armRateButton(s.control("rateBtn"));
-    s.myVar.setNumber("cframe", 3);
+    s.myVar.setNumber(keys::cframe, 3);
     s.myVar.flush();
     armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
 }
 
 void sceneFrame(Engine& e, ClipId self) { ads(e).nav.sceneEntry(e.currentFrame(self)); }
 
-void finalFrame(Engine& e, ClipId self) {
-    e.stop(self);
+void finalFrame(Engine& e, ClipId) {
     Ads& s = ads(e);
     s.services.armRateButton(s.control("rateBtn"));
     e.setSystemPointerVisible(true);
-    s.myVar.setNumber("cframe", kFinalFrame);
-    s.myVar.setBool("gametimeStart", false);
+    s.myVar.setNumber(keys::cframe, kFinalFrame);
+    s.myVar.setBool(keys::gametimeStart, false);
     s.myVar.flush();
     armButton(e, s.control("again_btn"), PointerEventType::Press, playNow);
     s.services.destroyAd();
-    const int score = s.myVar.integer("score", 0, 1 << 30).value_or(0);
+    const int score = s.myVar.integer(keys::score, 0, 1 << 30).value_or(0);
     e.setText(s.control("total_txt"), std::to_string(score));
 }
 
 // --- the intro clip ----------------------------------------------------------------------------
 
 void introStart(Engine& e, ClipId self) {
-    e.stop(self);
     ads(e).services.preloadInterstitialAd();
-    e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, 2); });
+    e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, "play"); });
 }
 
 void introInterstitial(Engine& e, ClipId) { ads(e).services.showPendingInterstitial(); }
 
-void introEnd(Engine& e, ClipId self) {
-    e.stop(self);
-    e.gotoAndStop(e.root(), "playpage");
-}
+void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
@@ -127,10 +120,7 @@ void armScroller(Engine& e, ClipId scroller) {
     if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
 }
 
-void scrollerShown(Engine& e, ClipId self) {
-    e.stop(self);
-    armScroller(e, self);
-}
+void scrollerShown(Engine& e, ClipId self) { armScroller(e, self); }
 
 // --- the game --------------------------------------------------------------------------------
 
@@ -146,19 +136,18 @@ std::vector<std::string> shellChildren() {
 }
 
 void registerBehaviours(platform::BehaviourRegistry& r) {
+    // The shell rests on every one of its screens (content's "rest").
     r.add({.name = "ads",
-           .actions = {{1, bootFrame}, {2, titleFrame}, {3, instructionsFrame}, {4, sceneFrame}, {5, sceneFrame},
-                       {6, sceneFrame}, {7, sceneFrame}, {8, sceneFrame}, {9, finalFrame}},
-           .labels = {"playpage", "instrcutionpage", "main", "f1", "f2", "f3", "f4", "finalpages"},
-           .minFrames = 9,
+           .actions = {{1, bootFrame}, {"playpage", titleFrame}, {"instrcutionpage", instructionsFrame},
+                       {"main", sceneFrame}, {"f1", sceneFrame}, {"f2", sceneFrame}, {"f3", sceneFrame},
+                       {"f4", sceneFrame}, {"finalpages", finalFrame}},
            .children = shellChildren()});
-    r.add({.name = "intro", .actions = {{1, introStart}, {217, introInterstitial}, {231, introEnd}}, .minFrames = 231});
+    r.add({.name = "intro", .actions = {{1, introStart}, {"interstitial", introInterstitial}, {"end", introEnd}},
+           .labels = {"play"}});
     r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
-    r.add({.name = "stopped", .actions = {{1, platform::stopOnFrame}}});
-    rooms::registerNavigationBehaviours(r);
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
-    views::registerSceneCopyBehaviours(r);
+    views::registerKindBehaviours(r);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
@@ -174,37 +163,30 @@ Ads::Ads(Engine& e, platform::Store& store)
 
 Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
 
-void armButton(Engine& e, ClipId button, PointerEventType type, platform::PointerHandler handler) {
-    e.setHandCursor(button, true);
-    e.setFocusExcluded(button, true);
-    e.listen(button, type, handler);
+platform::GameModule gameModule() {
+    return {.name = "tarrowind",
+            .storeName = MyVar::kStoreName,
+            .title = "Tarrowind",
+            .saveOrg = "Tarrowind",
+            .registerBehaviours = registerBehaviours,
+            .boot = boot,
+            .isRecordKey = isRecordKey};
 }
-
-platform::GameModule gameModule() { return {"tarrowind", MyVar::kStoreName, registerBehaviours, boot}; }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
 
-std::optional<int> Ads::savedScreen() const { return myVar.integer("cframe", 4, kFinalFrame); }
+std::optional<int> Ads::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 
 void Ads::setBootFields() {
-    MClip = {};
-    downPressed = false;
     once = false;
-    num = 1;
-    array.clear();
-    total = 25;
-    coomonboo = false;
-    abcdefgh = false;
-    i = a = ans = 0;
-    valx = valy = 0;
+    views.reset();
+    bar.reset(false);
 }
 
 void Ads::resetvaribl() {
-    const int keepX = valx;
-    const int keepY = valy;
-    setBootFields();
-    valx = keepX;
-    valy = keepY;
+    once = false;
+    views.reset();
+    bar.reset(true);
 }
 
 void Ads::playNow1() {
@@ -224,7 +206,7 @@ void Ads::resumeFun() {
 }
 
 void Ads::nxtpage() {
-    myVar.setBool("gametimeStart", true);
+    myVar.setBool(keys::gametimeStart, true);
     myVar.flush();
     myVar.nextClicked = true;
     services.showAdBottomCenter();

@@ -1,6 +1,7 @@
 // The game shell Ads: the top-level clip's state and the operations every clip of the game
-// calls. It owns what lives across screens: the save record (MyVar), the shell's fields, the
-// game clock, scene navigation, the zoom views, the inventory bar and the outside services.
+// calls. It owns what lives across screens: the save record (MyVar), the game clock, scene
+// navigation, the zoom views (with the open view), the inventory bar (with the held list and
+// the guards of a drag) and the outside services.
 //
 // The shell's timeline has nine screens: 1 boot with the intro, 2 "playpage" (title),
 // 3 "instrcutionpage", 4 to 8 the scenes "main", "f1", "f2", "f3", "f4", 9 "finalpages". It
@@ -9,7 +10,6 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "inventory/inventory_bar.h"
 #include "platform/app.h"
@@ -37,21 +37,7 @@ public:
     inventory::InventoryBar bar;
     services::Services services;
 
-    // Fields of the shell, set at boot and by the per-game reset (resetvaribl).
-    ClipId MClip;                 ///< the view whose close-up is open or was last opened
-    bool downPressed = false;     ///< a close-up is open
     bool once = false;            ///< the once-per-game part of the scene entry has run
-    int num = 1;                  ///< loop index of the hotspot registration
-    std::vector<ClipId> array;    ///< the inventory bar's working list
-    int total = 25;               ///< number of item slots
-    bool coomonboo = false;       ///< a press on an item slot is being handled
-    bool abcdefgh = false;        ///< a released item has just been handled
-    int i = 0;
-    int a = 0;
-    int ans = 0;
-    int valx = 0;                 ///< where the last drag began (kept by the per-game reset)
-    int valy = 0;
-    bool DragClip = false;        ///< the examine panel is open; cleared at each entry of "main"
 
     // Screen flow.
     void playNow1();    ///< new game from the title page
@@ -70,11 +56,9 @@ public:
     ClipId control(std::string_view name) const;
     ClipId root() const { return engine.root(); }
 
+    /// The fields of the shell and of what it owns at boot.
     void setBootFields();
 };
-
-/// Arms a button the player presses: hand cursor, out of the keyboard focus order, one handler.
-void armButton(Engine& engine, ClipId button, platform::PointerEventType type, platform::PointerHandler handler);
 
 /// The shell of the running game, as every handler reaches it.
 Ads& ads(Engine& engine);

@@ -1,5 +1,6 @@
 #include "shell/game_clock.h"
 
+#include "platform/controls.h"
 #include "rooms/navigation.h"
 #include "shell/ads.h"
 
@@ -19,11 +20,10 @@ std::string twoDigits(int n) {
 
 // A clip with a pause button of its own: pressing it acts like the shell's pause button.
 void secondPauseShown(Engine& e, ClipId self) {
-    e.stop(self);
-    armButton(e, e.child(self, "pause_btn"), platform::PointerEventType::Press, GameClock::pausePressed);
+    platform::armButton(e, e.child(self, "pause_btn"), platform::PointerEventType::Press, GameClock::pausePressed);
 }
 
-bool paused(const MyVar& v) { return v.isTrue("gametimePause"); }
+bool paused(const MyVar& v) { return v.isTrue(keys::gametimePause); }
 
 }  // namespace
 
@@ -49,22 +49,22 @@ bool GameClock::running() const { return ads_.engine.pending(gid_); }
 
 void GameClock::gametimer() {
     MyVar& v = ads_.myVar;
-    if (v.isTrue("timerbool")) return;
-    const int seconds = v.integer("timerunss", 0, kMaxSeconds).value_or(0) + 1;
-    v.setNumber("timerunss", seconds);
+    if (v.isTrue(keys::timerbool)) return;
+    const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
+    v.setNumber(keys::timerunss, seconds);
     v.flush();
-    v.set("min", twoDigits(seconds / 60));
-    v.set("sec", twoDigits(seconds % 60));
+    v.set(keys::min, twoDigits(seconds / 60));
+    v.set(keys::sec, twoDigits(seconds % 60));
     v.flush();
-    const int score = v.integer("score", 0, kMaxSeconds * kPointsPerSecond).value_or(0);
-    v.setNumber("score", score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
+    const int score = v.integer(keys::score, 0, kMaxSeconds * kPointsPerSecond).value_or(0);
+    v.setNumber(keys::score, score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
     v.flush();
     restoreText();
 }
 
 void GameClock::restoreText() {
-    const auto min = ads_.myVar.text("min");
-    const auto sec = ads_.myVar.text("sec");
+    const auto min = ads_.myVar.text(keys::min);
+    const auto sec = ads_.myVar.text(keys::sec);
     if (min && sec) ads_.engine.setText(ads_.control("timer_txt"), *min + ":" + *sec);
 }
 
@@ -73,15 +73,15 @@ void GameClock::pauseGame() {
     Engine& e = ads_.engine;
     if (!paused(v)) {
         e.setVisible(ads_.control("pauseBg"), true);
-        v.setBool("gametimePause", true);
-        v.setBool("timerbool", true);
+        v.setBool(keys::gametimePause, true);
+        v.setBool(keys::timerbool, true);
         v.flush();
         stop();
         ads_.services.destroyAd();
         e.gotoAndStop(ads_.control("pause_btn"), 2);
     } else {
-        v.setBool("timerbool", false);
-        v.setBool("gametimePause", false);
+        v.setBool(keys::timerbool, false);
+        v.setBool(keys::gametimePause, false);
         v.flush();
         start();
         ads_.services.showAdBottomCenter();
@@ -92,8 +92,8 @@ void GameClock::pauseGame() {
 
 void GameClock::handleDeactivate() {
     MyVar& v = ads_.myVar;
-    if (!v.isTrue("gametimeStart") || paused(v)) return;
-    v.setBool("timedeactive", true);
+    if (!v.isTrue(keys::gametimeStart) || paused(v)) return;
+    v.setBool(keys::timedeactive, true);
     v.flush();
     stop();
 }
@@ -102,8 +102,8 @@ void GameClock::onResume() {
     MyVar& v = ads_.myVar;
     // The clock runs only while a scene is shown; the first scene entry starts it otherwise.
     if (!ads_.nav.currentScene()) return;
-    if (!v.isTrue("timedeactive") || !v.isTrue("gametimeStart") || paused(v)) return;
-    v.setBool("timedeactive", false);
+    if (!v.isTrue(keys::timedeactive) || !v.isTrue(keys::gametimeStart) || paused(v)) return;
+    v.setBool(keys::timedeactive, false);
     v.flush();
     start();
 }

@@ -2,7 +2,8 @@
 //
 // Reads follow the record's absent-key rule: an absent key equals neither true, false, 0 nor 1,
 // and is neither greater nor smaller than any number; a key of the wrong type (a damaged record)
-// is treated as absent. Every handler that writes flushes right after its writes.
+// is treated as absent. Every handler that writes flushes right after its writes. Keys come from
+// the key table (save_keys.h); an invalid key reads as absent and ignores writes.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "shell/save_keys.h"
 
 namespace tw::shell {
 
@@ -35,21 +37,27 @@ public:
     void reset_fun();
 
     /// The key holds true (false when absent or not a boolean).
-    bool isTrue(std::string_view key) const;
+    bool isTrue(Key key) const;
     /// The key holds an explicit false (an absent key is not false).
-    bool isFalse(std::string_view key) const;
+    bool isFalse(Key key) const;
     /// The number the key holds, or nothing when absent or not a number.
-    std::optional<double> number(std::string_view key) const;
+    std::optional<double> number(Key key) const;
     /// The whole number the key holds within [lo, hi], or nothing.
-    std::optional<int> integer(std::string_view key, int lo, int hi) const;
-    std::optional<std::string> text(std::string_view key) const;
-    std::optional<std::vector<int>> list(std::string_view key) const;
-    bool has(std::string_view key) const;
+    std::optional<int> integer(Key key, int lo, int hi) const;
+    std::optional<std::string> text(Key key) const;
+    std::optional<std::vector<int>> list(Key key) const;
+    bool has(Key key) const;
+    /// The raw value, or nothing for an absent key.
+    std::optional<platform::StoreValue> read(Key key) const;
 
-    void set(std::string_view key, platform::StoreValue value) { variableShared.write(key, std::move(value)); }
-    void setBool(std::string_view key, bool value) { set(key, value); }
-    void setNumber(std::string_view key, double value) { set(key, value); }
-    void remove(std::string_view key) { variableShared.remove(key); }
+    void set(Key key, platform::StoreValue value) {
+        if (key.valid()) variableShared.write(key.name, std::move(value));
+    }
+    void setBool(Key key, bool value) { set(key, value); }
+    void setNumber(Key key, double value) { set(key, value); }
+    void remove(Key key) {
+        if (key.valid()) variableShared.remove(key.name);
+    }
     void flush() { variableShared.flush(); }
 };
 

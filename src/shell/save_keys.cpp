@@ -1,5 +1,11 @@
 #include "shell/save_keys.h"
 
+#include <algorithm>
+#include <cassert>
+#include <map>
+
+#include "platform/log.h"
+
 namespace tw::shell {
 namespace {
 
@@ -82,11 +88,55 @@ std::vector<SaveKey> makeKeys() {
     return k;
 }
 
+const std::map<std::string_view, const SaveKey*, std::less<>>& index() {
+    static const auto byName = [] {
+        std::map<std::string_view, const SaveKey*, std::less<>> out;
+        for (const SaveKey& k : saveKeys()) out.emplace(k.name, &k);
+        return out;
+    }();
+    return byName;
+}
+
+Key unknown(std::string_view name) {
+    platform::trace("SAVE", "error: \"" + std::string(name) + "\" is not a key of the save record; add it to the key table");
+    assert(!"a save-record key that is not in the key table");
+    return Key{};
+}
+
+Key numberedKey(const char* stem, int n, const char* suffix) {
+    return keyNamed(std::string(stem) + std::to_string(n) + suffix);
+}
+
 }  // namespace
 
 const std::vector<SaveKey>& saveKeys() {
     static const std::vector<SaveKey> keys = makeKeys();
     return keys;
 }
+
+Key keyNamed(std::string_view name) {
+    const auto it = index().find(name);
+    if (it == index().end()) return unknown(name);
+    return Key{it->second->name};
+}
+
+bool isRecordKey(std::string_view name) { return index().find(name) != index().end(); }
+
+namespace keys {
+Key tabletNum(int n) { return numberedKey("tablet", n, "Num"); }
+Key glassNum(int n) { return numberedKey("glass", n, "Num"); }
+Key wheelNum(int n) { return numberedKey("wheel", n, "Num"); }
+Key glassHitted(int n) { return numberedKey("glass", n, "_hitted"); }
+Key tabletHitted(int n) { return numberedKey("tablet", n, "_hitted"); }
+Key winebottleHitted(int n) { return numberedKey("winebottle", n, "_hitted"); }
+Key wheelHitted(int n) { return numberedKey("wheel", n, "_hitted"); }
+Key roundHitted(int n) { return numberedKey("round", n, "_hitted"); }
+Key iconHitted(int n) { return numberedKey("icon", n, "_hitted"); }
+Key open(int n) { return numberedKey("open", n, ""); }
+Key boxopen(int n) { return numberedKey("boxopen", n, ""); }
+Key pillowopen(int n) { return numberedKey("pillowopen", n, ""); }
+Key drawopen(int n) { return numberedKey("drawopen", n, ""); }
+Key viewDone(int view) { return numberedKey("mv", view, "Done"); }
+}  // namespace keys
 
 }  // namespace tw::shell

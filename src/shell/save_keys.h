@@ -1,14 +1,28 @@
-// The save record's keys: every key the game writes, with its value after a reset. This table is
-// the one list of keys; the reset and the tests both read it.
+// The save record's keys: every key the game reads or writes, with its value after a reset. This
+// table is the one list of keys; the reset, the code (through the constants and families below),
+// content (a RecordKey parameter is checked against it at load) and the tests all read it.
+//
+// A key is only ever made from this table: a constant of `keys`, a family function with its
+// number, or keyNamed() for a name from content. Asking for a name the table lacks is a
+// programming error: an assertion in debug builds (and so in every test), a trace line and a key
+// that reads as absent and ignores writes in release builds.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/store.h"
 
 namespace tw::shell {
+
+/// A key of the save record. Its name points into the key table (or at a constant).
+struct Key {
+    std::string_view name;
+    bool valid() const { return !name.empty(); }
+    bool operator==(const Key&) const = default;
+};
 
 struct SaveKey {
     std::string name;
@@ -19,5 +33,54 @@ struct SaveKey {
 /// Every key of the record, in a stable order: navigation, clock, inventory, taken flags, used
 /// flags, clue and solved flags, container flags, once-only flags, view-done flags.
 const std::vector<SaveKey>& saveKeys();
+
+/// The key of that name from the table; see the header comment for unknown names.
+Key keyNamed(std::string_view name);
+/// Whether the table has the name (content's record-key parameters are checked with it).
+bool isRecordKey(std::string_view name);
+
+// The keys the code names, one constant each. The X list also lets the tests check that every
+// constant is in the table.
+#define TW_NAMED_KEYS(X)                                                                         \
+    X(cframe) X(mClipPressed) X(mcClip)                                                          \
+    X(gametimeStart) X(gametimePause) X(timerbool) X(timedeactive) X(timerunss) X(min) X(sec)    \
+    X(score)                                                                                     \
+    X(valueStoredArr) X(TabletCount) X(GlassCount) X(WheelCount)                                 \
+    X(winebottleNum) X(cloth1Num) X(remote1Num) X(hammerNum) X(round1Num) X(mobile1Num)          \
+    X(paper1Num) X(mirror1Num) X(key1Num) X(icon1Num) X(round2Num) X(round3Num) X(piece1Num)     \
+    X(piece2Num) X(screwdriverNum) X(icon2Num) X(colorframeNum) X(round4Num) X(round5Num)        \
+    X(rodNum) X(rod1Num) X(icon3Num)                                                             \
+    X(cloth1_hitted) X(hammer_hitted) X(remote1_hitted) X(key1_hitted) X(screwdriver_hitted)     \
+    X(colorframe_hitted) X(rod1_hitted) X(piece1_hitted) X(mirror1_hitted) X(mirror_1_hitted)    \
+    X(Wheels_hitted) X(Rounds_hitted) X(Icons_hitted)                                            \
+    X(SdovClue) X(SdovDone) X(TextClue) X(TextDone) X(DollClue1) X(DollClue2) X(DollDone)        \
+    X(ShapeClue1) X(ShapeClue2) X(ShapeClue3) X(ShapeClue4) X(ShapeDone) X(NewsensClue)          \
+    X(NewsensDone) X(MobileClue) X(MobileDone) X(NumberClue) X(NumberDone) X(BubbleClue)         \
+    X(BubbleDone) X(ColorClue1) X(ColorClue2) X(ColorDone) X(ClockClue) X(ClockDone)             \
+    X(ArrowClue) X(ArrowDone) X(CuboardClue) X(CuboardDone) X(FlowerClue) X(FlowerDone)          \
+    X(DotClue) X(DotDone) X(PuzzClue) X(PuzzDone)                                                \
+    X(mv21play) X(draw5play)
+
+namespace keys {
+#define TW_KEY_CONSTANT(name) inline constexpr Key name{#name};
+TW_NAMED_KEYS(TW_KEY_CONSTANT)
+#undef TW_KEY_CONSTANT
+
+// Numbered families; a number outside the family is a programming error, as an unknown name.
+Key tabletNum(int n);     ///< tablet1Num .. tablet4Num
+Key glassNum(int n);      ///< glass1Num .. glass4Num
+Key wheelNum(int n);      ///< wheel1Num .. wheel4Num
+Key glassHitted(int n);   ///< glass1_hitted .. glass4_hitted
+Key tabletHitted(int n);  ///< tablet1_hitted .. tablet4_hitted
+Key winebottleHitted(int n);  ///< winebottle1_hitted .. winebottle4_hitted
+Key wheelHitted(int n);   ///< wheel1_hitted .. wheel4_hitted
+Key roundHitted(int n);   ///< round1_hitted .. round5_hitted
+Key iconHitted(int n);    ///< icon1_hitted .. icon3_hitted
+Key open(int n);          ///< open1 .. open8
+Key boxopen(int n);       ///< boxopen1, boxopen2
+Key pillowopen(int n);    ///< pillowopen1, pillowopen2
+Key drawopen(int n);      ///< drawopen1 .. drawopen8
+Key viewDone(int view);   ///< mv1Done .. mv34Done
+}  // namespace keys
 
 }  // namespace tw::shell

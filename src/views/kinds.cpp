@@ -1,0 +1,49 @@
+#include "views/kinds.h"
+
+#include "platform/controls.h"
+#include "shell/ads.h"
+
+namespace tw::views {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+
+void indicatorShown(Engine& e, ClipId self) {
+    if (shell::ads(e).myVar.isTrue(shell::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
+}
+
+void sceneCopyShown(Engine& e, ClipId self) {
+    const platform::Params& p = e.params(self);
+    const shell::MyVar& v = shell::ads(e).myVar;
+    if (p.flag("passes")) platform::passPresses(e, self);
+    const auto taken = v.integer(shell::keyNamed(p.text("taken")), 0, 1);
+    const bool needed = p.text("needs").empty() || v.isTrue(shell::keyNamed(p.text("needs")));
+    e.setVisible(self, needed && !(taken && *taken == 1));
+}
+
+void decorationShown(Engine& e, ClipId self) {
+    if (e.params(self).flag("passes")) {
+        platform::passPresses(e, self);
+    } else {
+        platform::catchPresses(e, self);
+    }
+}
+
+}  // namespace
+
+void registerKindBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "indicator",
+           .actions = {{"off", indicatorShown}},
+           .labels = {"on"},
+           .params = {{"flag", ParamType::RecordKey}}});
+    r.add({.name = "scene_copy",
+           .actions = {{1, sceneCopyShown}},
+           .params = {{"taken", ParamType::RecordKey},
+                      {"needs", ParamType::RecordKey, std::string()},
+                      {"passes", ParamType::Bool, true}}});
+    r.add({.name = "decoration", .actions = {{1, decorationShown}}, .params = {{"passes", ParamType::Bool, true}}});
+}
+
+}  // namespace tw::views

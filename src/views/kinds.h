@@ -1,0 +1,20 @@
+// The kinds of content clip that follow the save record, each written once and placed with
+// parameters (content's "params"):
+//
+//   indicator   { "flag": key }                    rests on "off"; shows "on" while the flag is true
+//   scene_copy  { "taken": key, "needs": key, "passes": bool }
+//               a copy of an item in the scene: shown until the item's taken flag is 1, and only
+//               once "needs" is true when given; "passes" (default true) lets presses through to
+//               the view behind
+//   decoration  { "passes": bool }                 part of the picture; passes presses or catches them
+//
+// Every kind restores itself from the record on each appearance, never from its own frame.
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace tw::views {
+
+void registerKindBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::views
