@@ -385,6 +385,158 @@ TEST(BindBehaviours, LaysOutActionsByFrame) {
     }
 }
 
+// A lock kind placed twice in a room, with the parameters its behaviour declares.
+const ContentFiles kLocks = {
+    {"game.json", R"({"root": "Room"})"},
+    {"room.json", R"({"symbols": [
+        {"name": "Room", "layers": [[
+          {"symbol": "Lock", "name": "doll", "params": {"solved": "DollDone", "digits": [3, 1, 4], "open": "a3"}},
+          {"symbol": "Lock", "name": "clock", "params": {"solved": "ClockDone", "digits": [7], "wheels": 1}}
+        ]]}]})"},
+    {"parts/lock.json", R"({"symbols": [
+        {"name": "Lock", "frames": 10, "behaviour": "lock", "labels": {"a1": 1, "a3": 10},
+         "params": {"wheels": 3}},
+        {"name": "Plain"}]})"},
+};
+
+BehaviourDef lockBehaviour() {
+    return {.name = "lock",
+            .params = {{"solved", ParamType::RecordKey},
+                       {"digits", ParamType::Ints},
+                       {"wheels", ParamType::Int, 4},
+                       {"open", ParamType::Label, std::string("a1")},
+                       {"loud", ParamType::Bool, false}}};
+}
+
+std::variant<BoundActions, ContentError> bindLocks(const ContentFiles& files, const BehaviourDef& lock) {
+    const ContentSet content = parsed(parseContent(files));
+    BehaviourRegistry registry;
+    registry.add(lock);
+    BindOptions options;
+    options.isRecordKey = [](std::string_view key) { return key == "DollDone" || key == "ClockDone"; };
+    return bindBehaviours(content, registry, options);
+}
+
+TEST(BindBehaviours, ParametersAreCheckedBothWaysAtEachPlacement) {
+    struct Case {
+        const char* what;
+        std::string from, to;  // a change to the room's file
+        bool changeBehaviour;  // or to the behaviour: drop "wheels"' default
+        std::string file, path, message;
+    };
+    const std::string digits = R"("digits": [3, 1, 4])";
+    const Case cases[] = {
+        {"unknown name", digits, digits + R"(, "colour": "red")", false, "room.json",
+         "/symbols/0/layers/0/0/params/colour", "has no parameter \"colour\" (it takes: solved, digits, wheels"},
+        {"missing required", digits, R"("wheels": 2)", false, "room.json", "/symbols/0/layers/0/0",
+         "needs the parameter \"digits\" (a list of whole numbers)"},
+        {"wrong type", "[3, 1, 4]", "\"314\"", false, "room.json", "/symbols/0/layers/0/0/params/digits",
+         "expects \"digits\" to be a list of whole numbers, found \"314\""},
+        {"not a whole number", "[3, 1, 4]", "[3, 1.5]", false, "room.json", "/symbols/0/layers/0/0/params/digits",
+         "found a list"},
+        {"unknown record key", "\"DollDone\"", "\"DolDone\"", false, "room.json",
+         "/symbols/0/layers/0/0/params/solved", "\"DolDone\" given for \"solved\" is not a key of the save record"},
+        {"label the symbol lacks", "\"a3\"", "\"a4\"", false, "room.json", "/symbols/0/layers/0/0/params/open",
+         "the label \"a4\" given for \"open\" is not a label of the symbol"},
+        {"params on a symbol without behaviour", R"({"symbol": "Lock", "name": "clock")",
+         R"({"symbol": "Plain", "name": "plain", "params": {"x": 1}}, {"symbol": "Lock", "name": "clock")", false,
+         "room.json", "/symbols/0/layers/0/1/params", "has no behaviour, so nothing reads these"},
+        // The symbol's own default for "wheels" is checked in its own file.
+        {"symbol default of the wrong type", "", "", true, "parts/lock.json", "/symbols/0/params/wheels",
+         "expects \"wheels\" to be a whole number, found true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentFiles files = kLocks;
+        std::string& room = files["room.json"];
+        if (!c.from.empty()) {
+            const std::size_t at = room.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            room.replace(at, c.from.size(), c.to);
+        }
+        if (c.changeBehaviour) {
+            std::string& part = files["parts/lock.json"];
+            part.replace(part.find("\"wheels\": 3"), 11, "\"wheels\": true");
+        }
+        const auto result = bindLocks(files, lockBehaviour());
+        ASSERT_TRUE(std::holds_alternative<ContentError>(result)) << "accepted";
+        const ContentError& error = std::get<ContentError>(result);
+        EXPECT_EQ(error.file, c.file);
+        EXPECT_EQ(error.path, c.path);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    }
+}
+
+TEST(BindBehaviours, EachPlacementGetsItsValuesOverItsSymbolsOverTheDefaults) {
+    const auto result = bindLocks(kLocks, lockBehaviour());
+    ASSERT_TRUE(std::holds_alternative<BoundActions>(result)) << std::get<ContentError>(result).describe();
+    const BoundActions& bound = std::get<BoundActions>(result);
+    const ContentSet content = parsed(parseContent(kLocks));
+    ASSERT_EQ(bound.byPlacement.size(), 2u);
+    // Pointers key the table, so look the placements up in the set that was bound.
+    std::vector<const Params*> byOrder;
+    for (const auto& [placement, params] : bound.byPlacement) byOrder.push_back(&params);
+    std::sort(byOrder.begin(), byOrder.end(), [](const Params* a, const Params* b) {
+        return a->text("solved") > b->text("solved");  // DollDone first
+    });
+    const Params& doll = *byOrder[0];
+    const Params& clock = *byOrder[1];
+    EXPECT_EQ(doll.text("solved"), "DollDone");
+    EXPECT_EQ(std::vector<int>(doll.ints("digits").begin(), doll.ints("digits").end()), (std::vector<int>{3, 1, 4}));
+    EXPECT_EQ(doll.integer("wheels"), 3);  // the symbol's value
+    EXPECT_EQ(doll.text("open"), "a3");
+    EXPECT_FALSE(doll.flag("loud"));       // the behaviour's default
+    EXPECT_EQ(clock.integer("wheels"), 1);  // the placement's value
+    EXPECT_EQ(clock.text("open"), "a1");
+}
+
+TEST(ParseContent, RestingFramesRepetitionAndTheirErrors) {
+    const ContentSet set = parsed(parseContent(withSymbols(R"(
+        {"name": "Main", "frames": 20, "labels": {"a1": 1, "a3": 10}, "rest": ["a3", "a1", 20], "layers": [[
+          {"repeat": {"n": [3, 5], "dy": 10}, "art": "dot.svg", "name": "slot{n}", "frames": ["{n}", 20], "y": 100,
+           "keys": [{"frame": 20, "y": 300}]},
+          {"repeat": {"n": [0, 1]}, "symbol": "Knob{n+1}", "name": "nn{n}"}
+        ]]},
+        {"name": "Knob1"}, {"name": "Knob2"})")));
+    const SymbolDef& main = *set.symbol("Main");
+    EXPECT_EQ(main.restFrames, (std::vector<int>{1, 10, 20}));
+    ASSERT_EQ(main.placements.size(), 5u);
+    EXPECT_EQ(main.placements[2].name, "slot5");
+    EXPECT_EQ(main.placements[2].firstFrame, 5);
+    EXPECT_DOUBLE_EQ(main.placements[2].keyframes[0].transform.y, 120);
+    EXPECT_DOUBLE_EQ(main.placements[2].keyframes[1].transform.y, 320);
+    EXPECT_EQ(main.placements[4].ref, "Knob2");
+    EXPECT_EQ(main.placements[4].name, "nn1");
+
+    struct Case {
+        const char* what;
+        std::string symbol, path, message;
+    };
+    const Case cases[] = {
+        {"rest on a missing label", R"({"name": "Main", "frames": 5, "rest": ["a2"]})", "/symbols/0/rest/0",
+         "the resting frame \"a2\" is not a label"},
+        {"rest beyond the frames", R"({"name": "Main", "frames": 5, "rest": [6]})", "/symbols/0/rest/0",
+         "a label or a frame number from 1 to 5"},
+        {"rest twice", R"({"name": "Main", "frames": 5, "labels": {"a1": 1}, "rest": [1, "a1"]})",
+         "/symbols/0/rest/1", "listed as resting twice"},
+        {"repeat without n", R"({"name": "Main", "layers": [[{"art": "dot.svg", "repeat": {"dy": 3}}]]})",
+         "/symbols/0/layers/0/0/repeat/n", "needs \"n\": [first, last]"},
+        {"repeat too long", R"({"name": "Main", "layers": [[{"art": "dot.svg", "repeat": {"n": [1, 5000]}}]]})",
+         "/symbols/0/layers/0/0/repeat/n/1", "from 1 to 1000"},
+        {"a copy's error names the copy",
+         R"({"name": "Main", "frames": 2, "layers": [[{"art": "dot.svg", "frames": "{n}", "repeat": {"n": [1, 3]}}]]})",
+         "/symbols/0/layers/0/0 (copy 3 of its repeat)/frames", "a frame number from 1 to 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = parseContent(withSymbols(c.symbol));
+        ASSERT_TRUE(std::holds_alternative<ContentError>(result)) << "accepted";
+        const ContentError& error = std::get<ContentError>(result);
+        EXPECT_EQ(error.path, c.path);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    }
+}
+
 /// A scratch content folder, removed with everything in it.
 class ContentDir : public ::testing::Test {
 protected:

@@ -231,6 +231,51 @@ TEST(Playing, AClipJumpedOrBuiltInATickDoesNotAlsoAdvanceInIt) {
     EXPECT_EQ(e.currentFrame(w.at("door")), 3);
 }
 
+TEST(RestingFrames, StopTheClipAndTheFramesBetweenThemLockInputFirstToLast) {
+    // Each case plays a clip from frame 1 and records, for each frame entered, whether input was
+    // locked while its action ran ("L") or not ("-"), and whether input is locked once it rests.
+    struct Case {
+        const char* what;
+        int frames;
+        std::vector<int> rest;
+        bool lockSpans;
+        int playFrom;
+        std::string seen;  // frame by frame from playFrom to the resting frame it stops on
+        int stopsOn;
+    };
+    const Case cases[] = {
+        {"a span of three frames", 5, {1, 5}, true, 1, "LLL-", 5},       // locked 2..4, unlocked after 4
+        {"a one-frame span", 3, {1, 3}, true, 1, "L-", 3},
+        {"the next span starts after the next resting frame", 9, {1, 5, 9}, true, 5, "LLL-", 9},
+        {"spans left to code", 5, {1, 5}, false, 1, "----", 5},
+        {"frames after the last resting frame loop unlocked", 4, {1}, true, 1, "---", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.symbol("Root");
+        platform::SymbolDef& a = w.symbol("A", c.frames);
+        a.restFrames = c.rest;
+        a.lockSpans = c.lockSpans;
+        w.placeSymbol("Root", "A", "a");
+        std::string seen;
+        for (int f = 2; f <= c.frames; ++f) {
+            w.hook("A:" + std::to_string(f), [&seen](Engine& e, ClipId) { seen += e.inputLocked() ? 'L' : '-'; });
+        }
+        Engine& e = w.start();
+        const ClipId clip = w.at("a");
+        EXPECT_FALSE(e.playing(clip)) << "frame 1 rests";
+        e.gotoAndPlay(clip, c.playFrom + 1);
+        for (int i = 0; i < c.frames && e.playing(clip); ++i) e.tick();
+        EXPECT_EQ(seen.substr(0, c.seen.size()), c.seen);
+        EXPECT_FALSE(e.inputLocked());
+        if (c.stopsOn != 0) {
+            EXPECT_FALSE(e.playing(clip));
+            EXPECT_EQ(e.currentFrame(clip), c.stopsOn);
+        }
+    }
+}
+
 TEST(Playing, ParentAdvancesBeforeChildrenAndSiblingsBottomFirst) {
     World w;
     w.symbol("Root", 2);
