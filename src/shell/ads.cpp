@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/log.h"
 #include "shell/save_keys.h"
+#include "puzzles/answers.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
@@ -148,6 +149,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
     views::registerKindBehaviours(r);
+    puzzles::registerPuzzleBehaviours(r);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {

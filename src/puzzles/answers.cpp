@@ -1,0 +1,140 @@
+#include "puzzles/answers.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tw::puzzles {
+namespace {
+
+using namespace shell::keys;
+
+/// One accepted value per control.
+std::vector<std::vector<int>> exactly(std::initializer_list<int> values) {
+    std::vector<std::vector<int>> out;
+    for (int v : values) out.push_back({v});
+    return out;
+}
+
+std::vector<Answer> makeAnswers() {
+    return {
+        {"Cuboard", AnswerKind::Dials, exactly({4, 9, 2, 6}), {CuboardClue}, CuboardDone},
+        {"Number", AnswerKind::Dials, exactly({2, 5, 8, 6}), {NumberClue}, NumberDone},
+        {"Doll", AnswerKind::Dials, exactly({2, 4, 6, 5}), {DollClue1, DollClue2}, DollDone},
+        {"Sdov", AnswerKind::Dials, exactly({11, 3, 9, 14}), {SdovClue}, SdovDone},
+        {"Text", AnswerKind::Dials, exactly({7, 21, 12, 16}), {TextClue}, TextDone},
+        {"Color", AnswerKind::Dials, exactly({8, 17, 3, 12}), {ColorClue1, ColorClue2}, ColorDone},
+        {"Bubble", AnswerKind::Counters, exactly({2, 4, 6, 1}), {BubbleClue}, BubbleDone},
+        // The mobile lock accepts either of two positions on eight of its twelve dials.
+        {"Mobile", AnswerKind::Dials,
+         {{2}, {9}, {3, 12}, {2, 5}, {6, 9}, {5, 8}, {9, 12}, {6, 9}, {2, 11}, {3, 12}, {4}, {10}},
+         {MobileClue},
+         MobileDone},
+        {"Click", AnswerKind::Switches, exactly({1, 1, 0, 0, 1, 1}), {DotClue}, DotDone},
+        {"Clock", AnswerKind::Sequence, exactly({3, 11, 5, 1, 10, 6, 2, 8, 4}), {ClockClue}, ClockDone},
+        {"Newsens", AnswerKind::Sequence, exactly({3, 1, 1, 4, 2, 4, 2}), {NewsensClue}, NewsensDone},
+        {"Arrow", AnswerKind::Sequence, exactly({1, 3, 3, 2, 4}), {ArrowClue}, ArrowDone},
+        {"Exit", AnswerKind::Code, exactly({3, 8, 1, 4}), {ShapeClue1, ShapeClue2, ShapeClue3, ShapeClue4}, ShapeDone},
+        // Five discs, all on the third peg.
+        {"Puzz", AnswerKind::Tower, exactly({3, 3, 3, 3, 3}), {PuzzClue}, PuzzDone},
+        // Piece k on socket k.
+        {"Flower", AnswerKind::Order, exactly({1, 2, 3, 4, 5}), {FlowerClue}, FlowerDone},
+    };
+}
+
+/// What one show<k> child of a clue shows, as text; empty when it shows nothing readable.
+std::string shown(const platform::ContentSet& content, const platform::Placement& p) {
+    using platform::PlacementKind;
+    if (p.kind == PlacementKind::Text) return p.text;
+    if (p.kind == PlacementKind::Art) {
+        constexpr std::string_view prefix = "glyphs/";
+        constexpr std::string_view suffix = ".svg";
+        const std::string_view ref = p.ref;
+        if (ref.size() > prefix.size() + suffix.size() && ref.substr(0, prefix.size()) == prefix &&
+            ref.substr(ref.size() - suffix.size()) == suffix) {
+            return std::string(ref.substr(prefix.size(), ref.size() - prefix.size() - suffix.size()));
+        }
+        return {};
+    }
+    const platform::SymbolDef* s = content.symbol(p.ref);
+    if (s == nullptr) return {};
+    const auto marks = std::count_if(s->placements.begin(), s->placements.end(), [](const platform::Placement& c) {
+        return c.kind == PlacementKind::Art && c.name.rfind("mark", 0) == 0;
+    });
+    return std::to_string(marks);
+}
+
+std::string describe(const std::vector<int>& accepted) {
+    std::string out;
+    for (int v : accepted) out += (out.empty() ? "" : " or ") + std::to_string(v);
+    return out;
+}
+
+}  // namespace
+
+const std::vector<Answer>& answers() {
+    static const std::vector<Answer> table = makeAnswers();
+    return table;
+}
+
+const Answer* answer(std::string_view name) {
+    for (const Answer& a : answers()) {
+        if (a.name == name) return &a;
+    }
+    return nullptr;
+}
+
+bool matches(const Answer& a, std::span<const int> values) {
+    if (values.size() != a.accepted.size()) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::vector<int>& ok = a.accepted[i];
+        if (std::find(ok.begin(), ok.end(), values[i]) == ok.end()) return false;
+    }
+    return true;
+}
+
+std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound) {
+    std::vector<ClueMismatch> out;
+    for (const auto& [parent, symbol] : content.symbols) {
+        for (const platform::Placement& p : symbol.placements) {
+            const auto it = bound.byPlacement.find(&p);
+            if (it == bound.byPlacement.end() || !it->second.has("answer") || !it->second.has("shows")) continue;
+            const platform::Params& params = it->second;
+            const std::string where = symbol.file + " at " + p.source;
+            const Answer* a = answer(params.text("answer"));
+            if (a == nullptr) {
+                out.push_back({where, "names the answer \"" + params.text("answer") + "\", which the table lacks"});
+                continue;
+            }
+            const auto shows = params.ints("shows");
+            const int first = shows.size() == 2 ? shows[0] : 1;
+            const int last = shows.size() == 2 ? shows[1] : static_cast<int>(a->accepted.size());
+            if (first < 1 || last > static_cast<int>(a->accepted.size()) || first > last) {
+                out.push_back({where, "shows controls " + std::to_string(first) + " to " + std::to_string(last) +
+                                          " of " + std::string(a->name) + ", which has " +
+                                          std::to_string(a->accepted.size())});
+                continue;
+            }
+            const platform::SymbolDef* clue = content.symbol(p.ref);
+            for (int k = first; k <= last; ++k) {
+                const std::string name = "show" + std::to_string(k - first + 1);
+                const int index = clue != nullptr ? clue->placementIndex(name) : -1;
+                const std::vector<int>& ok = a->accepted[static_cast<std::size_t>(k - 1)];
+                const std::string need = describe(ok);
+                if (index < 0) {
+                    out.push_back({where, "has no child " + name + " to show control " + std::to_string(k) + " of " +
+                                              std::string(a->name) + " (" + need + ")"});
+                    continue;
+                }
+                const std::string value = shown(content, clue->placements[static_cast<std::size_t>(index)]);
+                const bool accepted = std::any_of(ok.begin(), ok.end(), [&](int v) { return std::to_string(v) == value; });
+                if (!accepted) {
+                    out.push_back({where, name + " shows \"" + value + "\" for control " + std::to_string(k) + " of " +
+                                              std::string(a->name) + ", which needs " + need});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace tw::puzzles

@@ -1,0 +1,60 @@
+// The game's answers: every combination, sequence, code and arrangement a lock or puzzle tests,
+// with the clue flags it reads and the solved flag it writes. This table is the one place an
+// answer is written: the locks read it, and the clue check (checkClues) holds every clue picture
+// of the content against it, so a clue that shows another answer fails the build's tests.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/behaviour.h"
+#include "platform/content.h"
+#include "shell/save_keys.h"
+
+namespace tw::puzzles {
+
+enum class AnswerKind {
+    Dials,     ///< each dial's position (its frame)
+    Counters,  ///< each counter's click count
+    Switches,  ///< each switch on (1) or off (0)
+    Sequence,  ///< the button number of each press, in order
+    Code,      ///< the digits typed, in order
+    Tower,     ///< the peg every disc must stand on
+    Order,     ///< the piece each socket must hold, socket 1 first
+};
+
+struct Answer {
+    std::string_view name;  ///< the lock's stem: "Cuboard", "Mobile", "Exit" ...
+    AnswerKind kind;
+    /// One entry per control (or press, digit, socket): the values accepted there; most accept one.
+    std::vector<std::vector<int>> accepted;
+    std::vector<shell::Key> clues;  ///< all must be true for the lock to open
+    shell::Key solved;
+};
+
+/// Every lock and puzzle of the room.
+const std::vector<Answer>& answers();
+/// The answer of that name, or null.
+const Answer* answer(std::string_view name);
+/// The controls' values, in control order, are the answer (the clue flags aside).
+bool matches(const Answer& answer, std::span<const int> values);
+
+/// A clue picture that shows something the answer does not accept.
+struct ClueMismatch {
+    std::string where;    ///< "walls/main.json at /symbols/3/layers/0/1"
+    std::string message;  ///< what it shows, and what the answer needs
+};
+
+/// Holds every clue picture of the content against the answers. A clue picture is a placement
+/// whose behaviour takes an "answer" and "shows" ([first, last]: the controls it shows, from 1;
+/// [] for all). What it shows is read from its symbol's children named show1,
+/// show2, ... in order: a text field shows its text; an art piece "glyphs/<v>.svg" shows v; a
+/// placed symbol shows the count of its art placements named mark1, mark2, ...
+std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound);
+
+/// The behaviours of clue pictures and of the dial lock.
+void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::puzzles

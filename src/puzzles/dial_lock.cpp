@@ -1,0 +1,92 @@
+#include "puzzles/dial_lock.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "puzzles/answers.h"
+#include "shell/ads.h"
+
+namespace tw::puzzles {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+std::vector<ClipId> dials(Engine& e, ClipId lock, const Answer& a) {
+    std::vector<ClipId> out;
+    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
+    return out;
+}
+
+bool cluesSeen(const shell::MyVar& v, const Answer& a) {
+    for (const shell::Key& k : a.clues) {
+        if (!v.isTrue(k)) return false;
+    }
+    return true;
+}
+
+void dialClicked(Engine& e, const PointerEvent& ev);
+
+void lockShown(Engine& e, ClipId self) {
+    const platform::Params& p = e.params(self);
+    const Answer* a = answer(p.text("answer"));
+    if (a == nullptr) return;
+    if (shell::ads(e).myVar.isTrue(a->solved)) {
+        e.gotoAndStop(self, p.text("openedAt"));
+        return;
+    }
+    for (ClipId d : dials(e, self, *a)) platform::armButton(e, d, PointerEventType::Click, dialClicked);
+}
+
+void dialClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId dial = ev.listener;
+    const ClipId lock = e.parent(dial);
+    const platform::Params& p = e.params(lock);
+    const Answer* a = answer(p.text("answer"));
+    if (a == nullptr) return;
+    e.nextFrame(dial);  // stays on the last position
+    const std::vector<ClipId> controls = dials(e, lock, *a);
+    std::vector<int> positions;
+    for (ClipId d : controls) positions.push_back(e.currentFrame(d));
+    shell::MyVar& v = shell::ads(e).myVar;
+    if (!matches(*a, positions) || !cluesSeen(v, *a)) return;
+    e.setInputLocked(true);
+    v.setBool(a->solved, true);
+    v.flush();
+    for (ClipId d : controls) platform::disarmButton(e, d, PointerEventType::Click, dialClicked);
+    const std::string openAt = p.text("openAt");
+    e.after(p.integer("waitMs"), [lock, openAt](Engine& en) { en.gotoAndPlay(lock, openAt); });
+}
+
+// A clue picture records its clue each time it is shown.
+void cluePictureShown(Engine& e, ClipId self) {
+    shell::MyVar& v = shell::ads(e).myVar;
+    v.setBool(shell::keyNamed(e.params(self).text("flag")), true);
+    v.flush();
+}
+
+}  // namespace
+
+void registerDialLock(platform::BehaviourRegistry& r) {
+    r.add({.name = "dial_lock",
+           .actions = {{1, lockShown}},
+           .params = {{"answer", ParamType::Text},
+                      {"openAt", ParamType::Label, std::string("a3")},
+                      {"openedAt", ParamType::Label, std::string("a4")},
+                      {"waitMs", ParamType::Int, 300}}});
+}
+
+void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
+    registerDialLock(r);
+    r.add({.name = "clue_picture",
+           .actions = {{1, cluePictureShown}},
+           .params = {{"flag", ParamType::RecordKey},
+                      {"answer", ParamType::Text},
+                      {"shows", ParamType::Ints, std::vector<int>{}}}});
+}
+
+}  // namespace tw::puzzles

@@ -1,0 +1,220 @@
+// The answer table, the clue check that holds clue pictures against it, and a dial lock written
+// as content alone: parameters, labels and resting frames over the dial_lock kind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/app.h"
+#include "platform/art.h"
+#include "platform/engine.h"
+#include "puzzles/answers.h"
+#include "shell/ads.h"
+#include "support/temp_dir.h"
+
+namespace tw::test {
+namespace {
+
+using namespace platform;
+
+TEST(Answers, EveryEntryIsWellFormedAndMatchingTakesEveryControl) {
+    for (const puzzles::Answer& a : puzzles::answers()) {
+        SCOPED_TRACE(std::string(a.name));
+        EXPECT_EQ(puzzles::answer(a.name), &a);
+        EXPECT_TRUE(a.solved.name.ends_with("Done"));
+        EXPECT_FALSE(a.clues.empty());
+        for (const shell::Key& c : a.clues) EXPECT_NE(c.name.find("Clue"), std::string_view::npos);
+        for (const auto& ok : a.accepted) EXPECT_FALSE(ok.empty());
+    }
+    const puzzles::Answer& mobile = *puzzles::answer("Mobile");
+    struct Case {
+        std::vector<int> values;
+        bool opens;
+    };
+    const Case cases[] = {
+        {{2, 9, 3, 2, 6, 5, 9, 6, 2, 3, 4, 10}, true},
+        {{2, 9, 12, 5, 9, 8, 12, 9, 11, 12, 4, 10}, true},   // every alternative
+        {{2, 9, 12, 5, 9, 8, 12, 9, 11, 12, 4, 11}, false},  // the last dial has none
+        {{2, 9, 3, 2, 6, 5, 9, 6, 2, 3, 4}, false},          // one control short
+    };
+    for (const Case& c : cases) EXPECT_EQ(puzzles::matches(mobile, c.values), c.opens);
+}
+
+// A room holding one dial lock and its clue, as content.
+ContentFiles lockRoom(const std::string& clueChildren) {
+    const std::string square = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+                               "<rect width='40' height='40' fill='#804020'/></svg>";
+    return {
+        {"game.json", R"({"root": "Room"})"},
+        {"room.json", R"({"symbols": [
+            {"name": "Room", "frames": 2, "rest": [1, 2], "layers": [[
+              {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard"}},
+              {"symbol": "Clue", "name": "clue", "frames": 2, "params": {"flag": "CuboardClue", "answer": "Cuboard"}}
+            ]]},
+            {"name": "Lock", "frames": 6, "behaviour": "dial_lock", "labels": {"a1": 1, "a3": 2, "a4": 6},
+             "rest": ["a1", "a4"], "layers": [[
+              {"repeat": {"n": [1, 4], "dx": 60}, "symbol": "Dial", "name": "d{n}", "x": 100, "y": 100, "frames": 1}
+            ]]},
+            {"name": "Dial", "frames": 12, "rest": [1], "layers": [[{"art": "sq.svg"}]]},
+            {"name": "Clue", "behaviour": "clue_picture", "layers": [[)" +
+                          clueChildren + R"(]]},
+            {"name": "Dots", "layers": [[{"art": "sq.svg", "name": "mark1"}, {"art": "sq.svg", "name": "mark2"}]]}
+          ]})"},
+        {"art/sq.svg", square},
+        {"art/glyphs/9.svg", square},
+    };
+}
+
+const std::string kRightClue = R"({"text": "4", "name": "show1"}, {"text": "9", "name": "show2"},
+                                  {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})";
+
+/// The room bound to the game's behaviours, with an engine, a store and the shell over it.
+class LockRoom {
+public:
+    explicit LockRoom(const ContentFiles& files) {
+        auto parsed = parseContent(files);
+        if (auto* err = std::get_if<ContentError>(&parsed)) throw std::runtime_error(err->describe());
+        content_ = std::get<ContentSet>(std::move(parsed));
+        BehaviourRegistry registry;
+        shell::gameModule().registerBehaviours(registry);
+        BindOptions options;
+        options.isRecordKey = shell::isRecordKey;
+        auto bound = bindBehaviours(content_, registry, options);
+        if (auto* err = std::get_if<ContentError>(&bound)) throw std::runtime_error(err->describe());
+        bound_ = std::get<BoundActions>(std::move(bound));
+        auto art = ArtLibrary::create(files);
+        art_ = std::move(std::get<std::unique_ptr<ArtLibrary>>(art));
+    }
+    Engine& start() {
+        store_ = Store::open(dir_.str(), "tarrowind");
+        engine_ = std::make_unique<Engine>(content_, bound_, art_.get());
+        shell_ = std::make_unique<shell::Ads>(*engine_, *store_);
+        engine_->setHost(shell_.get());
+        engine_->buildRoot();
+        return *engine_;
+    }
+    std::vector<puzzles::ClueMismatch> mismatches() const { return puzzles::checkClues(content_, bound_); }
+    shell::MyVar& record() { return shell_->myVar; }
+    ClipId dial(int k) { return engine_->find(engine_->root(), "lock.d" + std::to_string(k)); }
+    void click(int k, int times) {
+        const Point at{100.0 + 60 * (k - 1) + 20, 120};
+        for (int i = 0; i < times; ++i) {
+            engine_->pointerPress(at);
+            engine_->pointerRelease(at);
+        }
+    }
+    /// Sets the dials from position 1 to the given positions.
+    void setDials(const std::vector<int>& to) {
+        for (int k = 1; k <= static_cast<int>(to.size()); ++k) click(k, to[static_cast<std::size_t>(k - 1)] - 1);
+    }
+    /// The lock is shown anew: a frame without it, then with it.
+    void showAnew() {
+        engine_->gotoAndStop(engine_->root(), 2);
+        engine_->gotoAndStop(engine_->root(), 1);
+    }
+
+private:
+    TempDir dir_;
+    ContentSet content_;
+    BoundActions bound_;
+    std::unique_ptr<ArtLibrary> art_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<shell::Ads> shell_;
+};
+
+TEST(DialLock, OpensOnItsCombinationOnlyAfterTheClueAndRestsOpenWhenShownAgain) {
+    LockRoom room(lockRoom(R"({"text": "4", "name": "show1"})"));
+    Engine& e = room.start();
+    room.record().setBool(shell::keys::CuboardClue, false);  // the clue picture wrote it; unsee it
+
+    // The right combination before the clue opens nothing and leaves the dials armed.
+    room.setDials({4, 9, 2, 6});
+    EXPECT_EQ(e.currentFrame(room.dial(2)), 9);
+    EXPECT_FALSE(room.record().isTrue(shell::keys::CuboardDone));
+    EXPECT_TRUE(e.handCursor(room.dial(1)));
+
+    // Shown anew, the dials start at position 1 again; now with the clue seen, it opens.
+    room.showAnew();
+    EXPECT_EQ(e.currentFrame(room.dial(2)), 1);
+    room.record().setBool(shell::keys::CuboardClue, true);
+    room.setDials({4, 9, 2, 6});
+    EXPECT_TRUE(room.record().isTrue(shell::keys::CuboardDone));
+    EXPECT_TRUE(e.inputLocked());
+    EXPECT_FALSE(e.handCursor(room.dial(1)));
+    const ClipId lockNow = e.find(e.root(), "lock");
+    EXPECT_EQ(e.currentLabel(lockNow), "a1");  // the wait before the opening
+    e.advance(300);
+    EXPECT_EQ(e.currentLabel(lockNow), "a3");
+    e.advance(1000);
+    EXPECT_EQ(e.currentLabel(lockNow), "a4");
+    EXPECT_FALSE(e.playing(lockNow));
+    EXPECT_FALSE(e.inputLocked());  // the animation gave input back before its resting frame
+
+    room.showAnew();
+    EXPECT_EQ(e.currentLabel(e.find(e.root(), "lock")), "a4");
+}
+
+TEST(DialLock, ADialDoesNotWrapPastItsLastPosition) {
+    LockRoom room(lockRoom(kRightClue));
+    Engine& e = room.start();
+    room.click(1, 20);
+    EXPECT_EQ(e.currentFrame(room.dial(1)), 12);
+}
+
+TEST(ClueCheck, TheGamesOwnContentShowsEveryAnswerItNames) {
+    TempDir save;
+    AppOptions o;
+    o.contentDir = TW_CONTENT_DIR;
+    o.saveDir = save.str();
+    auto loaded = App::load({shell::gameModule()}, o);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+    // App keeps its bound actions private; bind the same content again for the check.
+    const App& app = *std::get<std::unique_ptr<App>>(loaded);
+    BehaviourRegistry registry;
+    shell::gameModule().registerBehaviours(registry);
+    auto bound = bindBehaviours(app.content(), registry);
+    ASSERT_TRUE(std::holds_alternative<BoundActions>(bound));
+    for (const auto& m : puzzles::checkClues(app.content(), std::get<BoundActions>(bound))) {
+        ADD_FAILURE() << m.where << ": " << m.message;
+    }
+}
+
+TEST(ClueCheck, AClueThatShowsAnotherAnswerIsCaught) {
+    struct Case {
+        const char* what;
+        std::string children;
+        std::string message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"text that shows the answer", kRightClue, ""},
+        {"a wrong digit", R"({"text": "4", "name": "show1"}, {"text": "8", "name": "show2"},
+                             {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})",
+         "show2 shows \"8\" for control 2 of Cuboard, which needs 9"},
+        {"a glyph", R"({"text": "4", "name": "show1"}, {"art": "glyphs/9.svg", "name": "show2"},
+                       {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})",
+         ""},
+        {"a count of marks", R"({"text": "4", "name": "show1"}, {"text": "9", "name": "show2"},
+                                {"symbol": "Dots", "name": "show3"}, {"text": "6", "name": "show4"})",
+         ""},
+        {"a part left out", R"({"text": "4", "name": "show1"}, {"text": "9", "name": "show2"},
+                               {"text": "2", "name": "show3"})",
+         "has no child show4 to show control 4 of Cuboard (6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockRoom room(lockRoom(c.children));
+        const auto found = room.mismatches();
+        if (c.message.empty()) {
+            EXPECT_TRUE(found.empty()) << found.front().message;
+        } else {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].where, "room.json at /symbols/0/layers/0/1");
+            EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tw::test
