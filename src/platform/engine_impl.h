@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,6 +124,8 @@ struct Engine::Impl {
     bool systemPointerVisible = true;
     std::vector<std::pair<PointerEventType, PointerHandler>> stageListeners;
     std::vector<std::pair<PointerEventType, Point>> queuedPointer;
+    /// Per art piece, the box of its pixels with any alpha, in local units; filled on first use.
+    mutable std::map<std::string, Rect, std::less<>> drawnArt;
 
     // Application.
     std::vector<std::pair<AppEvent, AppHandler>> appListeners;
@@ -153,6 +156,10 @@ struct Engine::Impl {
     // --- input (engine_input.cpp) ---
     void dispatch(PointerEventType type, ClipId target);
     void updateDrag();
+    /// The input lock is on: the root's mouseChildren is off.
+    bool inputLocked() const;
+    /// The drawn box of an art piece in its local units (see Engine::drawnBounds).
+    Rect drawnArtBox(std::string_view piece) const;
 };
 
 }  // namespace tw::platform
