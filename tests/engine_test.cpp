@@ -404,7 +404,7 @@ TEST(HitTest, FollowsTheArtsAlphaAndTheInputSwitches) {
              b.e().setMouseChildren(b.panel(), false);
              b.e().setMouseEnabled(b.panel(), false);
          }, {200, 200}, "none"},
-        {"input lock on the root", [](ButtonWorld& b) { b.e().setMouseChildren(b.e().root(), false); }, {200, 200}, "root"},
+        {"input lock on the root", [](ButtonWorld& b) { b.e().setMouseChildren(b.e().root(), false); }, {200, 200}, "none"},
     };
     for (const Case& c : cases) {
         ButtonWorld b;
@@ -483,6 +483,49 @@ TEST(Listeners, StageListenersHearReleasesWhileInputIsLocked) {
     EXPECT_THAT(g_events, ElementsAre("stage release"));
 }
 
+void onRootPress(Engine&, const PointerEvent&) { g_events.push_back("root press"); }
+void onRootClick(Engine&, const PointerEvent&) { g_events.push_back("root click"); }
+void onStagePress(Engine&, const PointerEvent&) { g_events.push_back("stage press"); }
+void onStageClick(Engine&, const PointerEvent&) { g_events.push_back("stage click"); }
+
+TEST(Listeners, APressUnderTheInputLockReachesNoListenerAndMakesNoClickLater) {
+    // The root draws a floor of its own beneath the panel, so it could take hits itself.
+    struct Case {
+        const char* name;
+        Point press;
+        bool unlockBeforeRelease;
+        Point release;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {"press and release under the lock", {200, 200}, false, {200, 200}, {"stage release"}},
+        {"pressed under the lock, released after it", {350, 350}, true, {350, 350}, {"stage release"}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.art("floor.svg", rectSvg(400, 400));
+        w.art("square.svg", rectSvg(200, 200));
+        w.symbol("Root");
+        w.symbol("Panel");
+        w.placeArt("Root", "floor.svg");
+        w.placeSymbol("Root", "Panel", "panel", 1, -1, at(100, 100));
+        w.placeArt("Panel", "square.svg");
+        Engine& e = w.start();
+        g_events.clear();
+        e.listen(e.root(), PointerEventType::Press, onRootPress);
+        e.listen(e.root(), PointerEventType::Click, onRootClick);
+        e.listen(w.at("panel"), PointerEventType::Press, onPanelPress);
+        e.listenStage(PointerEventType::Press, onStagePress);
+        e.listenStage(PointerEventType::Click, onStageClick);
+        e.listenStage(PointerEventType::Release, onStageRelease);
+        e.setMouseChildren(e.root(), false);
+        e.pointerPress(c.press);
+        if (c.unlockBeforeRelease) e.setMouseChildren(e.root(), true);
+        e.pointerRelease(c.release);
+        EXPECT_EQ(g_events, c.heard) << c.name;
+    }
+}
+
 TEST(Masks, AMaskedChildIsHitAndMeasuredOnlyInsideItsMaskHoweverItMoves) {
     World w;
     w.art("sq.svg", rectSvg(100, 100));
@@ -522,6 +565,58 @@ TEST(Geometry, OverlapIsTheIntersectionOfOnScreenBoundingBoxes) {
     EXPECT_FALSE(e.overlaps(w.at("a"), w.at("b")));
     e.setScale(w.at("a"), 1.1, 1);
     EXPECT_TRUE(e.overlaps(w.at("a"), w.at("b")));
+}
+
+// A piece whose viewBox is 100 × 100 but which draws only the 20 × 20 square in its middle.
+std::string dotSvg() {
+    return "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>"
+           "<rect x='40' y='40' width='20' height='20' fill='#0000ff'/></svg>";
+}
+
+TEST(Drops, AReleasedClipLandsOnWhatTheTargetDrawsLeavingItselfOut) {
+    World w;
+    w.art("dot.svg", dotSvg());
+    w.symbol("Root");
+    w.symbol("Dot");
+    w.symbol("Shelf");
+    w.placeSymbol("Root", "Dot", "item", 1, -1, at(0, 0));
+    w.placeSymbol("Root", "Dot", "far", 1, -1, at(70, 0));    // draws x 110..130
+    w.placeSymbol("Root", "Dot", "near", 1, -1, at(15, 0));   // draws x 55..75
+    w.placeSymbol("Root", "Shelf", "shelf", 1, -1, at(0, 200));
+    w.placeSymbol("Shelf", "Dot", "held", 1, -1, at(300, 0));  // the shelf holds a clip far off its own dot
+    w.placeArt("Dot", "dot.svg");
+    w.placeArt("Shelf", "dot.svg");
+    Engine& e = w.start();
+    const ClipId item = w.at("item"), far = w.at("far"), near = w.at("near");
+    const ClipId shelf = w.at("shelf"), held = w.at("shelf.held");
+
+    const platform::Rect drawn = e.drawnBounds(item);
+    EXPECT_DOUBLE_EQ(drawn.x, 40);
+    EXPECT_DOUBLE_EQ(drawn.y, 40);
+    EXPECT_DOUBLE_EQ(drawn.w, 20);
+    EXPECT_DOUBLE_EQ(drawn.h, 20);
+    // The pieces' extents meet, the drawn squares do not.
+    EXPECT_TRUE(e.overlaps(item, far));
+    EXPECT_FALSE(e.dropsOn(item, far));
+    EXPECT_TRUE(e.dropsOn(item, near));
+
+    // A target holding the dragged clip is measured without it; a clip never lands on itself or
+    // on its own descendants.
+    EXPECT_TRUE(e.overlaps(held, shelf));
+    EXPECT_FALSE(e.dropsOn(held, shelf));
+    EXPECT_FALSE(e.dropsOn(shelf, held));
+    EXPECT_FALSE(e.dropsOn(item, item));
+    e.setPosition(held, 10, 0);
+    EXPECT_TRUE(e.dropsOn(held, shelf));
+
+    // The first candidate in order that the item lands on.
+    EXPECT_EQ(e.dropTarget(item, {ClipId{}, item, far, near, shelf}), near);
+    e.setPosition(far, 10, 0);
+    EXPECT_EQ(e.dropTarget(item, {far, near}), far);
+    EXPECT_EQ(e.dropTarget(item, {shelf}), ClipId{});
+    // A hidden piece of the target draws nothing.
+    e.setVisible(e.children(near)[0], false);
+    EXPECT_FALSE(e.dropsOn(item, near));
 }
 
 TEST(Drag, FollowsThePointerCentredOrKeepingTheOffsetWithinBounds) {
@@ -568,6 +663,43 @@ TEST(Timers, FireInDueOrderKeepPhaseAndCancelledOnesNeverRun) {
     second = e.after(20, [&](Engine&) { fired.push_back("second"); });
     e.advance(200);
     EXPECT_THAT(fired, ElementsAre("first"));
+}
+
+TEST(Timers, ATimerOrTweenAddedDuringATickWaitsForTheNextTick) {
+    ButtonWorld b;
+    Engine& e = b.e();
+    // A callback that sets after(0) again runs once a tick, not a hundred times in one.
+    int runs = 0;
+    std::function<void(Engine&)> again = [&](Engine& en) {
+        if (++runs < 100) en.after(0, again);
+    };
+    e.after(0, again);
+    e.tick();
+    EXPECT_EQ(runs, 1);
+    e.tick();
+    EXPECT_EQ(runs, 2);
+
+    // A tween started by a timer of this tick takes its first step in the next one.
+    bool ended = false;
+    e.after(0, [&](Engine& en) {
+        en.tween(b.button(), TweenTo{.x = 300}, 0, Ease::Linear, [&](Engine&) { ended = true; });
+    });
+    e.tick();
+    EXPECT_FALSE(ended);
+    EXPECT_DOUBLE_EQ(e.x(b.button()), 100);
+    e.tick();
+    EXPECT_TRUE(ended);
+    EXPECT_DOUBLE_EQ(e.x(b.button()), 300);
+}
+
+TEST(Timers, AnAbsurdDelayDoesNotOverflowIntoFiringAtOnce) {
+    World w;
+    w.symbol("Root");
+    Engine& e = w.start();
+    bool fired = false;
+    e.after(1e300, [&](Engine&) { fired = true; });
+    e.advance(1000);
+    EXPECT_FALSE(fired);
 }
 
 TEST(Tweens, ReachTheTargetAndCallBackOnce) {

@@ -106,10 +106,34 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
         {"wait soon\n", "bad.scn:1: expected a number of milliseconds"},
         {"boot\n\nexpect record clicks maybe\n", "bad.scn:3: expected a value"},
         {"expect button text \"open\n", "bad.scn:1: a quoted text is not closed"},
-        {"expect button glowing\n", "bad.scn:1: usage: expect TARGET"},
+        {"expect button glowing\n", "bad.scn:1: usage: expect record KEY VALUE | expect screen LABEL"},
         {"expect input sideways\n", "bad.scn:1: usage: expect input locked|unlocked"},
-        {"drag button\n", "bad.scn:1: usage: drag FROM TO"},
+        {"drag button\n", "bad.scn:1: usage: drag T1 T2"},
         {"set record k [1,x]\n", "bad.scn:1: expected a value"},
+        {"expect button frame 0\n", "bad.scn:1: expected a frame number (1, 2, ...), found \"0\""},
+        {"expect button at 3\n", "bad.scn:1: expected a position x,y in pixels"},
+        {"expect button at 3,4 within -1\n", "bad.scn:1: expected a tolerance of 0 or more"},
+        {"expect button alpha 2\n", "bad.scn:1: expected an opacity from 0 to 1"},
+        {"expect button hand maybe\n", "bad.scn:1: usage: expect T hand on|off"},
+        // A wait is bounded both ways: neither an endless spin nor a silent nothing.
+        {"boot\nwait 1e12\n", "bad.scn:2: expected a number of milliseconds from 0 to 86400000 (a day), found \"1e12\""},
+        {"wait 1e300\n", "bad.scn:1: expected a number of milliseconds from 0 to 86400000"},
+        {"wait -5\n", "bad.scn:1: expected a number of milliseconds"},
+        {"frames 2.5\n", "bad.scn:1: expected a whole number of ticks from 0 to 2592000"},
+        {"frames 1e9\n", "bad.scn:1: expected a whole number of ticks"},
+        // Loops and names.
+        {"for N in 1 2\nclick button\n", "bad.scn:1: this for has no end"},
+        {"boot\nend\n", "bad.scn:2: an end without a for"},
+        {"for A B in 1 2 3\nend\n", "bad.scn:1: 3 values do not make rows of 2"},
+        {"for A B in\n1 2\n3\ndo\nend\n", "bad.scn:3: this row has 1 values for the 2 names"},
+        {"for A in\n1\nend\n", "bad.scn:1: the rows of this for have no line do"},
+        {"for N in 5..1\nend\n", "bad.scn:1: the range 5..1 must run upwards"},
+        {"for 9 in 1\nend\n", "bad.scn:1: expected a name"},
+        {"for N in 1 2\nwait $M\nend\n", "bad.scn:2: unknown name $M (bound here: N)"},
+        {"for N in 1 2\nwait $N\nwait x$N\nend\n", "bad.scn:3: expected a number of milliseconds from 0 to 86400000 (a day), found \"x1\" (N=1)"},
+        {"include\n", "bad.scn:1: usage: include FILE"},
+        {"include none.inc N\n", "bad.scn:1: expected NAME=VALUE after the file, found \"N\""},
+        {"include no-such-file.inc\n", "bad.scn:1: cannot read the included script"},
     };
     for (const auto& [text, message] : cases) {
         auto parsed = parseScript(text, "bad.scn");
@@ -118,11 +142,211 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
     }
 }
 
+// --- the checks and commands, each on a fixture that breaks it ------------------------------
+
+// The demo booted by one script, changed by the test through its engine, then checked by another.
+class DemoChecks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = loadDemo(save_);
+        ASSERT_TRUE(app_);
+        runner_ = std::make_unique<ScenarioRunner>(*app_);
+        ASSERT_EQ(run("boot\n"), 0) << out_.str();
+    }
+    int run(const std::string& text) {
+        auto script = parseScript(text, "checks.scn");
+        if (auto* err = std::get_if<ScriptError>(&script)) {
+            ADD_FAILURE() << err->describe();
+            return -1;
+        }
+        out_.str("");
+        return runner_->run(std::get<Script>(script), out_);
+    }
+    Engine& engine() { return *app_->engine(); }
+    ClipId button() { return engine().find(engine().root(), "button"); }
+
+    TempDir save_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<ScenarioRunner> runner_;
+    std::ostringstream out_;
+};
+
+TEST_F(DemoChecks, PositionAlphaGlowPointerAndHandEachPassAndFailOnWhatBreaksThem) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&, ClipId button)> setup;
+        std::string line;
+        std::string fails;  // "" when the check passes
+    };
+    const auto placed = [](Engine& e, ClipId b) { e.setPosition(b, 100, 50); };
+    const std::vector<Case> cases = {
+        {"at its place", placed, "expect button at 100,50", ""},
+        {"2 px off", [](Engine& e, ClipId b) { e.setPosition(b, 102, 50); }, "expect button at 100,50",
+         "expected button at 100,50 (within 0.5), found 102,50"},
+        {"2 px off, tolerated", [](Engine& e, ClipId b) { e.setPosition(b, 102, 50); }, "expect button at 100,50 within 3", ""},
+        {"x alone", [](Engine& e, ClipId b) { e.setPosition(b, 100, 999); }, "expect button at 100,_", ""},
+        {"y alone, off", placed, "expect button at _,60", "expected button at _,60 (within 0.5), found 100,50"},
+        {"opaque", [](Engine&, ClipId) {}, "expect button alpha 1", ""},
+        {"half", [](Engine& e, ClipId b) { e.setAlpha(b, 0.5); }, "expect button alpha 1", "expected button at alpha 1 (within 0.01), found 0.5"},
+        {"half, tolerated", [](Engine& e, ClipId b) { e.setAlpha(b, 0.5); }, "expect button alpha 0.6 within 0.1", ""},
+        {"no glow", [](Engine&, ClipId) {}, "expect button glow off", ""},
+        {"a glow", [](Engine& e, ClipId b) { e.setGlow(b, platform::Glow{}); }, "expect button glow off",
+         "expected button glow off, found it on"},
+        {"pointer shown", [](Engine&, ClipId) {}, "expect pointer shown", ""},
+        {"pointer hidden", [](Engine& e, ClipId) { e.setSystemPointerVisible(false); }, "expect pointer shown",
+         "expected the pointer shown, found it hidden"},
+        {"the hand over the button", [](Engine&, ClipId) {}, "expect button hand on", ""},
+        {"no hand asked for", [](Engine& e, ClipId b) { e.setHandCursor(b, false); }, "expect button hand on",
+         "expected the hand over button on, found it off (a press there reaches button)"},
+        {"under the input lock", [](Engine& e, ClipId) { e.setMouseChildren(e.root(), false); }, "expect button hand on",
+         "expected the hand over button on, found it off (a press there reaches nothing)"},
+        {"the spinner has no hand", [](Engine&, ClipId) {}, "expect spinner hand off", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("restart\n"), 0) << out_.str();
+        c.setup(engine(), button());
+        EXPECT_EQ(run(c.line + "\n"), c.fails.empty() ? 0 : 1) << c.name << ": " << out_.str();
+        if (!c.fails.empty()) {
+            EXPECT_THAT(out_.str(), HasSubstr("checks.scn:1: " + c.fails)) << c.name;
+        }
+    }
+}
+
+std::vector<std::string> g_pointer;
+void heard(Engine& e, const platform::PointerEvent& ev) {
+    const char* kind = ev.type == platform::PointerEventType::Press ? "press" : ev.type == platform::PointerEventType::Move ? "move" : "release";
+    g_pointer.push_back(std::string(kind) + "@" + std::to_string(e.tickCount()));
+}
+
+TEST_F(DemoChecks, DragPressesThenMovesATickApartAndReleasesATickAfterTheLastMove) {
+    g_pointer.clear();
+    for (auto type : {platform::PointerEventType::Press, platform::PointerEventType::Move, platform::PointerEventType::Release}) {
+        engine().listenStage(type, heard);
+    }
+    const auto t = engine().tickCount();
+    ASSERT_EQ(run("drag button 10,10\n"), 0) << out_.str();
+    std::vector<std::string> want = {"press@" + std::to_string(t)};
+    for (int i = 1; i <= 5; ++i) want.push_back("move@" + std::to_string(t + i));
+    want.push_back("release@" + std::to_string(t + 6));
+    EXPECT_EQ(g_pointer, want);
+    EXPECT_EQ(engine().pointer().x, 10);
+    // The goal is found before anything is pressed: a drag to nowhere does nothing.
+    g_pointer.clear();
+    EXPECT_EQ(run("drag button nowhere\n"), 1);
+    EXPECT_THAT(g_pointer, ::testing::IsEmpty());
+}
+
+// A game whose first frame jumps to a label its root lacks: a programming error at every boot.
+void brokenFrame1(Engine& e, ClipId self) { e.gotoAndStop(self, "nowhere"); }
+void registerBroken(BehaviourRegistry& r) { r.add({.name = "broken_root", .actions = {{1, brokenFrame1}}}); }
+std::unique_ptr<GameSession> bootBroken(Engine&, Store&) { return std::make_unique<GameSession>(); }
+
+TEST(Runner, AnEngineErrorDuringBootOrRestartFailsTheRun) {
+    TempDir dir;
+    dir.file("game.json", R"({ "root": "Broken", "width": 100, "height": 100, "fps": 30 })");
+    dir.file("broken.json", R"({ "symbols": [ { "name": "Broken", "behaviour": "broken_root", "layers": [] } ] })");
+    AppOptions o;
+    o.contentDir = dir.str();
+    o.saveDir = dir.path("save");
+    auto loaded = App::load({GameModule{"broken", "broken", registerBroken, bootBroken}}, o);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+    App& app = *std::get<std::unique_ptr<App>>(loaded);
+    for (const char* text : {"boot\n", "arch x86\nboot\n"}) {
+        ScenarioRunner runner(app);
+        std::ostringstream out;
+        EXPECT_EQ(runner.run(std::get<Script>(parseScript(text, "b.scn")), out), 1) << text;
+        EXPECT_THAT(out.str(), HasSubstr("the game made a programming error"));
+        EXPECT_THAT(out.str(), HasSubstr("\"nowhere\""));
+    }
+    // The error of a restart is the restart's, not hidden behind the boot before it.
+    ScenarioRunner runner(app);
+    std::ostringstream out;
+    app.boot();
+    EXPECT_EQ(runner.run(std::get<Script>(parseScript("restart\n", "r.scn")), out), 1);
+    EXPECT_THAT(out.str(), HasSubstr("r.scn:1: the game made a programming error"));
+}
+
+TEST(Runner, IncludedLinesPlayFromBesideTheirScriptWithTheirNamesBound) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("parts"));
+    dir.file("parts/open.inc", "boot\nclick button\ninclude count.inc N=$N\n");
+    dir.file("parts/count.inc", "# the counter shows $N\nexpect record clicks $N\nexpect count_txt text \"Clicks: $N\"\n");
+    dir.file("parts/self.inc", "include self.inc\n");
+    const std::string good = dir.file("good.scn", "include parts/open.inc N=1\n");
+    const std::string wrong = dir.file("wrong.scn", "\ninclude parts/open.inc N=4\n");
+    const std::string looped = dir.file("looped.scn", "include parts/self.inc\n");
+    const auto play = [](const std::string& file, std::string& out) {
+        auto script = loadScript(file);
+        if (auto* err = std::get_if<ScriptError>(&script)) {
+            out = err->describe();
+            return -1;
+        }
+        TempDir save;
+        auto app = loadDemo(save);
+        ScenarioRunner runner(*app);
+        std::ostringstream report;
+        const int code = runner.run(std::get<Script>(script), report);
+        out = report.str();
+        return code;
+    };
+    std::string out;
+    EXPECT_EQ(play(good, out), 0) << out;
+    // A failure names the included file's line and the way it was reached.
+    EXPECT_EQ(play(wrong, out), 1) << out;
+    EXPECT_THAT(out, HasSubstr("count.inc:2: expected record clicks = 4, found 1"));
+    EXPECT_THAT(out, HasSubstr("with: included from open.inc:3; included from wrong.scn:2"));
+    auto script = loadScript(looped);
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(script));
+    EXPECT_THAT(std::get<ScriptError>(script).describe(), HasSubstr("self.inc:1: self.inc includes itself"));
+}
+
+TEST(Runner, AForRepeatsItsLinesOncePerRowAndAFailureNamesTheRow) {
+    struct Case {
+        std::string text;
+        int code;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"boot\nfor N in 1..3\nclick button\nexpect record clicks $N\nend\nexpect record clicks 3\n", 0, ""},
+        // Rows a line, names used inside words and texts, nested loops.
+        {"boot\nfor FIRST LAST in\n  1 2\n  3 3\ndo\n  for N in $FIRST..$LAST\n    click button\n"
+         "    expect count_txt text \"Clicks: ${N}\"\n  end\nend\nexpect record clicks 3\n",
+         0, ""},
+        {"boot\nfor N in 1 2 5\nclick button\nexpect record clicks $N\nend\n", 1,
+         "t.scn:4: expected record clicks = 5, found 3\n    in: expect record clicks $N\n    with: N=5\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir save;
+        auto app = loadDemo(save);
+        auto script = parseScript(c.text, "t.scn");
+        ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
+        ScenarioRunner runner(*app);
+        std::ostringstream out;
+        EXPECT_EQ(runner.run(std::get<Script>(script), out), c.code) << c.text << out.str();
+        EXPECT_THAT(out.str(), HasSubstr(c.says));
+    }
+}
+
+// The README's table of commands is the command table, row for row.
+TEST(Runner, TheReadmeListsEveryCommandAsTheTableStatesIt) {
+    std::ifstream in(TW_TESTS_DIR "/../README.md");
+    ASSERT_TRUE(in);
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string table = "| Command | Does |\n|---|---|\n";
+    for (const ScenarioCommand& c : scenarioCommands()) {
+        std::string form;
+        for (char ch : c.form) form += ch == '|' ? std::string("\\|") : std::string(1, ch);
+        table += "| `" + form + "` | " + std::string(c.does) + " |\n";
+    }
+    EXPECT_NE(readme.find(table), std::string::npos) << "the table to put in the README:\n" << table;
+}
+
 TEST(CommandLine, ExitCodesForGoodFailingAndBadRuns) {
     TempDir dir;
     const std::string good = dir.file("good.scn", "boot\nclick button\nexpect record clicks 1\n");
     const std::string failing = dir.file("failing.scn", "boot\nexpect record clicks 9\n");
     const std::string bad = dir.file("bad.scn", "boot\njump\n");
+    const std::string endless = dir.file("endless.scn", "boot\nwait 1e12\n");
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -132,6 +356,7 @@ TEST(CommandLine, ExitCodesForGoodFailingAndBadRuns) {
         {{"--headless", "--script", good}, 0, ""},
         {{"--headless", "--script", failing}, 1, "failing.scn:2: expected record clicks = 9"},
         {{"--headless", "--script", bad}, 2, "bad.scn:2: unknown command \"jump\""},
+        {{"--headless", "--script", endless}, 2, "endless.scn:2: expected a number of milliseconds"},
         {{"--headless", "--script", dir.str() + "/none.scn"}, 2, "cannot read the script"},
         {{"--headless", "--content", dir.str()}, 2, "game.json"},
     };

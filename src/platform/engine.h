@@ -217,6 +217,10 @@ public:
     Point globalToLocal(ClipId clip, Point global) const;
 
     // --- pointer input --------------------------------------------------------------------
+    // The input lock is the root's mouseChildren switched off. While it is on no clip takes a
+    // press, the root included: presses and clicks reach no listener at all, and a press made
+    // under the lock never pairs with a later release into a click. Releases and moves still
+    // reach the stage listeners (a drag ends on a release heard there).
     void listen(ClipId clip, PointerEventType type, PointerHandler handler);
     void unlisten(ClipId clip, PointerEventType type, PointerHandler handler);
     bool listening(ClipId clip, PointerEventType type, PointerHandler handler) const;
@@ -225,7 +229,7 @@ public:
     void setInputLocked(bool locked);
     bool inputLocked() const;
     /// Listeners on the display area itself: they receive every pointer event of their type,
-    /// the input lock notwithstanding.
+    /// and releases and moves even under the input lock.
     void listenStage(PointerEventType type, PointerHandler handler);
     void unlistenStage(PointerEventType type, PointerHandler handler);
     /// Pointer events delivered at once (between ticks, as the real loop delivers them).
@@ -238,7 +242,7 @@ public:
     void cancelPointer();
     Point pointer() const;
     /// The clip that a press at a point reaches, honouring visibility, art alpha and the
-    /// mouseEnabled / mouseChildren switches; invalid when none.
+    /// mouseEnabled / mouseChildren switches; invalid when none, and always under the input lock.
     ClipId hitTest(Point at) const;
     /// True when the clip's own shown art (or, with any descendants, its subtree's) covers the
     /// point, whatever lies on top.
@@ -249,6 +253,18 @@ public:
     void startDrag(ClipId clip, bool centred, std::optional<Rect> bounds = std::nullopt);
     void stopDrag();
     ClipId dragged() const;
+    /// Bounding box on screen (game-area pixels) of what the subtree really draws: the pixels of
+    /// its shown art with any alpha, and its text fields. Tighter than bounds(), which takes
+    /// each piece's whole extent (its viewBox). Like bounds(), the clip's own visibility does not
+    /// matter; hidden descendants count for nothing, masks cut.
+    Rect drawnBounds(ClipId clip) const;
+    /// A released clip lands on a target when their drawn bounds intersect, the dragged clip's
+    /// subtree left out of the target's (a target may hold the dragged clip). False when either
+    /// is invalid, or the target is the dragged clip or lies inside it.
+    bool dropsOn(ClipId dragged, ClipId target) const;
+    /// The first of the candidates, in their order, on which the dragged clip lands; invalid
+    /// when none does.
+    ClipId dropTarget(ClipId dragged, const std::vector<ClipId>& candidates) const;
     void setSystemPointerVisible(bool shown);
     bool systemPointerVisible() const;
 

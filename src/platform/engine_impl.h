@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -124,6 +125,8 @@ struct Engine::Impl {
     bool systemPointerVisible = true;
     std::vector<std::pair<PointerEventType, PointerHandler>> stageListeners;
     std::vector<std::pair<PointerEventType, Point>> queuedPointer;
+    /// Per art piece, the box of its pixels with any alpha, in local units; filled on first use.
+    mutable std::map<std::string, Rect, std::less<>> drawnArt;
 
     // Application.
     std::vector<std::pair<AppEvent, AppHandler>> appListeners;
@@ -156,6 +159,10 @@ struct Engine::Impl {
     // --- input (engine_input.cpp) ---
     void dispatch(PointerEventType type, ClipId target);
     void updateDrag();
+    /// The input lock is on: the root's mouseChildren is off.
+    bool inputLocked() const;
+    /// The drawn box of an art piece in its local units (see Engine::drawnBounds).
+    Rect drawnArtBox(std::string_view piece) const;
 };
 
 }  // namespace tw::platform

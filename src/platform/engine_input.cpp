@@ -68,7 +68,17 @@ bool contains(const List& list, const Key& key) {
 
 }  // namespace
 
-ClipId Engine::hitTest(Point at) const { return hitClip(*impl_, impl_->rootId, Affine{}, at); }
+bool Engine::Impl::inputLocked() const {
+    const Node* r = get(rootId);
+    return r && !r->mouseChildren;
+}
+
+// The root with mouseChildren off would by the general rule take every hit of the tree itself;
+// that switch is the game's input lock, so under it nothing takes the press.
+ClipId Engine::hitTest(Point at) const {
+    if (impl_->inputLocked()) return {};
+    return hitClip(*impl_, impl_->rootId, Affine{}, at);
+}
 
 bool Engine::artCovers(ClipId clip, Point at) const {
     return subtreeCovers(*impl_, clip, impl_->worldOf(clip), at);
@@ -135,6 +145,7 @@ void Engine::pointerPress(Point at) {
     const ClipId target = hitTest(at);
     m.pressed = true;
     m.pressTarget = target;
+    if (m.inputLocked()) return;  // not even the stage hears a press under the lock
     m.dispatch(PointerEventType::Press, target);
 }
 
@@ -198,6 +209,84 @@ void Engine::stopDrag() { impl_->drag.reset(); }
 
 ClipId Engine::dragged() const {
     return impl_->drag && valid(impl_->drag->clip) ? impl_->drag->clip : ClipId{};
+}
+
+// --- drop targets --------------------------------------------------------------------------
+
+namespace {
+
+// The drawn box of the shown subtree under a node whose world map is given, leaving out the
+// subtree of `skip`; a child placed with a mask counts only inside it.
+Rect drawnSubtree(const Engine::Impl& m, const Node& n, const Affine& world, bool self, ClipId skip) {
+    if (!self && !n.visible) return Rect{};
+    if (n.self == skip) return Rect{};
+    Rect out;
+    if (n.kind == NodeKind::Art) out = world.applyToRect(m.drawnArtBox(n.art));
+    if (n.kind == NodeKind::Text) out = world.applyToRect(Rect{0, 0, n.style.width, n.style.height});
+    for (ClipId c : n.children) {
+        const Node* k = m.get(c);
+        if (!k) continue;
+        Rect r = drawnSubtree(m, *k, placement(k->transform).then(world), false, skip);
+        if (k->placement && k->placement->mask) r = r.intersected(world.applyToRect(*k->placement->mask));
+        out = out.united(r);
+    }
+    return out;
+}
+
+Rect drawnBoundsWithout(const Engine::Impl& m, ClipId clip, ClipId skip) {
+    const Node* n = m.get(clip);
+    if (!n) return Rect{};
+    Rect r = drawnSubtree(m, *n, m.worldOf(clip), true, skip);
+    for (const Node* at = n; at; at = m.get(at->parent)) {
+        if (at->placement && at->placement->mask) {
+            r = r.intersected(m.worldOf(at->parent).applyToRect(*at->placement->mask));
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+Rect Engine::Impl::drawnArtBox(std::string_view piece) const {
+    if (!art) return Rect{};
+    if (auto it = drawnArt.find(piece); it != drawnArt.end()) return it->second;
+    Rect box;
+    if (const AlphaMask* mask = art->mask(piece)) {
+        int left = mask->width, right = -1, top = mask->height, bottom = -1;
+        for (int y = 0; y < mask->height; ++y) {
+            const std::uint8_t* row = mask->alpha.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(mask->width);
+            for (int x = 0; x < mask->width; ++x) {
+                if (row[x] == 0) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right >= 0) {
+            box = Rect{mask->originX + left, mask->originY + top, static_cast<double>(right - left + 1),
+                       static_cast<double>(bottom - top + 1)};
+        }
+    }
+    drawnArt.emplace(std::string(piece), box);
+    return box;
+}
+
+Rect Engine::drawnBounds(ClipId clip) const { return drawnBoundsWithout(*impl_, clip, ClipId{}); }
+
+bool Engine::dropsOn(ClipId dragged, ClipId target) const {
+    if (!valid(dragged) || !valid(target)) return false;
+    for (ClipId at = target; valid(at); at = parent(at)) {
+        if (at == dragged) return false;
+    }
+    return drawnBounds(dragged).intersects(drawnBoundsWithout(*impl_, target, dragged));
+}
+
+ClipId Engine::dropTarget(ClipId dragged, const std::vector<ClipId>& candidates) const {
+    for (ClipId c : candidates) {
+        if (dropsOn(dragged, c)) return c;
+    }
+    return {};
 }
 
 void Engine::setSystemPointerVisible(bool on) { impl_->systemPointerVisible = on; }

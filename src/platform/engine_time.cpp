@@ -10,7 +10,15 @@ namespace {
 constexpr std::int64_t kMicrosPerMs = 1000;
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 
-std::int64_t toMicros(double ms) { return static_cast<std::int64_t>(std::llround(std::max(0.0, ms) * kMicrosPerMs)); }
+// About 290 years: far beyond any game, yet a clock time plus it cannot overflow.
+constexpr double kMaxMicros = 9.0e15;
+
+/// Milliseconds to whole microseconds; negative and NaN count as 0, huge values as kMaxMicros.
+std::int64_t toMicros(double ms) {
+    const double us = ms * kMicrosPerMs;
+    if (!(us > 0)) return 0;
+    return static_cast<std::int64_t>(std::llround(std::min(us, kMaxMicros)));
+}
 
 double eased(Ease ease, double t) {
     switch (ease) {
@@ -55,6 +63,11 @@ void Engine::tick() {
     m.ticks++;
     m.inTick = true;
     m.nowUs = std::max(m.nowUs, tickTime(m.ticks, m.options.fps));
+    // Timers and tweens added from here on, by any work of this tick, wait for the next one:
+    // a callback that sets after(0) again cannot keep the tick from ending.
+    const std::uint64_t firstNewTimer = m.nextTimerId;
+    const std::uint64_t firstNewTween = m.nextTweenId;
+    const auto armedBefore = [firstNewTimer](const Timer& t) { return t.id < firstNewTimer; };
 
     // 1. Queued input.
     const auto input = std::move(m.queuedPointer);
@@ -70,10 +83,11 @@ void Engine::tick() {
 
     // 2. Due timers, earliest first; equal times in the order they were set.
     for (;;) {
-        auto due = std::min_element(m.timers.begin(), m.timers.end(), [](const Timer& a, const Timer& b) {
+        auto due = std::min_element(m.timers.begin(), m.timers.end(), [&armedBefore](const Timer& a, const Timer& b) {
+            if (armedBefore(a) != armedBefore(b)) return armedBefore(a);
             return a.dueUs != b.dueUs ? a.dueUs < b.dueUs : a.id < b.id;
         });
-        if (due == m.timers.end() || due->dueUs > m.nowUs) break;
+        if (due == m.timers.end() || !armedBefore(*due) || due->dueUs > m.nowUs) break;
         std::function<void(Engine&)> callback = due->callback;
         if (due->intervalUs > 0) {
             due->dueUs += due->intervalUs;  // keeps its phase
@@ -85,7 +99,9 @@ void Engine::tick() {
 
     // 3. Tweens.
     std::vector<std::uint64_t> ids;
-    for (const Tween& t : m.tweens) ids.push_back(t.id);
+    for (const Tween& t : m.tweens) {
+        if (t.id < firstNewTween) ids.push_back(t.id);
+    }
     for (std::uint64_t id : ids) {
         auto it = std::find_if(m.tweens.begin(), m.tweens.end(), [id](const Tween& t) { return t.id == id; });
         if (it == m.tweens.end()) continue;

@@ -1,22 +1,26 @@
 // Scenario scripts: the headless runner through which tests, QA and bug reports drive the game.
 //
-// One command a line, '#' starts a comment. Targets are dotted instance paths from the root
-// ("Clip1.mv9.dd.draw1"), "@name" for the one clip of that name in the tree, or "x,y" in
-// game-area pixels. Pointer and application commands are delivered at once, between ticks, as
-// the real loop delivers input. The commands:
-//   boot | restart | wait MS | frames N
-//   press T | release [T] | move T | click T | drag T1 T2
-//   expect T frame N | label L | visible | hidden | absent | text "S"
-//   expect record KEY VALUE | expect screen LABEL | expect input locked|unlocked
-//   expect trace "S" | set record KEY VALUE | deactivate | activate | arch NAME
-//   screenshot FILE
-// VALUE is true, false, absent, a number, "text" or [1,2,3].
+// One command a line, '#' starts a comment. Every command is one row of a single table
+// (scenarioCommands(): its form, what it does, and the code that runs it), from which the parser
+// takes the grammar and its usage messages, and which the README's table repeats. Targets are
+// dotted instance paths from the root ("Clip1.mv9.dd.draw1"), "@name" for the one clip of that
+// name in the tree, or "x,y" in game-area pixels. Pointer and application commands are delivered
+// at once, between ticks, as the real loop delivers input; `drag` spreads its moves over ticks.
+//
+// Scripts of the same shape are written once: `include FILE [NAME=VALUE ...]` plays another
+// file (found beside the including one) with those names bound, and `for` repeats the lines up
+// to its `end` once per row of a table, the row's values bound to the loop's names. A bound name
+// is written `$NAME` (or `${NAME}`) anywhere in a word; `$$` is a dollar sign. Both are expanded
+// when the script is parsed, so a script that runs has been checked whole, every line of every
+// included file and every row of every loop.
 #pragma once
 
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,11 +28,30 @@
 
 namespace tw::platform {
 
+/// The longest `wait`, in milliseconds (a day of game time), and the most `frames` (a day at
+/// 30 fps): a longer wait is a slip of the pen that would keep the runner busy for hours.
+inline constexpr double kMaxScriptWaitMs = 86'400'000;
+inline constexpr double kMaxScriptTicks = 2'592'000;
+
+/// One row of the command table: the form ("expect T at X,Y [within D]") and what it does, in
+/// the words of the README's table.
+struct ScenarioCommand {
+    std::string_view form;
+    std::string_view does;
+};
+
+/// Every command of the script language, in the README's order.
+std::span<const ScenarioCommand> scenarioCommands();
+
 struct ScriptStep {
+    std::string file;                ///< the script the line is written in (an included one, too)
     int line = 0;
-    std::vector<std::string> words;  ///< the command and its arguments; quoted texts unquoted
+    std::vector<std::string> words;  ///< the command and its arguments, names substituted; quoted texts unquoted
     std::vector<bool> quoted;        ///< per word: it was written in double quotes
     std::string source;              ///< the line as written, for messages
+    std::string where;               ///< how the line was reached ("V=3; included from a.scn:4"); "" at top level
+    std::size_t command = 0;         ///< its row in the command table
+    std::vector<int> args;           ///< per argument of the command's form, its index in words; -1 when left out
 };
 
 struct Script {
@@ -40,10 +63,12 @@ struct ScriptError {
     std::string file;
     int line = 0;
     std::string message;
-    std::string describe() const;  ///< "file:line: message"
+    std::string where;             ///< as in ScriptStep
+    std::string describe() const;  ///< "file:line: message (where)"
 };
 
-/// Parses and checks a whole script (every command and its arguments) before anything runs.
+/// Parses and checks a whole script, its includes and loops expanded, before anything runs.
+/// Included files are read relative to the folder of `file`.
 std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file);
 /// Reads and parses a script file.
 std::variant<Script, ScriptError> loadScript(const std::string& path);
@@ -56,17 +81,18 @@ public:
     explicit ScenarioRunner(App& app, ScreenshotFn screenshot = {});
 
     /// Runs the steps in order and stops at the first that fails, which is reported on out as
-    /// "file:line: expected ..., found ..." with the latest trace lines. Returns 0 when every
-    /// step passed, 1 otherwise.
+    /// "file:line: expected ..., found ..." with the latest trace lines. A programming error of
+    /// the engine during a step (boot and restart included) fails that step. Returns 0 when
+    /// every step passed, 1 otherwise.
     int run(const Script& script, std::ostream& out);
 
     /// Trace lines written since the latest boot.
     const std::vector<std::string>& traceLines() const { return trace_; }
 
-private:
-    std::optional<std::string> step(const ScriptStep& s);  ///< nothing, or why it failed
-    std::optional<std::string> pointerAt(const std::string& target, Point& at);
+    /// What a command's code reaches; the commands live in scenario.cpp.
+    struct Context;
 
+private:
     App& app_;
     ScreenshotFn screenshot_;
     std::vector<std::string> trace_;
