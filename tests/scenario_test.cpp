@@ -248,7 +248,7 @@ TEST(Runner, AnEngineErrorDuringBootOrRestartFailsTheRun) {
     AppOptions o;
     o.contentDir = dir.str();
     o.saveDir = dir.path("save");
-    auto loaded = App::load({GameModule{"broken", "broken", registerBroken, bootBroken}}, o);
+    auto loaded = App::load({GameModule{.name = "broken", .storeName = "broken", .registerBehaviours = registerBroken, .boot = bootBroken}}, o);
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
     App& app = *std::get<std::unique_ptr<App>>(loaded);
     for (const char* text : {"boot\n", "arch x86\nboot\n"}) {
