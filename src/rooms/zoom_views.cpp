@@ -159,7 +159,7 @@ void ZoomViews::coomonfunscalls(int scene) {
     // A pause in force shows as paused, so what the player sees matches what the clock does.
     e.setVisible(ads_.control("pauseBg"), paused);
     const ClipId pause = ads_.control("pause_btn");
-    e.gotoAndStop(pause, paused ? 2 : 1);
+    e.gotoAndStop(pause, paused ? "paused" : "running");
     const ClipId bar = ads_.control("pannals");
     e.setHandCursor(bar, true);
     e.setFocusExcluded(bar, true);

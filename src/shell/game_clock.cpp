@@ -28,6 +28,8 @@ bool paused(const MyVar& v) { return v.isTrue(keys::gametimePause); }
 }  // namespace
 
 void registerClockBehaviours(platform::BehaviourRegistry& r) {
+    // The shell's pause button shows "running" or "paused"; the code jumps between the two.
+    r.add({.name = "pause_button", .labels = {"running", "paused"}});
     r.add({.name = "second_pause", .actions = {{1, secondPauseShown}}, .children = {"pause_btn"}});
 }
 
@@ -78,14 +80,14 @@ void GameClock::pauseGame() {
         v.flush();
         stop();
         ads_.services.destroyAd();
-        e.gotoAndStop(ads_.control("pause_btn"), 2);
+        e.gotoAndStop(ads_.control("pause_btn"), "paused");
     } else {
         v.setBool(keys::timerbool, false);
         v.setBool(keys::gametimePause, false);
         v.flush();
         start();
         ads_.services.showAdBottomCenter();
-        e.gotoAndStop(ads_.control("pause_btn"), 1);
+        e.gotoAndStop(ads_.control("pause_btn"), "running");
         e.setVisible(ads_.control("pauseBg"), false);
     }
 }
