@@ -273,6 +273,9 @@ public:
     std::uint64_t tickCount() const;
     double tickMs() const;
 
+    /// A timer or tween set while a tick runs (by input, a timer, a tween's end or a frame
+    /// action) is first looked at in the next tick, whatever its delay: a chain of after(0)
+    /// moves one link a tick. Delays are clamped to [0, about 290 years]; NaN counts as 0.
     TimerId after(double ms, std::function<void(Engine&)> callback);
     TimerId every(double ms, std::function<void(Engine&)> callback);
     /// A cancelled callback never runs. Cancelling an invalid or finished timer does nothing.
