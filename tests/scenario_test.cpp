@@ -131,6 +131,7 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
         {"for 9 in 1\nend\n", "bad.scn:1: expected a name"},
         {"for N in 1 2\nwait $M\nend\n", "bad.scn:2: unknown name $M (bound here: N)"},
         {"for N in 1 2\nwait $N\nwait x$N\nend\n", "bad.scn:3: expected a number of milliseconds from 0 to 86400000 (a day), found \"x1\" (N=1)"},
+        {"for A in 1..1000\nfor B in 1..1000\nwait 1\nend\nend\n", "bad.scn:3: the script grows past 100000 steps"},
         {"include\n", "bad.scn:1: usage: include FILE"},
         {"include none.inc N\n", "bad.scn:1: expected NAME=VALUE after the file, found \"N\""},
         {"include no-such-file.inc\n", "bad.scn:1: cannot read the included script"},

@@ -253,10 +253,11 @@ public:
     void startDrag(ClipId clip, bool centred, std::optional<Rect> bounds = std::nullopt);
     void stopDrag();
     ClipId dragged() const;
-    /// Bounding box on screen (game-area pixels) of what the subtree really draws: the pixels of
-    /// its shown art with any alpha, and its text fields. Tighter than bounds(), which takes
-    /// each piece's whole extent (its viewBox). Like bounds(), the clip's own visibility does not
-    /// matter; hidden descendants count for nothing, masks cut.
+    /// Bounding box on screen (game-area pixels) of what the subtree really draws: the pixels
+    /// its shown art covers (alpha above 0 in the art itself; clips' opacity does not matter)
+    /// and its text fields. Tighter than bounds(), which takes each piece's whole extent (its
+    /// viewBox). Like bounds(), the clip's own visibility does not matter; hidden descendants
+    /// count for nothing, masks cut.
     Rect drawnBounds(ClipId clip) const;
     /// A released clip lands on a target when their drawn bounds intersect, the dragged clip's
     /// subtree left out of the target's (a target may hold the dragged clip). False when either
@@ -278,6 +279,9 @@ public:
     std::uint64_t tickCount() const;
     double tickMs() const;
 
+    /// A timer or tween set while a tick runs (by input, a timer, a tween's end or a frame
+    /// action) is first looked at in the next tick, whatever its delay: a chain of after(0)
+    /// moves one link a tick. Delays are clamped to [0, about 290 years]; NaN counts as 0.
     TimerId after(double ms, std::function<void(Engine&)> callback);
     TimerId every(double ms, std::function<void(Engine&)> callback);
     /// A cancelled callback never runs. Cancelling an invalid or finished timer does nothing.

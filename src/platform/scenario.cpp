@@ -658,7 +658,7 @@ std::variant<Match, std::string> match(const std::vector<Token>& t) {
 // --- expansion of includes and loops ---------------------------------------------------------
 
 constexpr int kMaxIncludeDepth = 16;
-constexpr std::size_t kMaxSteps = 1'000'000;
+constexpr std::size_t kMaxSteps = 100'000;
 constexpr long kMaxRange = 100'000;
 
 struct Line {
