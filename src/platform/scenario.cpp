@@ -404,6 +404,13 @@ std::optional<std::string> expectTrace(Context& c, const Args& a) {
            std::to_string(c.trace.size());
 }
 
+std::optional<std::string> expectNoTrace(Context& c, const Args& a) {
+    for (const std::string& line : c.trace) {
+        if (line.find(a[0]) != std::string::npos) return "expected no trace line containing " + quote(a[0]) + " since boot, found " + quote(line);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> expectPresence(Context& c, const Args& a) {
     Engine& e = c.engine();
     const std::string& what = a[0];
@@ -549,6 +556,7 @@ const std::vector<Command>& commands() {
         {{"expect input locked|unlocked", "the input lock"}, K::Game, expectInput},
         {{"expect pointer shown|hidden", "the system pointer"}, K::Game, expectPointer},
         {{"expect trace \"S\"", "a trace line since the latest boot contains S"}, K::Game, expectTrace},
+        {{"expect no trace \"S\"", "no trace line since the latest boot contains S"}, K::Game, expectNoTrace},
         {{"expect T visible|hidden|absent", "T shown (it and every ancestor visible), hidden, or not in the tree"}, K::Game,
          expectPresence},
         {{"expect T frame F", "T's current frame"}, K::Game, clipCheck<frameIs>},
