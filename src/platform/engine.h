@@ -66,6 +66,8 @@ struct Glow {
     double alpha = 1;
     double blur = 6;
     double strength = 2;
+
+    bool operator==(const Glow&) const = default;
 };
 
 /// Values game code keeps on a clip by name. Typed; zero until set.
@@ -206,6 +208,12 @@ public:
     /// The clip's named fields; for an invalid handle a scratch copy that is thrown away.
     ClipFields& fields(ClipId clip);
     NodeView nodeView(ClipId clip) const;
+    /// Grows whenever the drawn picture may have changed: a clip built or removed, moved,
+    /// scaled, turned, faded, shown or hidden, put at another depth, given another text or glow.
+    /// Changes beneath a hidden or fully transparent clip do not count, and neither does a clip
+    /// playing frames that place the same things in the same places. A picture drawn at one
+    /// revision is still right while the revision stays the same.
+    std::uint64_t revision() const;
 
     // --- geometry -------------------------------------------------------------------------
     /// Bounding box on screen (game-area pixels) of the shown art and text in the subtree.
