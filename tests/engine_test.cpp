@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/world.h"
 
 namespace tw::test {
@@ -360,6 +362,93 @@ TEST(Tree, RaiseToTopAndSetChildIndexChangeDisplayOrderOnly) {
     EXPECT_EQ(e.childIndex(v1), 0);
     EXPECT_EQ(e.childIndex(w.at("v3")), 2);
     EXPECT_EQ(e.child(e.root(), "nothing"), ClipId{});
+}
+
+// --- the picture's revision ----------------------------------------------------------------
+
+// A stopped root of two frames: frame 1 holds "a" (art and a text field), a hidden clip "h" with
+// a child "k", a clip "faded" at alpha 0 with a child "k", a clip "idle" that plays ten frames
+// placing the same art in the same place, and "walker", whose child moves on every frame.
+// Frame 2 drops "a".
+struct PictureWorld {
+    World w;
+    PictureWorld() {
+        w.art("dot.svg", circleSvg(5));
+        w.symbol("Root", 2);
+        w.symbol("A");
+        w.symbol("Box");
+        w.symbol("Idle", 10);
+        w.symbol("Walker", 10);
+        w.placeSymbol("Root", "A", "a", 1, 1);
+        w.placeArt("A", "dot.svg", "dot");
+        w.placeText("A", "label", "hi");
+        w.placeSymbol("Root", "Box", "h", 1, 2);
+        w.placeSymbol("Root", "Box", "faded", 1, 2).keyframes = {{1, Transform{.alpha = 0}}};
+        w.placeSymbol("Box", "A", "k");
+        w.placeSymbol("Root", "Idle", "idle", 1, 2);
+        w.placeArt("Idle", "dot.svg");
+        w.placeSymbol("Root", "Walker", "walker", 1, 2);
+        auto& step = w.placeSymbol("Walker", "A", "leg", 1, 10, at(0, 0));
+        step.keyframes.push_back({10, at(90, 0)});
+        w.hook("Root:1", [](Engine& e, ClipId self) {
+            e.stop(self);
+            e.setVisible(e.child(self, "h"), false);
+        });
+        w.start();
+    }
+    Engine& e() { return w.engine(); }
+};
+
+TEST(Revision, MovesWithEveryChangeThatShowsAndWithNoOther) {
+    struct Case {
+        const char* what;
+        std::function<void(PictureWorld&)> change;
+        bool shows;
+    };
+    const auto clip = [](PictureWorld& p, const char* path) { return p.w.at(path); };
+    const std::vector<Case> cases = {
+        {"move a shown clip", [&](PictureWorld& p) { p.e().setX(clip(p, "a"), 5); }, true},
+        {"fade it", [&](PictureWorld& p) { p.e().setAlpha(clip(p, "a"), 0.5); }, true},
+        {"scale it", [&](PictureWorld& p) { p.e().setScale(clip(p, "a"), 2, 2); }, true},
+        {"hide it", [&](PictureWorld& p) { p.e().setVisible(clip(p, "a"), false); }, true},
+        {"show the hidden clip", [&](PictureWorld& p) { p.e().setVisible(clip(p, "h"), true); }, true},
+        {"change a text", [&](PictureWorld& p) { p.e().setText(clip(p, "a.label"), "ho"); }, true},
+        {"give a glow", [&](PictureWorld& p) { p.e().setGlow(clip(p, "a"), platform::Glow{}); }, true},
+        {"raise the bottom clip", [&](PictureWorld& p) { p.e().raiseToTop(clip(p, "a")); }, true},
+        {"go to a frame without a", [&](PictureWorld& p) { p.e().gotoAndStop(p.e().root(), 2); }, true},
+        {"a tween's tick", [&](PictureWorld& p) { p.e().tween(clip(p, "a"), TweenTo{.x = 50}, 1, Ease::Linear); p.e().tick(); }, true},
+        {"a tick of the clip whose child walks",
+         [&](PictureWorld& p) {
+             p.e().stop(clip(p, "idle"));
+             p.e().tick();  // built between ticks, it plays from the second
+             p.e().tick();
+         },
+         true},
+        {"the same place again", [&](PictureWorld& p) { p.e().setX(clip(p, "a"), p.e().x(clip(p, "a"))); }, false},
+        {"show a shown clip", [&](PictureWorld& p) { p.e().setVisible(clip(p, "a"), true); }, false},
+        {"the same text", [&](PictureWorld& p) { p.e().setText(clip(p, "a.label"), "hi"); }, false},
+        {"no glow on a clip without", [&](PictureWorld& p) { p.e().setGlow(clip(p, "a"), std::nullopt); }, false},
+        {"raise the top clip", [&](PictureWorld& p) { p.e().raiseToTop(clip(p, "walker")); }, false},
+        {"move a clip inside a hidden one", [&](PictureWorld& p) { p.e().setX(clip(p, "h.k"), 9); }, false},
+        {"hide a clip inside a transparent one", [&](PictureWorld& p) { p.e().setVisible(clip(p, "faded.k"), false); }, false},
+        {"ticks of a clip playing look-alike frames",
+         [&](PictureWorld& p) {
+             p.e().stop(clip(p, "walker"));
+             for (int i = 0; i < 12; ++i) p.e().tick();
+         },
+         false},
+        {"stop and play", [&](PictureWorld& p) { p.e().stop(clip(p, "a")); p.e().play(clip(p, "a")); }, false},
+    };
+    for (const Case& c : cases) {
+        PictureWorld p;
+        const std::uint64_t before = p.e().revision();
+        c.change(p);
+        if (c.shows) {
+            EXPECT_GT(p.e().revision(), before) << c.what;
+        } else {
+            EXPECT_EQ(p.e().revision(), before) << c.what;
+        }
+    }
 }
 
 // --- pointer input -------------------------------------------------------------------------

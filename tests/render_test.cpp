@@ -297,6 +297,53 @@ TEST(Drawing, EachPieceAndTextIsRasterisedOncePerScaleBucket) {
     EXPECT_DOUBLE_EQ(platform::scaleBucket(0.01), 0.125);
 }
 
+TEST(Drawing, TexturesPastTheBudgetThatNoClipShowsAreDroppedLeastRecentlyDrawnFirst) {
+    // Three 50 × 50 squares of 10,000 bytes each, shown by root frames 1 (a and b), 2 (c), 3 (a)
+    // and 4 (all three), within a budget of 25,000 bytes.
+    Scene s;
+    for (const char* name : {"a", "b", "c"}) s.piece(std::string(name) + ".svg", rectSvg(50, 50));
+    s.w.symbol("Root", 4);
+    s.w.symbol("A");
+    s.w.symbol("B");
+    s.w.symbol("C");
+    s.w.placeArt("A", "a.svg");
+    s.w.placeArt("B", "b.svg");
+    s.w.placeArt("C", "c.svg");
+    s.w.placeSymbol("Root", "A", "a", 1, 1, place(0, 0));
+    s.w.placeSymbol("Root", "B", "b", 1, 1, place(100, 0));
+    s.w.placeSymbol("Root", "C", "c", 2, 2, place(200, 0));
+    s.w.placeSymbol("Root", "A", "a", 3, 4, place(0, 0));
+    s.w.placeSymbol("Root", "B", "b", 4, 4, place(100, 0));
+    s.w.placeSymbol("Root", "C", "c", 4, 4, place(200, 0));
+    Engine& e = s.start();
+    s.renderer().setTextureBudget(25000);
+    const auto show = [&](int frame) {
+        e.gotoAndStop(e.root(), frame);
+        s.draw();
+        return s.renderer().stats();
+    };
+
+    platform::RenderStats st = show(1);
+    EXPECT_EQ(st.textureBytes, 20000u);
+    EXPECT_EQ(st.evictions, 0u);
+    st = show(2);  // c passes the budget: a goes (drawn as long ago as b, and before it in order)
+    EXPECT_EQ(st.textureBytes, 20000u);
+    EXPECT_EQ(st.evictions, 1u);
+    EXPECT_EQ(st.artUploads, 3u);
+    st = show(3);  // a is made again; b, the least recently drawn, goes
+    EXPECT_EQ(st.artUploads, 4u);
+    EXPECT_EQ(st.textureBytes, 20000u);
+    EXPECT_EQ(st.evictions, 2u);
+    e.gotoAndStop(e.root(), 2);
+    s.draw();  // c was kept
+    EXPECT_EQ(s.renderer().stats().artUploads, 4u);
+    EXPECT_TRUE(isRed(s.at(225, 25)));
+
+    st = show(4);  // what one frame shows stays, past the budget too, and is drawn
+    EXPECT_EQ(st.textureBytes, 30000u);
+    EXPECT_TRUE(isRed(s.at(25, 25)) && isRed(s.at(125, 25)) && isRed(s.at(225, 25)));
+}
+
 TEST(Drawing, FontThatCannotBeOpenedIsAnErrorNamingTheFile) {
     TempDir dir;
     auto lib = ArtLibrary::create(ContentFiles{});

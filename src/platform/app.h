@@ -4,6 +4,7 @@
 // drive it through this class.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ public:
     void activate();
 
     bool running() const { return engine_ != nullptr; }
+    /// Boots so far: each boot makes a new engine, with a picture of its own.
+    std::uint64_t boots() const { return boots_; }
     Engine* engine() { return engine_.get(); }
     Store* store() { return store_.get(); }
     const ContentSet& content() const { return content_; }
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
+    std::uint64_t boots_ = 0;
 };
 
 }  // namespace tw::platform

@@ -208,29 +208,52 @@ const AlphaMask* ArtLibrary::mask(std::string_view piece) const {
     return p.mask.get();
 }
 
+namespace {
+
+/// The scale an image of the piece is made at: rounded to kScaleSteps; none when the scale is
+/// not positive and finite or the picture would pass cairo's largest surface.
+std::optional<long long> scaleKey(const Rect& box, double scale) {
+    if (!std::isfinite(scale) || scale <= 0) return std::nullopt;
+    const double steps = std::round(scale * kScaleSteps);
+    if (steps < 1 || box.w * steps / kScaleSteps > kMaxSurfaceSide || box.h * steps / kScaleSteps > kMaxSurfaceSide) {
+        return std::nullopt;
+    }
+    return static_cast<long long>(steps);
+}
+
+}  // namespace
+
 const ArtImage* ArtLibrary::image(std::string_view piece, double scale) const {
     const auto found = pieces_.find(piece);
     if (found == pieces_.end()) return nullptr;
     const Piece& p = *found->second;
-    if (!std::isfinite(scale) || scale <= 0) return nullptr;
-    const double steps = std::round(scale * kScaleSteps);
-    if (steps < 1 || p.box.w * steps / kScaleSteps > kMaxSurfaceSide ||
-        p.box.h * steps / kScaleSteps > kMaxSurfaceSide) {
-        return nullptr;
-    }
-    const auto key = static_cast<long long>(steps);
-    if (const auto cached = p.images.find(key); cached != p.images.end()) return cached->second.get();
+    const std::optional<long long> key = scaleKey(p.box, scale);
+    if (!key) return nullptr;
+    if (const auto cached = p.images.find(*key); cached != p.images.end()) return cached->second.get();
+    std::optional<ArtImage> made = rasterise(piece, scale);
+    if (!made) return nullptr;
+    auto image = std::make_unique<ArtImage>(std::move(*made));
+    const ArtImage* result = image.get();
+    p.images.emplace(*key, std::move(image));
+    return result;
+}
 
-    const double rounded = steps / kScaleSteps;
+std::optional<ArtImage> ArtLibrary::rasterise(std::string_view piece, double scale) const {
+    const auto found = pieces_.find(piece);
+    if (found == pieces_.end()) return std::nullopt;
+    const Piece& p = *found->second;
+    const std::optional<long long> key = scaleKey(p.box, scale);
+    if (!key) return std::nullopt;
+    const double rounded = static_cast<double>(*key) / kScaleSteps;
     const std::optional<Raster> raster = p.rasterise(rounded);
-    if (!raster) return nullptr;
-    auto image = std::make_unique<ArtImage>();
-    image->width = raster->width;
-    image->height = raster->height;
-    image->scale = rounded;
-    image->originX = p.box.x;
-    image->originY = p.box.y;
-    image->pixels.resize(static_cast<std::size_t>(raster->width) * static_cast<std::size_t>(raster->height));
+    if (!raster) return std::nullopt;
+    ArtImage image;
+    image.width = raster->width;
+    image.height = raster->height;
+    image.scale = rounded;
+    image.originX = p.box.x;
+    image.originY = p.box.y;
+    image.pixels.resize(static_cast<std::size_t>(raster->width) * static_cast<std::size_t>(raster->height));
     std::size_t out = 0;
     for (int y = 0; y < raster->height; ++y) {
         for (int x = 0; x < raster->width; ++x) {
@@ -246,12 +269,10 @@ const ArtImage* ArtLibrary::image(std::string_view piece, double scale) const {
                 value = (a << 24) | (unpremultiply((premultiplied >> 16) & 0xFF) << 16) |
                         (unpremultiply((premultiplied >> 8) & 0xFF) << 8) | unpremultiply(premultiplied & 0xFF);
             }
-            image->pixels[out++] = value;
+            image.pixels[out++] = value;
         }
     }
-    const ArtImage* result = image.get();
-    p.images.emplace(key, std::move(image));
-    return result;
+    return image;
 }
 
 }  // namespace tw::platform

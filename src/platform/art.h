@@ -61,6 +61,9 @@ public:
     const AlphaMask* mask(std::string_view piece) const;
     /// Colour pixels at a scale; rasterised on first use of that (piece, scale), then cached.
     const ArtImage* image(std::string_view piece, double scale) const;
+    /// The same pixels rasterised afresh and not kept, for a caller that keeps its own copy
+    /// (the renderer's textures). Nothing for an unknown piece or a scale image() refuses.
+    std::optional<ArtImage> rasterise(std::string_view piece, double scale) const;
 
 private:
     struct Piece;

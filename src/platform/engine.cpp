@@ -40,6 +40,15 @@ std::string Engine::Impl::describe(ClipId id) const {
 
 // --- building and removing -----------------------------------------------------------------
 
+namespace {
+
+bool sameTransform(const Transform& a, const Transform& b) {
+    return a.x == b.x && a.y == b.y && a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.rotation == b.rotation &&
+           a.alpha == b.alpha;
+}
+
+}  // namespace
+
 ClipId Engine::Impl::allocate() {
     std::uint32_t index = 0;
     if (!freeSlots.empty()) {
@@ -59,6 +68,14 @@ ClipId Engine::Impl::allocate() {
     n.bornEpoch = epoch();
     n.frameEpoch = 0;
     return n.self;
+}
+
+bool Engine::Impl::drawn(const Node* n) const {
+    if (!n) return false;
+    for (; n; n = get(n->parent)) {
+        if (!n->visible || !(n->transform.alpha > 0)) return false;
+    }
+    return true;
 }
 
 void Engine::Impl::releaseSlots() {
@@ -96,6 +113,7 @@ ClipId Engine::Impl::build(ClipId parentId, int placementIndex) {
             n.style = p.style;
             break;
     }
+    changed(n);
     if (n.kind == NodeKind::Clip) syncChildren(id);
     return id;
 }
@@ -103,6 +121,7 @@ ClipId Engine::Impl::build(ClipId parentId, int placementIndex) {
 void Engine::Impl::remove(ClipId id) {
     Node* n = get(id);
     if (!n) return;
+    changed(*n);
     for (ClipId c : std::vector<ClipId>(n->children)) remove(c);
     n = get(id);
     if (drag && drag->clip == id) drag.reset();
@@ -161,7 +180,12 @@ std::vector<ClipId> Engine::Impl::syncChildren(ClipId id) {
         Node* child = get(c);
         if (child && child->placement && child->placement->animated() && !child->scripted &&
             std::find(built.begin(), built.end(), c) == built.end()) {
-            child->transform = child->placement->transformAt(frame);
+            const Transform next = child->placement->transformAt(frame);
+            if (!sameTransform(child->transform, next)) {
+                const bool was = drawn(child);
+                child->transform = next;
+                if (was || drawn(child)) ++revision;
+            }
         }
     }
     return built;
@@ -270,6 +294,7 @@ ClipId Engine::buildRoot() {
     n.params = &m.actions.params(nullptr, sym->name);
     n.pendingFirstAction = true;
     m.rootId = id;
+    ++m.revision;
     m.syncChildren(id);
     ++m.nesting;
     m.runPendingFirstActions({id});
@@ -371,9 +396,11 @@ void Engine::setChildIndex(ClipId clip, int index) {
     Node* p = n ? impl_->get(n->parent) : nullptr;
     if (!p) return;
     auto& kids = p->children;
+    const auto was = std::find(kids.begin(), kids.end(), clip) - kids.begin();
     kids.erase(std::remove(kids.begin(), kids.end(), clip), kids.end());
     index = std::clamp(index, 0, static_cast<int>(kids.size()));
     kids.insert(kids.begin() + index, clip);
+    if (was != index) impl_->changed(*n);
 }
 
 void Engine::raiseToTop(ClipId clip) { setChildIndex(clip, 1 << 30); }
@@ -433,10 +460,13 @@ Transform Engine::transform(ClipId clip) const {
 }
 
 void Engine::setTransform(ClipId clip, const Transform& t) {
-    if (Node* n = impl_->get(clip)) {
-        n->transform = t;
-        n->scripted = true;
-    }
+    Node* n = impl_->get(clip);
+    if (!n) return;
+    n->scripted = true;
+    if (sameTransform(n->transform, t)) return;
+    const bool was = impl_->drawn(n);
+    n->transform = t;
+    if (was || impl_->drawn(n)) ++impl_->revision;
 }
 
 void Engine::setX(ClipId clip, double v) {
@@ -483,7 +513,11 @@ bool Engine::visible(ClipId clip) const {
 }
 
 void Engine::setVisible(ClipId clip, bool on) {
-    if (Node* n = impl_->get(clip)) n->visible = on;
+    Node* n = impl_->get(clip);
+    if (!n || n->visible == on) return;
+    const bool was = impl_->drawn(n);
+    n->visible = on;
+    if (was || impl_->drawn(n)) ++impl_->revision;
 }
 
 bool Engine::shown(ClipId clip) const {
@@ -532,7 +566,10 @@ void Engine::setFocusExcluded(ClipId clip, bool excluded) {
 }
 
 void Engine::setGlow(ClipId clip, std::optional<Glow> g) {
-    if (Node* n = impl_->getClip(clip)) n->glow = g;
+    Node* n = impl_->getClip(clip);
+    if (!n || n->glow == g) return;
+    n->glow = g;
+    impl_->changed(*n);
 }
 
 std::optional<Glow> Engine::glow(ClipId clip) const {
@@ -547,7 +584,9 @@ std::string_view Engine::text(ClipId clip) const {
 
 void Engine::setText(ClipId clip, std::string value) {
     Node* n = impl_->get(clip);
-    if (n && n->kind == NodeKind::Text) n->text = std::move(value);
+    if (!n || n->kind != NodeKind::Text || n->text == value) return;
+    n->text = std::move(value);
+    impl_->changed(*n);
 }
 
 const Params& Engine::params(ClipId clip) const {
@@ -568,6 +607,8 @@ void Engine::clearState(ClipId clip) {
 void Engine::setInputLocked(bool locked) { setMouseChildren(root(), !locked); }
 
 bool Engine::inputLocked() const { return !mouseChildren(root()); }
+
+std::uint64_t Engine::revision() const { return impl_->revision; }
 
 NodeView Engine::nodeView(ClipId clip) const {
     const Node* n = impl_->get(clip);

@@ -68,6 +68,8 @@ struct Glow {
     double alpha = 1;
     double blur = 6;
     double strength = 2;
+
+    bool operator==(const Glow&) const = default;
 };
 
 enum class Ease { Linear, QuadOut, SineIn, BackOut };
@@ -207,6 +209,12 @@ public:
     /// Drops a clip's state now (the next state<T>() makes it anew).
     void clearState(ClipId clip);
     NodeView nodeView(ClipId clip) const;
+    /// Grows whenever the drawn picture may have changed: a clip built or removed, moved,
+    /// scaled, turned, faded, shown or hidden, put at another depth, given another text or glow.
+    /// Changes beneath a hidden or fully transparent clip do not count, and neither does a clip
+    /// playing frames that place the same things in the same places. A picture drawn at one
+    /// revision is still right while the revision stays the same.
+    std::uint64_t revision() const;
 
     // --- geometry -------------------------------------------------------------------------
     /// Bounding box on screen (game-area pixels) of the shown art and text in the subtree.

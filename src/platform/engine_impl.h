@@ -128,6 +128,9 @@ struct Engine::Impl {
     /// Per art piece, the box of its pixels with any alpha, in local units; filled on first use.
     mutable std::map<std::string, Rect, std::less<>> drawnArt;
 
+    // Picture: see Engine::revision().
+    std::uint64_t revision = 0;
+
     // Application.
     std::vector<std::pair<AppEvent, AppHandler>> appListeners;
     std::string architecture = "x86";
@@ -155,6 +158,13 @@ struct Engine::Impl {
     std::string describe(ClipId id) const;
     Affine worldOf(ClipId id) const;
     void releaseSlots();
+    /// The node and every ancestor are visible and not fully transparent: what changes in it
+    /// shows. False for null.
+    bool drawn(const Node* n) const;
+    /// Counts a change of what the node draws when it shows.
+    void changed(const Node& n) {
+        if (drawn(&n)) ++revision;
+    }
 
     // --- input (engine_input.cpp) ---
     void dispatch(PointerEventType type, ClipId target);

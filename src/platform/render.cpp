@@ -22,8 +22,6 @@ constexpr double kBucketSteps = 8;     ///< scale buckets per unit of scale
 constexpr double kMaxBucket = 16;      ///< past this, art is magnified instead of rasterised larger
 constexpr int kMaxTextPixels = 512;    ///< largest glyph size rendered, in output pixels
 constexpr double kTextGutter = 2;      ///< local units kept clear at the box's left and right
-constexpr std::uint64_t kEvictAfterFrames = 600;  ///< a texture unused this long is dropped
-constexpr std::uint64_t kSweepEvery = 120;        ///< frames between two sweeps of the caches
 constexpr int kFontOpenSize = 16;      ///< any size will do: each text sets its own
 
 // Where a local point lands on the output.
@@ -45,12 +43,11 @@ struct Tex {
     double originY = 0;
     double unitsPerPixel = 1;        ///< local units covered by one texture pixel
     std::uint64_t lastUsed = 0;      ///< frame number
+    std::size_t bytes = 0;           ///< what the texture's pixels take, counted against the budget
 };
 
-void destroy(Tex& t) {
-    if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
-    t.texture = nullptr;
-}
+std::size_t pixelBytes(int w, int h) { return static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)) * 4; }
+
 
 struct ArtTex {
     int eighths = 0;  ///< the scale bucket in 1/8 steps
@@ -171,15 +168,16 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Tex> textTextures;
     std::unordered_map<std::string, Tex> glowTextures;
     std::string keyScratch;           ///< reused to build cache keys without allocating
+    std::size_t budget = Renderer::kDefaultTextureBudget;
 
     explicit Impl(const ArtLibrary& library) : art(library) {}
 
     ~Impl() {
         for (auto& [piece, list] : artTextures) {
-            for (ArtTex& t : list) destroy(t.tex);
+            for (ArtTex& t : list) release(t.tex);
         }
-        for (auto& [key, t] : textTextures) destroy(t);
-        for (auto& [key, t] : glowTextures) destroy(t);
+        for (auto& [key, t] : textTextures) release(t);
+        for (auto& [key, t] : glowTextures) release(t);
         if (regular != nullptr) TTF_CloseFont(regular);
         if (bold != nullptr) TTF_CloseFont(bold);
         if (ttfStarted) TTF_Quit();
@@ -207,6 +205,19 @@ struct Renderer::Impl {
             maxTextureWidth = info.max_texture_width;
             maxTextureHeight = info.max_texture_height;
         }
+    }
+
+    /// Counts a texture just made against the budget.
+    void hold(Tex& t) {
+        t.bytes = t.texture != nullptr ? pixelBytes(t.width, t.height) : 0;
+        stats.textureBytes += t.bytes;
+    }
+
+    void release(Tex& t) {
+        if (t.texture != nullptr) SDL_DestroyTexture(t.texture);
+        t.texture = nullptr;
+        stats.textureBytes -= t.bytes;
+        t.bytes = 0;
     }
 
     SDL_Texture* upload(const std::uint32_t* pixels, int w, int h) {
@@ -244,13 +255,15 @@ struct Renderer::Impl {
         ArtTex made;
         made.eighths = eighths;
         made.tex.lastUsed = frame;
-        if (const ArtImage* image = art.image(piece, eighths / kBucketSteps)) {
+        // The pixels live on in the texture only: the art library keeps no copy of them.
+        if (const std::optional<ArtImage> image = art.rasterise(piece, eighths / kBucketSteps)) {
             made.tex.texture = upload(image->pixels.data(), image->width, image->height);
             made.tex.width = image->width;
             made.tex.height = image->height;
             made.tex.originX = image->originX;
             made.tex.originY = image->originY;
             made.tex.unitsPerPixel = 1.0 / image->scale;
+            hold(made.tex);
             ++stats.artUploads;
         } else {
             trace("RENDER", "[" + std::string(piece) + "] has no pixels at scale " + std::to_string(eighths / kBucketSteps) +
@@ -273,7 +286,7 @@ struct Renderer::Impl {
         }
         Tex made;
         made.lastUsed = frame;
-        if (const ArtImage* image = art.image(piece, eighths / kBucketSteps)) {
+        if (const std::optional<ArtImage> image = art.rasterise(piece, eighths / kBucketSteps)) {
             // White coverage: the glow's colour comes from the vertices, so one texture serves
             // every colour and alpha.
             const int pad = 2 * radius + 1;
@@ -300,6 +313,7 @@ struct Renderer::Impl {
             made.unitsPerPixel = 1.0 / image->scale;
             made.originX = image->originX - pad * made.unitsPerPixel;
             made.originY = image->originY - pad * made.unitsPerPixel;
+            hold(made);
             ++stats.glowUploads;
         }
         return &glowTextures.emplace(keyScratch, made).first->second;
@@ -331,6 +345,7 @@ struct Renderer::Impl {
                 made.width = s->w;
                 made.height = s->h;
                 SDL_FreeSurface(s);
+                hold(made);
                 ++stats.textUploads;
             }
             // An empty text renders nothing and is remembered as such.
@@ -433,25 +448,40 @@ struct Renderer::Impl {
         }
     }
 
-    void sweep() {
-        const auto stale = [this](const Tex& t) { return t.lastUsed + kEvictAfterFrames < frame; };
+    /// While the textures held pass the budget, drops the least recently drawn of those that
+    /// this frame did not draw: what no clip shows goes first, and what the frame shows stays
+    /// even past the budget.
+    void evictPastBudget() {
+        if (stats.textureBytes <= budget) return;
+        struct Candidate {
+            std::uint64_t lastUsed;
+            Tex* tex;
+        };
+        std::vector<Candidate> unshown;
+        const auto consider = [&](Tex& t) {
+            if (t.lastUsed < frame) unshown.push_back({t.lastUsed, &t});
+        };
         for (auto& [piece, list] : artTextures) {
-            std::erase_if(list, [&](ArtTex& t) {
-                if (!stale(t.tex)) return false;
-                destroy(t.tex);
-                return true;
-            });
+            for (ArtTex& t : list) consider(t.tex);
         }
-        for (auto* cache : {&textTextures, &glowTextures}) {
-            for (auto it = cache->begin(); it != cache->end();) {
-                if (stale(it->second)) {
-                    destroy(it->second);
-                    it = cache->erase(it);
-                } else {
-                    ++it;
-                }
-            }
+        for (auto& [key, t] : textTextures) consider(t);
+        for (auto& [key, t] : glowTextures) consider(t);
+        std::stable_sort(unshown.begin(), unshown.end(), [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+        std::size_t evicted = 0;
+        for (const Candidate& c : unshown) {
+            if (stats.textureBytes <= budget) break;
+            release(*c.tex);
+            c.tex->lastUsed = 0;  // marks it for removal below
+            ++evicted;
         }
+        if (evicted == 0) return;
+        stats.evictions += evicted;
+        const auto gone = [](const Tex& t) { return t.lastUsed == 0; };
+        for (auto it = artTextures.begin(); it != artTextures.end();) {
+            std::erase_if(it->second, [&](const ArtTex& t) { return gone(t.tex); });
+            it = it->second.empty() ? artTextures.erase(it) : std::next(it);
+        }
+        for (auto* cache : {&textTextures, &glowTextures}) std::erase_if(*cache, [&](const auto& kv) { return gone(kv.second); });
     }
 
     std::size_t cached() const {
@@ -514,7 +544,7 @@ void Renderer::draw(const Engine& engine) {
         m.glowStretch = std::max(sx, sy);
         m.drawNode(engine, engine.root(), Affine{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
     }
-    if (m.frame % kSweepEvery == 0) m.sweep();
+    m.evictPastBudget();
 }
 
 void Renderer::present() {
@@ -551,6 +581,7 @@ std::string Renderer::savePng(const std::string& file) {
 int Renderer::outputWidth() const { return impl_->outputSize().first; }
 int Renderer::outputHeight() const { return impl_->outputSize().second; }
 bool Renderer::vsync() const { return impl_->vsync; }
+void Renderer::setTextureBudget(std::size_t bytes) { impl_->budget = bytes; }
 
 RenderStats Renderer::stats() const {
     RenderStats s = impl_->stats;

@@ -1,8 +1,9 @@
 // Rendering: draws the engine's display tree with SDL, into a window or an offscreen surface.
 //
 // Owns the SDL renderer, the GPU textures made from the art library's pixels (cached per piece
-// and scale bucket), the text textures made with SDL_ttf (cached per text, size, colour and
-// weight), the glow textures, and the mapping that stretches the fixed game area over the whole
+// and scale bucket, the pixels kept in the texture alone), the text textures made with SDL_ttf
+// (cached per text, size, colour and weight), the glow textures, all within one budget of
+// bytes, and the mapping that stretches the fixed game area over the whole
 // output. The engine never draws and the renderer never changes the engine: it reads the tree
 // through nodeView() once per frame, so any number of ticks may pass between two frames.
 //
@@ -56,6 +57,8 @@ struct RenderStats {
     std::uint64_t textUploads = 0;  ///< text textures made
     std::uint64_t glowUploads = 0;  ///< glow textures made
     std::size_t cachedTextures = 0; ///< textures held right now, of every kind
+    std::size_t textureBytes = 0;   ///< what their pixels take right now, 4 bytes a pixel
+    std::uint64_t evictions = 0;    ///< textures dropped to keep within the budget
 };
 
 class Renderer {
@@ -90,6 +93,14 @@ public:
     int outputHeight() const;
     /// Presenting waits for the display's refresh.
     bool vsync() const;
+
+    /// What the cached textures may take, in bytes of pixels: about 15 full pictures of the
+    /// 960 × 540 game area at one pixel per unit.
+    static constexpr std::size_t kDefaultTextureBudget = 32u << 20;
+    /// Past the budget, after each frame, the textures that frame did not draw are dropped,
+    /// least recently drawn first, and made again when a clip shows them; the frame's own are
+    /// kept even when they alone pass it.
+    void setTextureBudget(std::size_t bytes);
     RenderStats stats() const;
 
     struct Impl;

@@ -15,17 +15,40 @@ namespace tw::platform {
 
 int TickPacer::due(double nowMs) {
     int n = 0;
-    while (nowMs - last_ >= step_ && n < maxCatchUp_) {
+    // Compared as nextMs() computes it, so that waking at nextMs() finds the tick due.
+    while (nowMs >= last_ + step_ && n < maxCatchUp_) {
         last_ += step_;
         ++n;
     }
-    if (nowMs - last_ >= step_) {
+    if (nowMs >= last_ + step_) {
         // A stall: the ticks it swallowed are given up, keeping the phase of the step.
         const double behind = std::floor((nowMs - last_) / step_);
         dropped_ += static_cast<std::uint64_t>(behind);
         last_ += behind * step_;
     }
     return n;
+}
+
+std::optional<double> LoopPacing::turn(App& app, double nowMs, bool visible,
+                                       const std::function<void(Engine&)>& draw) {
+    const int due = ticks_.due(nowMs);
+    for (int i = 0; i < due && app.running(); ++i) app.engine()->tick();
+    if (!app.running()) return std::nullopt;
+    Engine& engine = *app.engine();
+    const bool changed = stale_ || app.boots() != shownBoot_ || engine.revision() != shownRevision_;
+    const double presentAt = lastPresentMs_ + refreshMs_;
+    if (visible && changed && nowMs >= presentAt) {
+        draw(engine);
+        lastPresentMs_ = nowMs;
+        shownBoot_ = app.boots();
+        shownRevision_ = engine.revision();
+        stale_ = false;
+        ++presents_;
+        return ticks_.nextMs();
+    }
+    // A changed picture that must wait for its refresh wakes the loop then; nothing else
+    // does before the next tick.
+    return visible && changed ? std::min(ticks_.nextMs(), presentAt) : ticks_.nextMs();
 }
 
 // --- pointer devices ---------------------------------------------------------------------------
@@ -124,24 +147,33 @@ double clockMs() {
     return static_cast<double>(SDL_GetPerformanceCounter()) * msPerCount;
 }
 
-/// Sleeps until the time or the next event, whichever comes first.
+/// Sleeps until the time or the next event, whichever comes first. Rounded up to whole
+/// milliseconds, so the loop does not wake just before the time and go round for nothing.
 void waitUntil(double whenMs) {
     const double wait = whenMs - clockMs();
-    if (wait > 0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait)));
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
+}
+
+/// One refresh of the window's display: the least time between two presents, so the loop never
+/// draws faster than the display shows, whether or not the present waits for the refresh (a
+/// driver may claim vsync and not keep it). Counted from one draw's start to the next; with a
+/// real vsync the present still meets every refresh while a frame takes less than one to draw.
+double refreshMs(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                       ? mode.refresh_rate
+                       : kDefaultRefreshHz;
+    return 1000.0 / hz;
 }
 
 class Loop {
 public:
     Loop(App& app, SDL_Window* window, Renderer& renderer)
-        : app_(app), window_(window), renderer_(renderer), pacer_(app.engine()->tickMs(), kMaxCatchUpTicks) {
+        : app_(app), window_(window), renderer_(renderer),
+          pacing_(app.engine()->tickMs(), refreshMs(window), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
-        SDL_DisplayMode mode{};
-        const int display = SDL_GetWindowDisplayIndex(window);
-        const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-                           ? mode.refresh_rate
-                           : kDefaultRefreshHz;
-        frameMs_ = 1000.0 / hz;
     }
     ~Loop() {
         if (hand_ != nullptr) SDL_FreeCursor(hand_);
@@ -151,13 +183,11 @@ public:
     Loop& operator=(const Loop&) = delete;
 
     void run() {
-        pacer_.reset(clockMs());
+        pacing_.reset(clockMs());
         syncSystem(*app_.engine(), true);
-        bool dirty = true;
         while (app_.running()) {
-            const double frameStart = clockMs();
             SDL_Event event;
-            while (app_.running() && SDL_PollEvent(&event) != 0) dirty |= handle(event);
+            while (app_.running() && SDL_PollEvent(&event) != 0) handle(event);
             if (!app_.running()) break;
             if (background_) {
                 // In the back the game's clock stands still and nothing is drawn; the next event
@@ -165,28 +195,18 @@ public:
                 SDL_WaitEvent(nullptr);
                 continue;
             }
-            Engine& engine = *app_.engine();
             if (const auto device = router_.touchDevice()) {
-                router_.fingersDown(engine, SDL_GetNumTouchFingers(static_cast<SDL_TouchID>(*device)));
+                router_.fingersDown(*app_.engine(), SDL_GetNumTouchFingers(static_cast<SDL_TouchID>(*device)));
             }
-
-            const int ticks = pacer_.due(clockMs());
-            for (int i = 0; i < ticks && app_.running(); ++i) app_.engine()->tick();
-            if (!app_.running()) break;
-            dirty |= ticks > 0;
-            syncSystem(*app_.engine(), false);
-
-            const bool vsynced = !minimised_ && renderer_.vsync();
-            // With vsync every display refresh draws (the present waits for it); without, a
-            // frame is drawn only when a tick or input changed something.
-            if (!minimised_ && (vsynced || dirty)) {
-                renderer_.draw(*app_.engine());
+            const auto wake = pacing_.turn(app_, clockMs(), !minimised_, [this](Engine& engine) {
+                renderer_.draw(engine);
                 renderer_.present();
-                dirty = false;
-            }
-            // No busy wait: a present that does not really wait for the display, or no drawing
-            // at all, sleeps to the next refresh or the next tick, waking early for input.
-            waitUntil(vsynced ? frameStart + frameMs_ - 1 : pacer_.nextMs());
+            });
+            if (!wake) break;
+            syncSystem(*app_.engine(), false);
+            // No busy wait: sleep to the next tick, or to the refresh a changed picture waits
+            // for, waking early for input.
+            waitUntil(*wake);
         }
     }
 
@@ -219,23 +239,29 @@ private:
         }
     }
 
-    /// Handles one event; true when the picture may have changed.
-    bool handle(const SDL_Event& event) {
+    /// Handles one event. What it changes in the game shows in the engine's revision; what
+    /// the window loses (its contents, its size) is marked on the present pacer here.
+    void handle(const SDL_Event& event) {
         Engine& engine = *app_.engine();
         switch (event.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
             app_.quit();
-            return false;
+            return;
         case SDL_APP_WILLENTERBACKGROUND:
             background_ = true;
             deactivate();
-            return false;
+            return;
         case SDL_APP_DIDENTERFOREGROUND:
             background_ = false;
-            pacer_.reset(clockMs());  // the time spent in the back is not caught up
+            pacing_.reset(clockMs());  // the time spent in the back is not caught up
+            pacing_.invalidate();
             activate();
-            return true;
+            return;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            pacing_.invalidate();
+            return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -252,33 +278,46 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 minimised_ = false;
+                pacing_.invalidate();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                pacing_.invalidate();
                 break;
             default:
                 break;
             }
-            return true;
+            return;
         case SDL_KEYDOWN: {
             const SDL_Keysym& key = event.key.keysym;
             if (key.scancode == SDL_SCANCODE_AC_BACK) {
                 engine.raise(AppEvent::Back);
                 if (app_.running()) app_.quit();
-                return false;
+                return;
             }
             const bool altEnter = (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
             if ((key.sym == SDLK_F11 || altEnter) && event.key.repeat == 0) toggleFullscreen();
-            return false;
+            return;
         }
         default:
-            return router_.handle(engine, event, mapping());
+            router_.handle(engine, event, mapping());
+            return;
         }
     }
 
     /// Brings the cursor, the pointer's visibility and the screen saver in line with the game.
     void syncSystem(const Engine& engine, bool force) {
-        const bool hand = wantsHandCursor(engine, engine.pointer());
-        if (force || hand != hand_shown_) {
-            SDL_SetCursor(hand ? hand_ : arrow_);
-            hand_shown_ = hand;
+        // The cursor can only change when the pointer moved or the picture did.
+        const Point at = engine.pointer();
+        if (force || at.x != cursorAt_.x || at.y != cursorAt_.y || engine.revision() != cursorRevision_) {
+            cursorAt_ = at;
+            cursorRevision_ = engine.revision();
+            const bool hand = wantsHandCursor(engine, at);
+            if (force || hand != hand_shown_) {
+                SDL_SetCursor(hand ? hand_ : arrow_);
+                hand_shown_ = hand;
+            }
         }
         const bool pointerShown = engine.systemPointerVisible();
         if (force || pointerShown != pointer_shown_) {
@@ -299,11 +338,12 @@ private:
     App& app_;
     SDL_Window* window_;
     Renderer& renderer_;
-    TickPacer pacer_;
+    LoopPacing pacing_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;
     SDL_Cursor* arrow_ = nullptr;
-    double frameMs_ = 1000.0 / kDefaultRefreshHz;
+    Point cursorAt_;
+    std::uint64_t cursorRevision_ = 0;
     bool active_ = false;
     bool background_ = false;
     bool minimised_ = false;

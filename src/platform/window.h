@@ -1,13 +1,17 @@
 // The window: SDL's video and events, the pointer devices (mouse and touch) and the application
-// loop that ticks the engine on its fixed step and draws it at the display's rate.
+// loop that ticks the engine on its fixed step and draws it when its picture changed.
 //
-// Input is delivered to the engine at once, between ticks, in the order SDL reports it. The
-// pacing and the pointer routing are separate classes so that they can be driven without a
-// display; runWindow() ties them to a real window.
+// Input is delivered to the engine at once, between ticks, in the order SDL reports it. A still
+// picture costs nothing: nothing is drawn or presented until the engine's revision moves or the
+// window needs it, presents come at most once per display refresh, and between ticks and events
+// the loop sleeps in SDL_WaitEventTimeout. The pacing and the pointer routing are separate
+// classes so that they can be driven without a display; runWindow() ties them to a real window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +45,44 @@ private:
     int maxCatchUp_;
     double last_ = 0;
     std::uint64_t dropped_ = 0;
+};
+
+/// The loop's timing, apart from SDL so that it can run on a virtual clock. Each turn runs the
+/// ticks due on the game's fixed step, then presents a frame only when the picture is not the
+/// one last presented (the engine's revision moved, or invalidate() was called) and at least
+/// one display refresh has passed since the last present, and says when the loop should wake
+/// again: at the next tick, or sooner when a changed picture waits for its refresh. Between
+/// turns the loop sleeps until then or until an event comes. Milliseconds on the loop's clock.
+class LoopPacing {
+public:
+    /// tickMs: the game's step; refreshMs: one refresh of the display.
+    LoopPacing(double tickMs, double refreshMs, int maxCatchUp = 5)
+        : ticks_(tickMs, maxCatchUp), refreshMs_(refreshMs) {}
+
+    /// Starts the fixed step at nowMs (at the start, and after time that is not caught up).
+    void reset(double nowMs) { ticks_.reset(nowMs); }
+    /// The window needs drawing whatever the engine says: exposed, resized, rescaled, or its
+    /// textures lost.
+    void invalidate() { stale_ = true; }
+
+    /// One turn at nowMs: the due ticks of the app's engine, then draw(engine) if a present is
+    /// due and visible (a minimised window draws nothing). The time to wake at; none when the
+    /// app stopped during the ticks.
+    std::optional<double> turn(App& app, double nowMs, bool visible, const std::function<void(Engine&)>& draw);
+
+    /// Frames presented since the start.
+    std::uint64_t presents() const { return presents_; }
+    /// Ticks given up to stalls since the start.
+    std::uint64_t droppedTicks() const { return ticks_.dropped(); }
+
+private:
+    TickPacer ticks_;
+    double refreshMs_;
+    double lastPresentMs_ = -std::numeric_limits<double>::infinity();
+    std::uint64_t shownBoot_ = 0;  ///< the app's boot and the engine's revision on screen
+    std::uint64_t shownRevision_ = 0;
+    bool stale_ = true;
+    std::uint64_t presents_ = 0;
 };
 
 /// Turns SDL's mouse and touch events into the engine's one pointer. The mouse's left button is
