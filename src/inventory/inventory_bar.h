@@ -1,10 +1,14 @@
-// The inventory bar: the held list, the bar's working fields and the guards of a press or drag
-// on a slot, rebuilding the held list from the save record, and connecting the item slots. The
-// bar's clips (pannals, content, md1..md25, nn0..nn24) exist on every scene frame; what they do
-// is filled in with the bar itself. Until then the restore and the slot set-up write a trace
-// line each.
+// The inventory bar: the held list and its save key, the pickup flight of the flying item
+// `called` into the bar, the short flight of one more piece of a stacked item, the relayout
+// that closes the bar up after every change, the closing rule of the containers that close
+// once their item has landed, the removals, and the rebuilding of the bar from the record once
+// a game. Also the bar's working fields and the guards of a press or drag on a slot.
+//
+// Coordinates: anchors and slots are in the bar content's units; the flying item in the
+// shell's, which are game-area pixels. Times in seconds for moves, milliseconds for waits.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -15,18 +19,64 @@ class Ads;
 
 namespace tw::inventory {
 
+/// The state a slot clip keeps: its item id, set at slot set-up.
+struct SlotState {
+    int id = 0;
+};
+
 class InventoryBar {
 public:
     explicit InventoryBar(shell::Ads& ads) : ads_(ads) {}
 
-    /// Rebuilds the held list from valueStoredArr and restores the count texts (once a game).
+    // Where things go. The flight's middle is where the item shows large.
+    static constexpr double kFlightMidX = 440, kFlightMidY = 230, kFlightMidScale = 3;
+    static constexpr double kBarHeadX = 40, kBarHeadY = 110;  ///< shell units: the head of the bar
+    static constexpr double kSlotEntryY = 74.2;                ///< content units: a new slot slides from here
+    static constexpr double kParkAfterFlight = -500, kParkAfterDrag = 1500;
+    static constexpr double kParkTaken = 1500, kParkUsed = -500;
+
+    /// Rebuilds the held list from valueStoredArr, the changed pictures and the count texts
+    /// (once a game, at the first scene entry). No flight, no closing rule, no input change.
+    /// Repairs what a stop during a flight can leave behind; see the definition.
     void restore();
-    /// Connects the 25 item slots and the examine panel's close button (every scene entry).
+    /// Slot set-up on every scene entry: each slot out of the focus order with its id.
     void inventrys();
     /// The per-game reset of the fields below; `keepDragStart` keeps valx and valy.
     void reset(bool keepDragStart);
 
-    std::vector<platform::ClipId> array;  ///< the bar's working list of slots, newest first
+    /// Adds item `id` at the head of the bar, saves the list, and flies the item in; input stays
+    /// locked until it has landed (and, under the closing rule, until its container has closed).
+    void subtakeInv(int id);
+    /// Lays the held slots out on their anchors. `landed`: the item that has just landed, for the
+    /// closing rule. Ends the input lock unless `keepLock` or the closing rule keeps it.
+    void funloop(std::optional<int> landed, bool keepLock = false);
+    /// Takes a single item out of the bar: its slot parks at x = 1500 and the bar closes up. An
+    /// item not held only parks and relayouts.
+    void takeOut(int id);
+    void WinebottleTakeFun() { takeOut(1); }
+    void MobileTakeFun() { takeOut(7); }
+    void Paper1TakeFun() { takeOut(8); }
+    void Piece2TakeFun() { takeOut(17); }
+    void RodTakeFun() { takeOut(23); }
+
+    // Stacked items (tablet 3, glass 9, wheel 10).
+    /// A piece picked up at a spot: the first one in hand takes the pickup flight and brings the
+    /// slot in; a further one takes the short flight and raises the count.
+    void pickStacked(int id);
+    /// The short flight of one more piece: large in the middle, then gone; the count follows.
+    void shortFlight(int id);
+    /// Input lock off, the slot's count animation from frame 2, and its count shown.
+    void countRefresh(int id);
+    /// The press of a drag: one piece out of the count (not below 0).
+    void takeOne(int id);
+    /// A drop on nothing: the piece back into the count.
+    void giveOneBack(int id);
+
+    /// The slot of an item (md<id> in the bar's content); invalid off the scene screens.
+    platform::ClipId slot(int id) const;
+    bool holds(int id) const;
+
+    std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
     int total = 25;               ///< number of item slots
     bool coomonboo = false;       ///< a press on an item slot is being handled
     bool abcdefgh = false;        ///< a released item has just been handled
@@ -38,6 +88,17 @@ public:
     bool DragClip = false;        ///< the examine panel is open; cleared at each entry of "main"
 
 private:
+    platform::ClipId content() const;
+    platform::ClipId anchor(int position) const;
+    void saveList();
+    /// Removes an item's entries from both lists and saves; true when it was held.
+    bool dropEntry(int id);
+    /// The closing rule's row for the item holds in what the shell shows now.
+    bool closingHolds(int id) const;
+    /// Writes the row's flag and plays its container from the closing label.
+    void closeContainer(int id);
+    void placeFlying(int id);
+    void showCount(int id, bool animate);
     shell::Ads& ads_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "shell/ads.h"
+#include "views/pickups.h"
 
 namespace tw::views {
 namespace {
@@ -43,6 +44,7 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"taken", ParamType::RecordKey},
                       {"needs", ParamType::RecordKey, std::string()},
                       {"passes", ParamType::Bool, true}}});
+    registerPickupBehaviours(r);
     r.add({.name = "decoration", .actions = {{1, decorationShown}}, .params = {{"passes", ParamType::Bool, true}}});
 }
 

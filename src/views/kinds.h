@@ -8,6 +8,8 @@
 //               the view behind
 //   decoration  { "passes": bool }                 part of the picture; passes presses or catches them
 //
+// The pickup spot is in pickups.h.
+//
 // Every kind restores itself from the record on each appearance, never from its own frame.
 #pragma once
 

@@ -1,0 +1,83 @@
+#include "inventory/catalogue.h"
+
+namespace tw::inventory {
+
+namespace {
+using K = ItemKind;
+namespace keys = shell::keys;
+
+constexpr std::array<Item, kItemCount> kItems{{
+    {1, "winebottle", K::Single, 0},
+    {2, "cloth1", K::Single, 0},
+    {3, "tablet", K::Stacked, 0},
+    {4, "remote1", K::Single, 0},
+    {5, "hammer", K::Single, 0},
+    {6, "round1", K::Single, 0},
+    {7, "mobile1", K::Examined, 4},
+    {8, "paper1", K::Examined, 2},
+    {9, "glass", K::Stacked, 0},
+    {10, "wheel", K::Stacked, 0},
+    {11, "mirror1", K::Single, 0},
+    {12, "key1", K::Single, 0},
+    {13, "icon1", K::Single, 0},
+    {14, "round2", K::Single, 0},
+    {15, "round3", K::Single, 0},
+    {16, "piece1", K::Single, 0},
+    {17, "piece2", K::Examined, 3},
+    {18, "screwdriver", K::Single, 0},
+    {19, "icon2", K::Single, 0},
+    {20, "colorframe", K::Single, 0},
+    {21, "round4", K::Single, 0},
+    {22, "round5", K::Single, 0},
+    {23, "rod", K::Examined, 5},
+    {24, "rod1", K::Single, 0},
+    {25, "icon3", K::Single, 0},
+}};
+
+// The tablet of drawer draw3 (spot 4) and the wheel of box1 in mv11 (spot 1) have their taken
+// flags written by the closing rule.
+const std::array<StackedItem, 3> kStacked{{
+    {3, keys::TabletCount, keys::tabletNum, keys::tabletHitted, 4},
+    {9, keys::GlassCount, keys::glassNum, keys::glassHitted, 0},
+    {10, keys::WheelCount, keys::wheelNum, keys::wheelHitted, 1},
+}};
+
+
+}  // namespace
+
+const std::array<Item, kItemCount>& catalogue() { return kItems; }
+
+const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }
+
+const std::array<StackedItem, 3>& stackedItems() { return kStacked; }
+
+const StackedItem* stacked(int id) {
+    for (const StackedItem& s : kStacked) {
+        if (s.id == id) return &s;
+    }
+    return nullptr;
+}
+
+const std::array<ClosingRow, 8>& closingRows() {
+    // Made on first use: the keys come from the key table.
+    static const std::array<ClosingRow, 8> kClosing{{
+    {1, "f3", "Clip4.mv28", "dd.draw8", "a4", keys::winebottleNum, "a5"},
+    {5, "main", "Clip1.mv6", "box1", "a4", keys::hammerNum, "a5"},
+    {10, "f1", "Clip2.mv11", "box1", "a3", keys::wheelNum(1), "a4"},
+    {21, "main", "Clip1.mv9", "dd.draw1", "a4", keys::round4Num, "a5"},
+    {3, "main", "Clip1.mv9", "dd.draw3", "a4", keys::tabletNum(4), "a5"},
+    {14, "f3", "Clip4.mv24", "box1", "a3", keys::round2Num, "a4"},
+    {17, "main", "Clip1.mv8", "dd.draw5", "a4", keys::piece2Num, "a5"},
+    {15, "main", "Clip1.mv8", "dd.draw6", "a4", keys::round3Num, "a5"},
+}};
+    return kClosing;
+}
+
+const ClosingRow* closingRow(int itemId) {
+    for (const ClosingRow& r : closingRows()) {
+        if (r.item == itemId) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace tw::inventory

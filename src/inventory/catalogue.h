@@ -1,0 +1,63 @@
+// The item catalogue: the 25 kinds of item the player can carry, by id (1 to 25). An item's
+// slot in the bar is md<id>; its name is the stem of its save keys and of its pickup spots.
+// Also the two tables the bar reads for items that need more than a slot: the stacked items
+// with their counts and flag families, and the containers that close once their item is taken.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "shell/save_keys.h"
+
+namespace tw::inventory {
+
+/// Single: held once, used once. Stacked: held with a count of pieces. Examined: a press on its
+/// slot opens the examine panel at the item's panel frame instead of starting a drag.
+enum class ItemKind { Single, Stacked, Examined };
+
+struct Item {
+    int id = 0;
+    std::string_view name;
+    ItemKind kind = ItemKind::Single;
+    int panelFrame = 0;  ///< examined items: the examine panel's frame; 0 otherwise
+};
+
+inline constexpr int kItemCount = 25;
+
+/// The whole catalogue, in id order (entry k is item k + 1).
+const std::array<Item, kItemCount>& catalogue();
+/// The item of that id, or nothing outside 1..25.
+const Item* item(int id);
+
+/// A kind held with a count: four pieces on four spots, four places to put them.
+struct StackedItem {
+    int id = 0;
+    shell::Key count;                 ///< pieces in hand
+    shell::Key (*taken)(int n);       ///< taken flag of spot 1..4
+    shell::Key (*placed)(int n);      ///< place flag 1..4
+    int deferredSpot = 0;             ///< the spot whose flag the closing rule writes (0: none)
+};
+
+/// The stacked item of that id (tablet 3, glass 9, wheel 10), or null.
+const StackedItem* stacked(int id);
+const std::array<StackedItem, 3>& stackedItems();
+
+/// A container that closes once its own item has landed in the bar. The rule holds while the
+/// shell shows `scene`, the view is open (frame 2), the container rests at `restsAt`, and
+/// `flag` is 0; it then sets the flag and plays the container from `playsFrom`.
+struct ClosingRow {
+    int item = 0;
+    std::string_view scene;      ///< the shell's scene label
+    std::string_view view;       ///< path from the shell: "Clip1.mv9"
+    std::string_view container;  ///< path from the view: "dd.draw3"
+    std::string_view restsAt;
+    shell::Key flag;
+    std::string_view playsFrom;
+};
+
+const std::array<ClosingRow, 8>& closingRows();
+/// The row of an item, or null when its container does not close.
+const ClosingRow* closingRow(int item);
+
+}  // namespace tw::inventory

@@ -1,0 +1,25 @@
+// The pickup spot: an item lying in a view's close-up (or in a container there) that the
+// player takes into the bar. One kind for every spot, placed by content with its parameters:
+//
+//   pickup { "item": id, "taken": key, "done": key, "needs": [keys], "closing": bool, "copy": name }
+//     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
+//              and joins the pieces in hand, any other on a click
+//     taken    the spot's taken flag (0 still there, 1 taken)
+//     done     the view's done flag, set at the pick when every key of "needs" holds (true, or
+//              the number 1); the spot's own item counts as taken
+//     closing  the spot lies in a container that closes once the item has landed: the taken
+//              flag is left to the bar's closing rule
+//     copy     a scene copy of the item (a clip of that name beside the view or above it),
+//              hidden at once when the item is taken
+//
+// On each appearance the spot shows and arms itself while its taken flag is 0, and hides
+// otherwise.
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace tw::views {
+
+void registerPickupBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::views
