@@ -1,0 +1,168 @@
+// Headless play: a long scripted game (an hour of game time: the tour of every wall and
+// close-up, lingering 5 s on each close-up, over and over) run as fast as the machine goes.
+// Reports game time per second of wall time ("x_real_time") and where the wall time went:
+// "engine_pct" (ticks, input and the game's code), "store_pct" (the save store's own work in
+// its flushes, SQLite included) and "kernel_pct" (system time and waiting in the flushes, which
+// is the disk's fsync). The save folder is on the working directory's disk (run it from the
+// build folder on the disk the saves would use), and on a memory file system (/dev/shm) where
+// there is one, so the cost of the disk shows apart.
+//
+// Store::flush is wrapped at link time (see CMakeLists.txt) to time it; nothing else changes.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/scenario.h"
+#include "platform/store.h"
+#include "shell/ads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tw::platform;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGameMs = 3600.0 * 1000;  ///< an hour of game time
+constexpr double kLingerMs = 5000;         ///< on each close-up
+
+double cpuSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+/// Time spent inside Store::flush: wall, and the system time within it.
+struct FlushTimes {
+    double wall = 0;
+    double system = 0;
+    long count = 0;
+} flushes;
+
+}  // namespace
+
+// The store's flush, timed. The linker routes every call of Store::flush here.
+extern "C" bool _ZN2tw8platform5Store5flushEv(Store* self);
+extern "C" bool __real__ZN2tw8platform5Store5flushEv(Store* self);
+extern "C" bool __wrap__ZN2tw8platform5Store5flushEv(Store* self) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = Clock::now();
+    const bool ok = __real__ZN2tw8platform5Store5flushEv(self);
+    const std::chrono::duration<double> took = Clock::now() - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    flushes.wall += took.count();
+    flushes.system += cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
+    ++flushes.count;
+    return ok;
+}
+
+namespace {
+
+/// The long game: the tour of every_view.scn (its checks left out), the close-ups held for
+/// kLingerMs, back to the first wall after each round, until an hour of game time.
+std::string longGame() {
+    std::ifstream in(TW_TESTS_DIR "/scenarios/game/every_view.scn");
+    if (!in) throw std::runtime_error("cannot read every_view.scn");
+    std::vector<std::string> setup, tour;
+    bool touring = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#' || line.starts_with("expect")) continue;
+        if (line.starts_with("click Clip1.mv1")) touring = true;
+        (touring ? tour : setup).push_back(line);
+    }
+    for (int i = 0; i < 4; ++i) {
+        tour.push_back("click Left_btn");
+        tour.push_back("wait 200");
+    }
+    std::string script;
+    double ms = 0;
+    const auto add = [&](const std::string& line) {
+        script += line + "\n";
+        if (line.starts_with("wait ")) ms += std::stod(line.substr(5));
+    };
+    for (const std::string& line : setup) add(line);
+    while (ms < kGameMs) {
+        for (std::size_t i = 0; i < tour.size(); ++i) {
+            // The wait right after opening a view is the player looking at the close-up.
+            const bool opened = i > 0 && tour[i - 1].starts_with("click Clip") && tour[i].starts_with("wait ");
+            add(opened ? "wait " + std::to_string(static_cast<int>(kLingerMs)) : tour[i]);
+        }
+    }
+    return script;
+}
+
+void BM_HeadlessPlay(benchmark::State& state, const char* where) {
+    fs::path base = where[0] == '/' ? fs::path(where) : fs::current_path();
+    if (!fs::is_directory(base)) {
+        state.SkipWithError(("no " + base.string() + " here").c_str());
+        return;
+    }
+    const fs::path saves = base / ("tw-bench-play-" + std::to_string(getpid()));
+    const std::string text = longGame();
+    auto parsed = parseScript(text, "long-game.scn");
+    const Script& script = std::get<Script>(parsed);
+    double wall = 0, user = 0, system = 0, gameMs = 0;
+    FlushTimes inFlush;
+    for (auto _ : state) {
+        fs::remove_all(saves);
+        fs::create_directories(saves);
+        AppOptions o;
+        o.contentDir = TW_CONTENT_DIR;
+        o.saveDir = saves.string();
+        auto loaded = App::load({tw::shell::gameModule()}, o);
+        if (auto* e = std::get_if<std::string>(&loaded)) {
+            state.SkipWithError(e->c_str());
+            return;
+        }
+        App& app = *std::get<std::unique_ptr<App>>(loaded);
+        ScenarioRunner runner(app);
+        std::ostringstream out;
+        flushes = {};
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = Clock::now();
+        const int code = runner.run(script, out);
+        const std::chrono::duration<double> took = Clock::now() - start;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        if (code != 0) {
+            state.SkipWithError(out.str().c_str());
+            return;
+        }
+        gameMs = app.engine()->now();
+        wall = took.count();
+        user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
+        system = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
+        inFlush = flushes;
+        state.SetIterationTime(wall);
+    }
+    fs::remove_all(saves);
+    // Kernel: system time anywhere, and the time the process waited (for the disk, in the
+    // flushes' fsync). Store: what is left of the flushes' time, their own work in user code.
+    // Engine: the remainder, the game itself.
+    const double waited = std::max(0.0, wall - user - system);
+    const double kernel = system + waited;
+    const double store = std::max(0.0, inFlush.wall - inFlush.system - waited);
+    const double engine = std::max(0.0, wall - kernel - store);
+    state.counters["game_hours"] = gameMs / 3.6e6;
+    state.counters["wall_s"] = wall;
+    state.counters["x_real_time"] = gameMs / 1000.0 / wall;
+    state.counters["engine_pct"] = engine / wall * 100;
+    state.counters["store_pct"] = store / wall * 100;
+    state.counters["kernel_pct"] = kernel / wall * 100;
+    state.counters["flushes"] = static_cast<double>(inFlush.count);
+    state.counters["flush_ms"] = inFlush.count > 0 ? inFlush.wall / static_cast<double>(inFlush.count) * 1000 : 0;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_HeadlessPlay, disk, ".")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessPlay, memory_fs, "/dev/shm")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
