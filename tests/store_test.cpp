@@ -521,17 +521,23 @@ TEST_F(StoreTest, RowsOfUnknownKindAreSkippedWithATraceLine) {
     }
     {
         RawDb raw(file());
+        // 2^32 + 1 and 2^32 + 3 are "boolean" and "text" to a 32-bit read of the kind.
         raw.exec("INSERT INTO record VALUES('from.future', 99, x'00'), ('bad.list', 4, '1,,2'), "
-                 "('bad.bool', 1, 5)");
+                 "('bad.bool', 1, 5), ('wide.bool', 4294967297, 1), ('wide.text', 4294967299, 'x'), "
+                 "('negative', -1, 1), ('real.kind', 1.5, 1)");
     }
     TraceLines trace;
     auto store = open();
     EXPECT_EQ(store->values().size(), 1u);
     EXPECT_EQ(store->read("good"), std::optional<StoreValue>(1.0));
-    EXPECT_EQ(trace.lines.size(), 3u) << trace.joined();
+    EXPECT_EQ(trace.lines.size(), 7u) << trace.joined();
     EXPECT_EQ(trace.count("skipped key \"from.future\": unknown kind 99"), 1u);
     EXPECT_EQ(trace.count("skipped key \"bad.list\""), 1u);
     EXPECT_EQ(trace.count("skipped key \"bad.bool\""), 1u);
+    EXPECT_EQ(trace.count("skipped key \"wide.bool\": unknown kind 4294967297"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"wide.text\": unknown kind 4294967299"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"negative\": unknown kind -1"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"real.kind\": a kind that is not an integer"), 1u);
     EXPECT_EQ(trace.count("moved aside"), 0u);
 }
 

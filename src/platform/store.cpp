@@ -118,7 +118,13 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 /// Decodes one stored row; nothing (with the reason in `why`) when the kind is unknown or the
 /// value does not fit it.
 std::optional<StoreValue> decodeRow(sqlite3_stmt* row, std::string& why) {
-    const int kind = sqlite3_column_int(row, 1);
+    // The type first: it is undefined once a column has been converted.
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+        why = "a kind that is not an integer";
+        return std::nullopt;
+    }
+    // Read as 64 bits: a narrower read would fold 2^32 + 1 onto a known kind.
+    const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
     const int type = sqlite3_column_type(row, 2);
     switch (kind) {
     case static_cast<int>(Kind::Boolean):
