@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "shell/save_keys.h"
+#include "shell/save_notice.h"
 #include "views/scene_copies.h"
 
 namespace tw::shell {
@@ -158,6 +159,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     rooms::registerNavigationBehaviours(r);
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
+    registerSaveNoticeBehaviours(r);
     views::registerSceneCopyBehaviours(r);
 }
 
