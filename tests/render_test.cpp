@@ -153,6 +153,22 @@ TEST(Drawing, AMaskedChildShowsOnlyInsideItsMask) {
     EXPECT_TRUE(isBlack(s.at(220, 69 + 2)));
 }
 
+TEST(Drawing, AMaskFarBeyondThePixelRangeCutsNothingInsideIt) {
+    // Edges of ±3e9 pixels: a clip rectangle made from them directly would overflow int.
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.w.symbol("Root");
+    s.w.symbol("Box");
+    auto& box = s.w.placeSymbol("Root", "Box", "box", 1, -1, place(100, 60));
+    box.mask = platform::Rect{-3e9, -3e9, 6e9, 6e9};
+    s.w.placeArt("Box", "sq.svg");
+    s.start();
+    s.draw();
+    EXPECT_TRUE(isRed(s.at(101, 61)));
+    EXPECT_TRUE(isRed(s.at(138, 98)));
+    EXPECT_TRUE(isBlack(s.at(142, 80)));
+}
+
 TEST(Drawing, AlphaComposesDownTheTreeAndBlendsWithWhatIsBeneath) {
     struct Case {
         double parentAlpha;

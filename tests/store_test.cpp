@@ -1,152 +1,20 @@
 // Save store: values survive flush and reopen, a flush lands whole or not at all, damaged files
 // are moved aside untouched, and failed flushes keep their changes for the next one.
-#include "platform/log.h"
-#include "platform/store.h"
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
+#include "support/store_fixture.h"
 
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace tw::platform {
+namespace tw::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-/// Collects every trace line written while it lives.
-struct TraceLines {
-    std::vector<std::string> lines;
-    ScopedTraceSink sink{[this](std::string_view line) { lines.emplace_back(line); }};
-
-    std::size_t count(std::string_view fragment) const {
-        std::size_t found = 0;
-        for (const std::string& line : lines) found += line.find(fragment) != std::string::npos;
-        return found;
-    }
-    std::string joined() const {
-        std::string all;
-        for (const std::string& line : lines) all += line + "\n";
-        return all;
-    }
-};
-
-/// A direct SQLite connection, for making files the store did not write.
-class RawDb {
-public:
-    explicit RawDb(const fs::path& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK); }
-    ~RawDb() { sqlite3_close(db_); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-
-    void exec(const std::string& sql) {
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-            << sql << ": " << (message != nullptr ? message : "");
-        sqlite3_free(message);
-    }
-    std::string queryText(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        std::string text;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
-        if (sqlite3_step(statement) == SQLITE_ROW) {
-            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        }
-        sqlite3_finalize(statement);
-        return text;
-    }
-    /// Leaves the -wal file and its frames in place when closing, as a killed process would.
-    void keepWalOnClose() {
-        int persist = 1;
-        sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-/// Caps the size of any file this process writes, as a full disk would; SIGXFSZ is ignored so
-/// the write fails with EFBIG instead of killing the test. Restores both when destroyed.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit() { lift(); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    void lift() {
-        if (lifted_) return;
-        lifted_ = true;
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool lifted_ = false;
-};
-
-/// A fresh directory per test, removed afterwards.
-class StoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string unique = std::string("tw-store-") + info->test_suite_name() + "-" +
-                             info->name() + "-" + std::to_string(getpid());
-        for (char& c : unique) {
-            if (c == '/') c = '_';
-        }
-        dir_ = fs::temp_directory_path() / unique;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::unique_ptr<Store> open() const { return Store::open(dir_.string(), "save"); }
-    fs::path file(const std::string& suffix = "") const { return dir_ / ("save.db" + suffix); }
-
-    /// The largest file in the directory, in bytes.
-    std::uintmax_t largestFile() const {
-        std::uintmax_t largest = 0;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            largest = std::max(largest, entry.file_size());
-        }
-        return largest;
-    }
-
-    fs::path dir_;
-};
+using platform::formatStoreValue;
 
 // ---- round trips ----------------------------------------------------------------------------
 
@@ -337,30 +205,40 @@ TEST_F(StoreTest, UnopenableFileKeepsTheRecordInMemoryAndFlushRetriesTheOpen) {
               "SQLite format 3");
 }
 
-TEST_F(StoreTest, RecordOpenedLateKeepsTheChangesMadeInMemory) {
+TEST_F(StoreTest, RecordOnAFullDiskIsReadAndItsChangesWrittenOnceThereIsRoom) {
     {
         auto store = open();
-        store->write("untouched", 1.0);
-        store->write("changed", 1.0);
+        store->write("timerunss", 500.0);
+        store->write("cframe", 6.0);
         store->write("removed", 1.0);
         ASSERT_TRUE(store->flush());
     }
+    const std::string before = readBytes(file());
     TraceLines trace;
-    std::unique_ptr<Store> store;
-    {
-        // No room even for SQLite's shared index: the record cannot be opened yet.
-        FileSizeLimit limit(0);
-        store = open();
-    }
-    ASSERT_EQ(trace.count("cannot open the record"), 1u) << trace.joined();
-    EXPECT_TRUE(store->values().empty());
-    store->write("changed", 2.0);
+    FileSizeLimit limit(0);  // no room even for SQLite's shared index
+    auto store = open();
+    ASSERT_EQ(trace.count("STORE: [save.db] cannot write the record ("), 1u) << trace.joined();
+    EXPECT_TRUE(store->readOnly());
+    EXPECT_FALSE(store->saving());
+    const std::map<std::string, StoreValue, std::less<>> read = {
+        {"cframe", 6.0}, {"removed", 1.0}, {"timerunss", 500.0}};
+    EXPECT_EQ(store->values(), read);
+
+    store->write("timerunss", 501.0);
     store->write("added", 3.0);
     store->remove("removed");
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(store->pendingCount(), 3u);
+    EXPECT_FALSE(store->saving());
+    EXPECT_EQ(readBytes(file()), before);
 
+    limit.lift();
     ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(store->saving());
+    EXPECT_FALSE(store->readOnly());
     const std::map<std::string, StoreValue, std::less<>> expected = {
-        {"added", 3.0}, {"changed", 2.0}, {"untouched", 1.0}};
+        {"added", 3.0}, {"cframe", 6.0}, {"timerunss", 501.0}};
     EXPECT_EQ(store->values(), expected);
     store.reset();
     EXPECT_EQ(open()->values(), expected);
@@ -407,8 +285,9 @@ TEST_P(DamagedFileTest, IsMovedAsideUntouchedAndTheStoreStartsEmpty) {
         line.substr(at + marker.size(), line.find(';', at) - at - marker.size());
     EXPECT_EQ(movedName.rfind("save.db.damaged-", 0), 0u) << movedName;
 
+    EXPECT_TRUE(fs::is_directory(dir_ / movedName)) << movedName;
     for (const auto& [suffix, bytes] : before) {
-        const fs::path moved = dir_ / (movedName + suffix);
+        const fs::path moved = dir_ / movedName / ("save.db" + suffix);
         ASSERT_TRUE(fs::exists(moved)) << moved;
         // The -shm file is SQLite's shared index, rewritten by any reader; only the record and
         // its WAL must keep their bytes.
@@ -507,8 +386,8 @@ TEST_F(StoreTest, MovedAsideNameGetsACounterWhenTaken) {
     ASSERT_EQ(trace.count(".2; starting with an empty record"), 1u) << trace.joined();
     for (const fs::path& path : taken) EXPECT_EQ(readBytes(path), "older damaged record");
     std::size_t movedCopies = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-        movedCopies += readBytes(entry.path()) == "not a database";
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        movedCopies += entry.is_regular_file() && readBytes(entry.path()) == "not a database";
     }
     EXPECT_EQ(movedCopies, 1u);
 }
@@ -521,17 +400,23 @@ TEST_F(StoreTest, RowsOfUnknownKindAreSkippedWithATraceLine) {
     }
     {
         RawDb raw(file());
+        // 2^32 + 1 and 2^32 + 3 are "boolean" and "text" to a 32-bit read of the kind.
         raw.exec("INSERT INTO record VALUES('from.future', 99, x'00'), ('bad.list', 4, '1,,2'), "
-                 "('bad.bool', 1, 5)");
+                 "('bad.bool', 1, 5), ('wide.bool', 4294967297, 1), ('wide.text', 4294967299, 'x'), "
+                 "('negative', -1, 1), ('real.kind', 1.5, 1)");
     }
     TraceLines trace;
     auto store = open();
     EXPECT_EQ(store->values().size(), 1u);
     EXPECT_EQ(store->read("good"), std::optional<StoreValue>(1.0));
-    EXPECT_EQ(trace.lines.size(), 3u) << trace.joined();
+    EXPECT_EQ(trace.lines.size(), 7u) << trace.joined();
     EXPECT_EQ(trace.count("skipped key \"from.future\": unknown kind 99"), 1u);
     EXPECT_EQ(trace.count("skipped key \"bad.list\""), 1u);
     EXPECT_EQ(trace.count("skipped key \"bad.bool\""), 1u);
+    EXPECT_EQ(trace.count("skipped key \"wide.bool\": unknown kind 4294967297"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"wide.text\": unknown kind 4294967299"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"negative\": unknown kind -1"), 1u);
+    EXPECT_EQ(trace.count("skipped key \"real.kind\": a kind that is not an integer"), 1u);
     EXPECT_EQ(trace.count("moved aside"), 0u);
 }
 
@@ -558,4 +443,4 @@ TEST(FormatStoreValue, WritesValuesAsScenarioScriptsDo) {
 }
 
 }  // namespace
-}  // namespace tw::platform
+}  // namespace tw::test

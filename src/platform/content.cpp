@@ -844,6 +844,151 @@ void checkSymbolGraph(const ContentSet& set, const std::map<std::string, SymbolS
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Limits. Content the parser accepts must still be content the engine can build and draw: the
+// clip tree is built by recursion, one level per nested symbol; every clip a symbol expands to
+// is made when it is shown; and positions, sizes and masks become integer pixels in the
+// renderer. This pass runs over the parsed definitions, once the symbol graph is known to be
+// free of cycles, and rejects what goes past the limits below.
+
+constexpr int kMaxSymbolDepth = 64;            // symbols placed inside each other, the root counted
+constexpr long long kMaxClipsPerSymbol = 100000;  // clips, art and text of every frame, nested ones included
+constexpr double kMaxCoordinate = 1e6;         // game-area pixels, for positions and mask edges
+constexpr double kMaxScale = 1000;             // magnitude of a scale factor
+constexpr double kMaxTextBox = 1e5;            // width and height of a text box, in its own units
+constexpr double kMaxTextSize = 1e4;           // font size, in game-area pixels
+
+std::string formatLimit(double limit) { return std::to_string(static_cast<long long>(limit)); }
+
+/// A number of the content within [-limit, limit] (or [0, limit] for sizes).
+void checkBound(double value, double limit, bool size, std::string_view file, const std::string& path,
+                std::string_view what) {
+    if (std::fabs(value) <= limit && (!size || value >= 0)) return;
+    json shown = value;
+    fail(file, path,
+         std::string(what) + " must lie " +
+             (size ? "from 0 to " + formatLimit(limit) : "from -" + formatLimit(limit) + " to " + formatLimit(limit)) +
+             ", found " + shown.dump() + "; numbers this large cannot become pixels");
+}
+
+void checkNumbers(const SymbolDef& s, const SymbolSource& src) {
+    for (std::size_t i = 0; i < s.placements.size(); ++i) {
+        const Placement& p = s.placements[i];
+        const std::string& path = src.placementPaths[i];
+        for (std::size_t k = 0; k < p.keyframes.size(); ++k) {
+            // The first keyframe is the placement's own fields; each later one an entry of "keys".
+            const std::string at = k == 0 ? path : child(child(path, "keys"), k - 1);
+            const Transform& t = p.keyframes[k].transform;
+            checkBound(t.x, kMaxCoordinate, false, s.file, child(at, "x"), "a position");
+            checkBound(t.y, kMaxCoordinate, false, s.file, child(at, "y"), "a position");
+            checkBound(t.scaleX, kMaxScale, false, s.file, child(at, "scaleX"), "a scale");
+            checkBound(t.scaleY, kMaxScale, false, s.file, child(at, "scaleY"), "a scale");
+        }
+        if (p.mask) {
+            const std::string at = child(path, "mask");
+            const double edges[4] = {p.mask->x, p.mask->y, p.mask->x + p.mask->w, p.mask->y + p.mask->h};
+            for (std::size_t e = 0; e < 4; ++e) {
+                checkBound(edges[e], kMaxCoordinate, false, s.file, child(at, e),
+                           e < 2 ? "a mask's corner" : "a mask's far edge (corner plus size)");
+            }
+        }
+        if (p.kind == PlacementKind::Text) {
+            checkBound(p.style.width, kMaxTextBox, true, s.file, child(path, "width"), "a text box's width");
+            checkBound(p.style.height, kMaxTextBox, true, s.file, child(path, "height"), "a text box's height");
+            checkBound(p.style.size, kMaxTextSize, true, s.file, child(path, "size"), "a font size");
+        }
+    }
+}
+
+/// How deep each symbol nests and how many nodes it expands to, bottom up over the acyclic graph
+/// (an explicit stack: a chain of symbols may be far longer than the call stack is deep).
+void checkLimits(const ContentSet& set, const std::map<std::string, SymbolSource, std::less<>>& sources) {
+    for (const auto& [name, s] : set.symbols) checkNumbers(s, sources.at(name));
+
+    struct Size {
+        int depth = 0;
+        long long nodes = 0;  // saturates just past the limit
+        std::size_t deepest = 0;  // the placement of the deepest child symbol
+    };
+    std::map<std::string_view, Size> sizes;
+    struct Step {
+        const SymbolDef* symbol;
+        std::size_t next;  // the placement to look at next
+    };
+    std::vector<Step> stack;
+    for (const auto& [name, start] : set.symbols) {
+        if (sizes.contains(name)) continue;
+        stack.push_back(Step{&start, 0});
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            if (top.next < top.symbol->placements.size()) {
+                const Placement& p = top.symbol->placements[top.next++];
+                if (p.kind == PlacementKind::Symbol && !sizes.contains(p.ref)) stack.push_back(Step{set.symbol(p.ref), 0});
+                continue;
+            }
+            // Every child symbol is sized now.
+            const SymbolDef* s = top.symbol;
+            stack.pop_back();
+            Size size{1, 1, 0};
+            for (std::size_t i = 0; i < s->placements.size(); ++i) {
+                const Placement& p = s->placements[i];
+                if (p.kind != PlacementKind::Symbol) {
+                    ++size.nodes;
+                    continue;
+                }
+                const Size& k = sizes.at(p.ref);
+                size.nodes = std::min(size.nodes + k.nodes, kMaxClipsPerSymbol + 1);
+                if (k.depth + 1 > size.depth) {
+                    size.depth = k.depth + 1;
+                    size.deepest = i;
+                }
+            }
+            size.nodes = std::min(size.nodes, kMaxClipsPerSymbol + 1);
+            sizes.emplace(s->name, size);
+        }
+    }
+
+    // Report where the limit is first crossed: the shallowest symbol too deep, and the smallest
+    // symbol too large, so that the author sees the placement that tips it over.
+    const SymbolDef* tooDeep = nullptr;
+    const SymbolDef* tooLarge = nullptr;
+    for (const auto& [name, s] : set.symbols) {
+        const Size& size = sizes.at(name);
+        if (size.depth == kMaxSymbolDepth + 1 && tooDeep == nullptr) tooDeep = &s;
+        if (size.nodes > kMaxClipsPerSymbol && (tooLarge == nullptr || size.nodes < sizes.at(tooLarge->name).nodes)) {
+            bool childTooLarge = false;
+            for (const Placement& p : s.placements) {
+                childTooLarge = childTooLarge || (p.kind == PlacementKind::Symbol && sizes.at(p.ref).nodes > kMaxClipsPerSymbol);
+            }
+            if (!childTooLarge) tooLarge = &s;
+        }
+    }
+    if (tooDeep != nullptr) {
+        std::string chain;
+        const SymbolDef* at = tooDeep;
+        for (int shown = 0; at != nullptr; ++shown) {
+            if (shown == 4) {
+                chain += " \xE2\x86\x92 ...";  // U+2192 arrow
+                break;
+            }
+            chain += (shown == 0 ? "" : " \xE2\x86\x92 ") + at->name;
+            const Size& size = sizes.at(at->name);
+            at = size.depth > 1 ? set.symbol(at->placements[size.deepest].ref) : nullptr;
+        }
+        const Size& size = sizes.at(tooDeep->name);
+        fail(tooDeep->file, child(sources.at(tooDeep->name).placementPaths[size.deepest], "symbol"),
+             "symbols nest " + std::to_string(size.depth) + " deep from " + quote(tooDeep->name) + " through here (" +
+                 chain + "); at most " + std::to_string(kMaxSymbolDepth) +
+                 " levels of symbols inside each other can be built");
+    }
+    if (tooLarge != nullptr) {
+        fail(tooLarge->file, sources.at(tooLarge->name).path,
+             "the symbol " + quote(tooLarge->name) + " expands to more than " + std::to_string(kMaxClipsPerSymbol) +
+                 " clips, art pieces and text fields, counting every frame and every nested symbol; place fewer "
+                 "copies of its children or split it");
+    }
+}
+
 ContentSet parseAll(const ContentFiles& files) {
     ContentSet out;
     const auto manifest = files.find(kManifest);
@@ -895,6 +1040,7 @@ ContentSet parseAll(const ContentFiles& files) {
                  (known.empty() ? std::string(" (there are no symbols)") : " (defined: " + known + ")"));
     }
     checkSymbolGraph(out, sources);
+    checkLimits(out, sources);
     return out;
 }
 

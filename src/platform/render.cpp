@@ -415,9 +415,12 @@ struct Renderer::Impl {
         SDL_Rect outer{0, 0, 0, 0};
         const bool wasClipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
         if (wasClipped) SDL_RenderGetClipRect(renderer, &outer);
-        Rect area = box;
+        // Within the output (or the clip around it) first: a mask's edges may lie far outside
+        // the range of the int pixels a clip rectangle takes.
+        const auto [outputW, outputH] = outputSize();
+        Rect area = box.intersected(Rect{0, 0, static_cast<double>(outputW), static_cast<double>(outputH)});
         if (wasClipped) area = area.intersected(Rect{static_cast<double>(outer.x), static_cast<double>(outer.y), static_cast<double>(outer.w), static_cast<double>(outer.h)});
-        if (area.empty()) return;
+        if (!(area.w > 0 && area.h > 0)) return;
         const int left = static_cast<int>(std::floor(area.x));
         const int top = static_cast<int>(std::floor(area.y));
         const SDL_Rect clip{left, top, static_cast<int>(std::ceil(area.x + area.w)) - left,

@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +119,13 @@ std::string columnText(sqlite3_stmt* statement, int column) {
 /// Decodes one stored row; nothing (with the reason in `why`) when the kind is unknown or the
 /// value does not fit it.
 std::optional<StoreValue> decodeRow(sqlite3_stmt* row, std::string& why) {
-    const int kind = sqlite3_column_int(row, 1);
+    // The type first: it is undefined once a column has been converted.
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) {
+        why = "a kind that is not an integer";
+        return std::nullopt;
+    }
+    // Read as 64 bits: a narrower read would fold 2^32 + 1 onto a known kind.
+    const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
     const int type = sqlite3_column_type(row, 2);
     switch (kind) {
     case static_cast<int>(Kind::Boolean):
@@ -166,36 +173,83 @@ bool pathExists(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-/// Renames a damaged file and its -wal and -shm companions to "<file>.damaged-<time>[.n]",
-/// picking the first name none of the three is taken under. Returns the new file name, or
-/// nothing with the reason in `error`.
+constexpr std::array<const char*, 3> kSetSuffixes = {"", "-wal", "-shm"};
+
+/// The folder a move aside fills before it gets its final name. While it exists, every file of
+/// the set still beside the record belongs in it: a move cut short by a kill is finished first.
+fs::path pendingAside(const fs::path& file) { return fs::path(file.string() + ".moving-aside"); }
+
+/// Moves the record's file set (the file and whichever of its -wal and -shm exist) into a folder
+/// "<file>.damaged-<time>[.n]" that keeps their names. The files go into the pending folder one
+/// by one and the folder then takes its final name in one rename, so a kill at any point leaves
+/// every file either beside the record or in the pending folder, and the next open finishes
+/// the move. Nothing is deleted. Returns the folder's name, or nothing with the reason in `error`.
 std::optional<std::string> moveAside(const fs::path& file, std::string& error) {
     const fs::path directory = file.parent_path();
-    const std::string base = file.filename().string() + ".damaged-" + timestamp();
-    std::string target = base;
-    for (int counter = 2; pathExists(directory / target) ||
-                          pathExists(directory / (target + "-wal")) ||
-                          pathExists(directory / (target + "-shm"));
-         ++counter) {
-        target = base + "." + std::to_string(counter);
-    }
+    const std::string name = file.filename().string();
+    const fs::path pending = pendingAside(file);
     std::error_code code;
-    fs::rename(file, directory / target, code);
-    if (code) {
-        error = "could not move it aside to " + target + ": " + code.message();
+    if (!pathExists(pending) && !fs::create_directory(pending, code)) {
+        error = "could not make the folder " + pending.filename().string() + ": " +
+                (code ? code.message() : std::string("it exists"));
         return std::nullopt;
     }
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const fs::path companion = fs::path(file.string() + suffix);
-        if (!pathExists(companion)) continue;
-        fs::rename(companion, directory / (target + suffix), code);
+    for (const char* suffix : kSetSuffixes) {
+        const fs::path from(file.string() + suffix);
+        if (!pathExists(from)) continue;
+        const fs::path to = pending / (name + suffix);
+        if (pathExists(to)) {
+            error = "could not move " + name + suffix + " into " + pending.filename().string() +
+                    ": a file of that name is already there";
+            return std::nullopt;
+        }
+        fs::rename(from, to, code);
         if (code) {
-            error = "moved it aside to " + target + " but not its " + suffix + " file: " +
-                    code.message();
+            error = "could not move " + name + suffix + " into " + pending.filename().string() +
+                    ": " + code.message();
             return std::nullopt;
         }
     }
+    const std::string base = name + ".damaged-" + timestamp();
+    std::string target = base;
+    for (int counter = 2; pathExists(directory / target); ++counter) {
+        target = base + "." + std::to_string(counter);
+    }
+    fs::rename(pending, directory / target, code);
+    if (code) {
+        error = "could not rename " + pending.filename().string() + " to " + target + ": " +
+                code.message();
+        return std::nullopt;
+    }
     return target;
+}
+
+/// Before SQLite sees the folder: finishes a move aside that a kill cut short, and moves aside
+/// a -wal or -shm file whose record is missing or empty (SQLite would delete such a WAL, or
+/// replay it into a new record that is not its own). Returns false, with the reason in `error`,
+/// when such files are there and cannot be moved: the record must not be opened then.
+bool settleAside(const fs::path& file, const std::string& label, std::string& error) {
+    std::string why;
+    if (pathExists(pendingAside(file))) {
+        why = "a move aside cut short";
+    } else {
+        std::error_code code;
+        const auto size = fs::file_size(file, code);
+        const bool noRecord = !pathExists(file) || (!code && size == 0);
+        const bool companions = pathExists(fs::path(file.string() + "-wal")) ||
+                                pathExists(fs::path(file.string() + "-shm"));
+        if (!noRecord || !companions) return true;
+        why = pathExists(file) ? "companion files beside an empty record"
+                               : "companion files without their record";
+    }
+    std::string moveError;
+    const auto movedTo = moveAside(file, moveError);
+    if (!movedTo) {
+        error = why + " cannot be moved aside (" + moveError + ")";
+        return false;
+    }
+    trace("STORE", label + why + " moved aside to " + *movedTo);
+    return true;
 }
 
 /// Checks the first bytes of an existing file before SQLite sees it. Returns the reason the
@@ -219,11 +273,39 @@ std::optional<std::string> headerProblem(const fs::path& file) {
     return std::nullopt;
 }
 
+/// A path for an SQLite URI: the characters that would end it or escape are percent-coded.
+std::string uriPath(const std::string& path) {
+    std::string out;
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#' || static_cast<unsigned char>(c) < 0x20) {
+            std::array<char, 4> hex{};
+            std::snprintf(hex.data(), hex.size(), "%%%02X", static_cast<unsigned char>(c));
+            out += hex.data();
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 enum class Verdict { Ours, Fresh, Damaged, Failed };
 
 bool isDamageCode(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+/// The quick check reports a page it could not get as "... error code=N"; true when any N is an
+/// error of reading rather than of the record's contents.
+bool readFailures(std::string_view report) {
+    constexpr std::string_view kMarker = "error code=";
+    for (auto at = report.find(kMarker); at != std::string_view::npos; at = report.find(kMarker, at + 1)) {
+        const char* digits = report.data() + at + kMarker.size();
+        int code = 0;
+        const auto parsed = std::from_chars(digits, report.data() + report.size(), code);
+        if (parsed.ec == std::errc() && !isDamageCode(code)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -236,10 +318,11 @@ struct Store::Db {
     Statement commit;
     Statement rollback;
 
-    /// Opens, checks and prepares the file of `store`, moving a damaged file aside first, and
-    /// reads its rows into the store (keys the store has changed since it was opened keep their
-    /// value in memory). On failure returns false with the reason in `error`.
-    static bool attach(Store& store, std::string& error);
+    /// Opens, checks and prepares the file of `store` for writing, moving a damaged file aside
+    /// first, and reads its rows into the store (keys the store has changed since it was opened
+    /// keep their value in memory). When it cannot be written, reads it read-only. Anything but
+    /// Writable comes with the reason in `error`.
+    static Access attach(Store& store, std::string& error);
 
     /// Writes the store's changed keys in one transaction, rolled back whole on any failure.
     bool writeChanges(const Store& store, std::string& error);
@@ -255,6 +338,11 @@ private:
     bool prepare(Statement& statement, const char* sql, std::string& error);
     bool configure(bool fresh, std::string& error);
     bool load(Store& store, std::string& error);
+    bool openFile(const fs::path& file, bool forWriting, bool immutable, std::string& error);
+    /// The writable connection; nothing when the file cannot be written (the reason in `error`).
+    static std::optional<Access> attachForWriting(Store& store, const fs::path& file,
+                                                  std::string& error);
+    static Access attachForReading(Store& store, const fs::path& file, std::string& error);
 };
 
 std::optional<std::string> Store::Db::queryOne(const char* sql, Verdict& verdict,
@@ -280,7 +368,9 @@ Verdict Store::Db::examine(std::string& error) {
     if (!check) return verdict;
     if (*check != "ok") {
         error = "quick check failed: " + oneLine(*check);
-        return Verdict::Damaged;
+        // A page the check could not read for an I/O error says nothing of the record: it is
+        // not moved aside for what may pass.
+        return readFailures(*check) ? Verdict::Failed : Verdict::Damaged;
     }
 
     std::vector<std::string> objects;
@@ -395,20 +485,30 @@ bool Store::Db::load(Store& store, std::string& error) {
     return false;
 }
 
-bool Store::Db::attach(Store& store, std::string& error) {
-    const fs::path directory(store.directory_);
-    std::error_code code;
-    fs::create_directories(directory, code);
-    if (code) {
-        error = "cannot create the save directory " + store.directory_ + ": " + code.message();
+bool Store::Db::openFile(const fs::path& file, bool forWriting, bool immutable, std::string& error) {
+    std::string name = file.string();
+    int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+    if (immutable) {
+        name = "file:" + uriPath(name) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    connection.reset(raw);
+    if (opened != SQLITE_OK) {
+        error = raw != nullptr ? errorText() : std::string(sqlite3_errstr(opened));
         return false;
     }
-    const fs::path file = directory / (store.name_ + ".db");
-    if (pathExists(file) && !fs::is_regular_file(file, code)) {
-        error = "the save file is not a regular file; remove what is in its place";
-        return false;
-    }
+    sqlite3_extended_result_codes(raw, 1);
+    // Until the file is known to be ours, closing must not fold its WAL into it: a damaged
+    // file is moved aside with its bytes as they were.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
+}
 
+std::optional<Store::Access> Store::Db::attachForWriting(Store& store, const fs::path& file,
+                                                         std::string& error) {
+    const std::string label = fileLabel(store.name_);
     // At most two rounds: a damaged file is moved aside and a new one is made in its place.
     for (int round = 0; round < 2; ++round) {
         auto db = std::make_unique<Db>();
@@ -418,23 +518,18 @@ bool Store::Db::attach(Store& store, std::string& error) {
             problem = *header;
             verdict = Verdict::Damaged;
         } else {
-            sqlite3* raw = nullptr;
-            const int opened = sqlite3_open_v2(file.c_str(), &raw,
-                                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            db->connection.reset(raw);
-            if (opened != SQLITE_OK) {
-                error = raw != nullptr ? db->errorText() : std::string(sqlite3_errstr(opened));
-                return false;
-            }
-            sqlite3_extended_result_codes(raw, 1);
-            // Until the file is known to be ours, closing must not fold its WAL into it: a
-            // damaged file is moved aside with its bytes as they were.
-            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            if (!db->openFile(file, true, false, error)) return std::nullopt;
             verdict = db->examine(problem);
         }
         if (verdict == Verdict::Failed) {
             error = problem;
-            return false;
+            return std::nullopt;
+        }
+        // The system may hand out a read-only file for a read-write open (a read-only mount);
+        // what it holds is then read as from a read-only open.
+        if (verdict != Verdict::Damaged && sqlite3_db_readonly(db->connection.get(), "main") == 1) {
+            error = "the save file can only be read";
+            return std::nullopt;
         }
         if (verdict == Verdict::Damaged) {
             db.reset();
@@ -442,20 +537,72 @@ bool Store::Db::attach(Store& store, std::string& error) {
             const auto movedTo = moveAside(file, moveError);
             if (!movedTo) {
                 error = "damaged record (" + problem + ") " + moveError;
-                return false;
+                return Access::Detached;
             }
-            trace("STORE", fileLabel(store.name_) + "damaged record (" + problem +
-                               ") moved aside to " + *movedTo + "; starting with an empty record");
+            trace("STORE", label + "damaged record (" + problem + ") moved aside to " + *movedTo +
+                               "; starting with an empty record");
             continue;
         }
-        if (!db->configure(verdict == Verdict::Fresh, error) || !db->load(store, error)) {
-            return false;
-        }
+        if (!db->configure(verdict == Verdict::Fresh, error)) return std::nullopt;
+        if (!db->load(store, error)) return std::nullopt;
+        // A record made anew while the store holds values (read earlier, or kept in memory
+        // while the file could not be made) must receive all of them, not only the changed.
+        if (verdict == Verdict::Fresh) store.markAllDirty();
         store.db_ = std::move(db);
-        return true;
+        return Access::Writable;
     }
     error = "the save file was damaged again right after it was made";
-    return false;
+    return Access::Detached;
+}
+
+Store::Access Store::Db::attachForReading(Store& store, const fs::path& file, std::string& error) {
+    // Plain read-only first, which reads the WAL when its shared index can be had; then as an
+    // immutable file, which needs no shared index but ignores a WAL, so only when there is no
+    // WAL or it holds nothing past its 32-byte header.
+    std::string problem;
+    for (const bool immutable : {false, true}) {
+        std::error_code code;
+        const auto walBytes = fs::file_size(fs::path(file.string() + "-wal"), code);
+        if (immutable && !code && walBytes > 32) break;
+        Db db;
+        if (!db.openFile(file, false, immutable, problem)) continue;
+        const Verdict verdict = db.examine(problem);
+        if (verdict == Verdict::Failed) continue;
+        if (verdict == Verdict::Damaged) {
+            error = "damaged record (" + problem + "), to be moved aside once it can be written";
+            return Access::Detached;
+        }
+        if (verdict == Verdict::Fresh) return Access::Detached;
+        if (db.load(store, problem)) return Access::ReadOnly;
+    }
+    error += "; reading it failed too: " + problem;
+    return Access::Unreadable;
+}
+
+Store::Access Store::Db::attach(Store& store, std::string& error) {
+    const fs::path directory(store.directory_);
+    const fs::path file = directory / (store.name_ + ".db");
+    std::error_code code;
+    const fs::file_status status = fs::symlink_status(file, code);
+    if (code && status.type() != fs::file_type::not_found) {
+        error = "cannot look for the save file: " + code.message();
+        return Access::Unreadable;
+    }
+    const bool present = fs::exists(status);
+    fs::create_directories(directory, code);
+    if (code) {
+        error = "cannot create the save directory " + store.directory_ + ": " + code.message();
+        return present ? attachForReading(store, file, error) : Access::Detached;
+    }
+    if (present && !fs::is_regular_file(status)) {
+        error = "the save file is not a regular file; remove what is in its place";
+        return Access::Detached;
+    }
+    if (!settleAside(file, fileLabel(store.name_), error)) return Access::Detached;
+    if (const auto access = attachForWriting(store, file, error)) return *access;
+    const auto size = fs::file_size(file, code);
+    if (code || size == 0) return Access::Detached;  // nothing there to read
+    return attachForReading(store, file, error);
 }
 
 bool Store::Db::writeChanges(const Store& store, std::string& error) {
@@ -543,12 +690,35 @@ Store::~Store() = default;
 std::unique_ptr<Store> Store::open(const std::string& directory, const std::string& name) {
     std::unique_ptr<Store> store(new Store(directory, name));
     std::string error;
-    if (!Db::attach(*store, error)) {
+    store->access_ = Db::attach(*store, error);
+    store->saving_ = store->access_ == Access::Writable;
+    const std::string label = fileLabel(name);
+    switch (store->access_) {
+    case Access::Writable:
+        break;
+    case Access::ReadOnly:
+        trace("STORE", label + "cannot write the record (" + error +
+                           "); read it read-only, keeping changes in memory and trying to write "
+                           "them at each flush");
+        break;
+    case Access::Detached:
         store->values_.clear();
-        trace("STORE", fileLabel(name) + "cannot open the record (" + error +
+        trace("STORE", label + "cannot open the record (" + error +
                            "); keeping it in memory and retrying at the next flush");
+        break;
+    case Access::Unreadable:
+        store->values_.clear();
+        trace("STORE", label + "cannot read the record (" + error +
+                           "); it stays as it is, and this run keeps its changes in memory only");
+        break;
     }
     return store;
+}
+
+void Store::markAllDirty() {
+    for (const auto& [key, value] : values_) {
+        if (!dirty_.contains(key)) dirty_.insert(key);
+    }
 }
 
 std::optional<StoreValue> Store::read(std::string_view key) const {
@@ -575,17 +745,38 @@ void Store::remove(std::string_view key) {
 
 bool Store::flush() {
     std::string error;
-    if (!db_ && !Db::attach(*this, error)) {
-        trace("STORE", fileLabel(name_) + "flush failed: cannot open the record (" + error + ")" +
-                           changesKept(dirty_.size()));
+    const std::string label = fileLabel(name_);
+    if (access_ == Access::Unreadable) {
+        // The game on disk was never seen by this run: what is in memory is not the player's
+        // choice over it. Restarting the game offers it again.
+        trace("STORE", label + "flush failed: the record could not be read at start and is not "
+                               "written over" + changesKept(dirty_.size()));
+        saving_ = false;
         return false;
     }
-    if (dirty_.empty()) return true;
-    if (!db_->writeChanges(*this, error)) {
-        trace("STORE", fileLabel(name_) + "flush failed: " + error + changesKept(dirty_.size()));
+    if (!db_) {
+        const Access reached = Db::attach(*this, error);
+        if (reached != Access::Writable) {
+            if (reached == Access::ReadOnly || access_ != Access::ReadOnly) access_ = reached;
+            if (access_ == Access::Unreadable) access_ = Access::Detached;  // read before, or empty
+            trace("STORE", label + "flush failed: cannot open the record for writing (" + error +
+                               ")" + changesKept(dirty_.size()));
+            saving_ = false;
+            return false;
+        }
+        access_ = Access::Writable;
+    }
+    if (!dirty_.empty() && !db_->writeChanges(*this, error)) {
+        // A fresh connection at the next flush: whatever state the failure left this one in,
+        // the file is examined and read again before anything more is written to it.
+        db_.reset();
+        access_ = Access::Detached;
+        trace("STORE", label + "flush failed: " + error + changesKept(dirty_.size()));
+        saving_ = false;
         return false;
     }
     dirty_.clear();
+    saving_ = true;
     return true;
 }
 

@@ -6,9 +6,16 @@
 // kill of the process at any later moment. Dropping a Store never flushes: unflushed writes are
 // lost, exactly as when the process dies.
 //
-// A file that is not a database, fails its quick check or has a foreign schema is moved aside
-// (with its -wal and -shm companions) under a timestamped name and the store starts empty;
-// nothing is ever deleted. A flush that fails keeps the changes pending for the next flush.
+// Nothing in the save directory is ever deleted. A file that is not a database, fails its quick
+// check or has a foreign schema is moved aside with its -wal and -shm companions into a folder
+// "<name>.db.damaged-<time>", and the store starts empty; so are companions whose record is
+// missing. A move cut short by a kill is finished at the next open.
+//
+// A record that cannot be opened for writing (a read-only folder or mount, a full disk) is read
+// read-only: the game can resume it, and every flush tries again to open it for writing, so the
+// changes kept in memory reach it once it can be written. A record that exists but cannot be
+// read at all is never written over during that run. A flush that fails keeps its changes
+// pending for the next flush, and saving() tells the game that progress is not reaching disk.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +38,9 @@ std::string formatStoreValue(const StoreValue& value);
 
 class Store {
 public:
-    /// Opens (or creates) "<directory>/<name>.db". Never fails: a file that cannot be opened or
-    /// is damaged is traced and the store works in memory, retrying the file at the next flush.
+    /// Opens (or creates) "<directory>/<name>.db". Never fails: a file that is damaged, cannot
+    /// be written or cannot be opened is traced, and the store holds what it could read in
+    /// memory, trying the file again at each flush.
     static std::unique_ptr<Store> open(const std::string& directory, const std::string& name);
 
     ~Store();
@@ -53,18 +61,36 @@ public:
     /// Keys written or removed since the last good flush.
     std::size_t pendingCount() const { return dirty_.size(); }
 
+    /// True while the record reaches disk: the latest flush went through (before any flush, the
+    /// record opened for writing). False while changes are kept in memory only, because the
+    /// file cannot be written or the latest flush failed; the next flush tries again.
+    bool saving() const { return saving_; }
+    /// The record was read from a file that cannot be written at present.
+    bool readOnly() const { return access_ == Access::ReadOnly; }
+
     /// Every key with its value, in key order (for tests and the runner).
     const std::map<std::string, StoreValue, std::less<>>& values() const { return values_; }
 
 private:
     struct Db;
+    /// How the store stands with its file.
+    enum class Access {
+        Writable,    ///< open for writing (db_ is set)
+        ReadOnly,    ///< read, but it cannot be written now; flushes try to open it for writing
+        Detached,    ///< nothing read from it (none there, or damaged and not yet moved aside)
+        Unreadable,  ///< it exists but could not be read at open: never written over this run
+    };
     Store(std::string directory, std::string name);
+    /// After the record was made anew: every value in memory is to be written.
+    void markAllDirty();
 
     std::string directory_;
     std::string name_;
     std::map<std::string, StoreValue, std::less<>> values_;
     std::set<std::string, std::less<>> dirty_;
     std::unique_ptr<Db> db_;
+    Access access_ = Access::Detached;
+    bool saving_ = false;
 };
 
 }  // namespace tw::platform

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "shell/save_keys.h"
 #include "puzzles/answers.h"
+#include "shell/save_notice.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
@@ -150,6 +151,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     registerClockBehaviours(r);
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
+    registerSaveNoticeBehaviours(r);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
