@@ -1,5 +1,5 @@
 // Headless play: a long scripted game (an hour of game time: the tour of every wall and
-// close-up, lingering 5 s on each close-up, over and over) run as fast as the machine goes.
+// close-up of tour.h, lingering 5 s on each close-up, over and over) run as fast as the machine goes.
 // Reports game time per second of wall time ("x_real_time") and where the wall time went:
 // "engine_pct" (ticks, input and the game's code), "store_pct" (the save store's own work in
 // its flushes, SQLite included) and "kernel_pct" (system time and waiting in the flushes, which
@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +23,7 @@
 #include "platform/scenario.h"
 #include "platform/store.h"
 #include "shell/ads.h"
+#include "tour.h"
 
 namespace {
 
@@ -64,18 +64,10 @@ extern "C" bool __wrap__ZN2tw8platform5Store5flushEv(Store* self) {
 
 namespace {
 
-/// The long game: the tour of every_view.scn (its checks left out), the close-ups held for
-/// kLingerMs, back to the first wall after each round, until an hour of game time.
+/// The long game: the tour of every wall and close-up, the close-ups held for kLingerMs, back
+/// to the first wall after each round, until an hour of game time.
 std::string longGame() {
-    std::ifstream in(TW_TESTS_DIR "/scenarios/game/every_view.scn");
-    if (!in) throw std::runtime_error("cannot read every_view.scn");
-    std::vector<std::string> setup, tour;
-    bool touring = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#' || line.starts_with("expect")) continue;
-        if (line.starts_with("click Clip1.mv1")) touring = true;
-        (touring ? tour : setup).push_back(line);
-    }
+    std::vector<std::string> tour = tw::bench::tourLines(static_cast<int>(kLingerMs));
     for (int i = 0; i < 4; ++i) {
         tour.push_back("click Left_btn");
         tour.push_back("wait 200");
@@ -86,13 +78,9 @@ std::string longGame() {
         script += line + "\n";
         if (line.starts_with("wait ")) ms += std::stod(line.substr(5));
     };
-    for (const std::string& line : setup) add(line);
+    for (const std::string& line : tw::bench::tourSetup()) add(line);
     while (ms < kGameMs) {
-        for (std::size_t i = 0; i < tour.size(); ++i) {
-            // The wait right after opening a view is the player looking at the close-up.
-            const bool opened = i > 0 && tour[i - 1].starts_with("click Clip") && tour[i].starts_with("wait ");
-            add(opened ? "wait " + std::to_string(static_cast<int>(kLingerMs)) : tour[i]);
-        }
+        for (const std::string& line : tour) add(line);
     }
     return script;
 }
@@ -106,6 +94,10 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
     const fs::path saves = base / ("tw-bench-play-" + std::to_string(getpid()));
     const std::string text = longGame();
     auto parsed = parseScript(text, "long-game.scn");
+    if (auto* e = std::get_if<ScriptError>(&parsed)) {
+        state.SkipWithError(e->describe().c_str());
+        return;
+    }
     const Script& script = std::get<Script>(parsed);
     double wall = 0, user = 0, system = 0, gameMs = 0;
     FlushTimes inFlush;

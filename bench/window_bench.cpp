@@ -2,7 +2,8 @@
 //   BM_Idle     CPU time of the game's window loop on the still title page over N seconds, against
 //               a bare SDL loop with the same window that waits for events (forever, and waking
 //               at the game's 30 Hz step); "per_bare", "per_bare_30hz".
-//   BM_Memory   peak resident size after visiting every wall and close-up in a window, against a
+//   BM_Memory   peak resident size after visiting every wall and close-up in a window (the tour of
+//               tour.h, drawing three frames after each of its steps), against a
 //               bare SDL program that opens the same window and holds the same textures;
 //               "per_bare", and what the game holds ("texture_MB", "textures", "evictions").
 //   BM_Start    process start to the first frame of the title page presented in a window,
@@ -52,6 +53,7 @@
 #include "platform/scenario.h"
 #include "platform/window.h"
 #include "shell/ads.h"
+#include "tour.h"
 
 extern char** environ;
 
@@ -101,18 +103,6 @@ void runScript(App& app, const std::string& text) {
     auto parsed = parseScript(text, "bench.scn");
     if (auto* e = std::get_if<ScriptError>(&parsed)) throw std::runtime_error(e->describe());
     if (runner.run(std::get<Script>(parsed), out) != 0) throw std::runtime_error(out.str());
-}
-
-/// The lines of the tour of every wall and close-up, without its checks.
-std::vector<std::string> tourLines() {
-    std::ifstream in(TW_TESTS_DIR "/scenarios/game/every_view.scn");
-    if (!in) throw std::runtime_error("cannot read the tour every_view.scn");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#' || line.starts_with("expect")) continue;
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 bool haveDisplay() {
@@ -366,8 +356,12 @@ int childMemoryGame(const std::string& saveDir, const std::string& heldFile) {
     std::set<std::tuple<int, std::string, int, bool>> drawn;
     ScenarioRunner runner(*app);
     std::ostringstream log;
-    for (const std::string& line : tourLines()) {
-        if (runner.run(std::get<Script>(parseScript(line, "tour.scn")), log) != 0) throw std::runtime_error(log.str());
+    std::vector<std::string> lines = tw::bench::tourSetup();
+    for (const std::string& line : tw::bench::tourLines()) lines.push_back(line);
+    for (const std::string& line : lines) {
+        auto step = parseScript(line, "tour.scn");
+        if (auto* e = std::get_if<ScriptError>(&step)) throw std::runtime_error(e->describe());
+        if (runner.run(std::get<Script>(step), log) != 0) throw std::runtime_error(log.str());
         // A few frames of each step: what the step's animations show on the way.
         for (int i = 0; i < 3; ++i) {
             app->engine()->tick();
