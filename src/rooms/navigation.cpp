@@ -23,8 +23,14 @@ void downPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Down_btnFun
 
 constexpr platform::PointerHandler kArrowHandlers[] = {rightPressed, leftPressed, upPressed, downPressed};
 
+// The fade cover is part of the picture only, even while it stays shown over a close-up.
+void fadeCoverShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
+
 }  // namespace
 
+void registerNavigationBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "fade_cover", .actions = {{"shown", fadeCoverShown}}, .labels = {"fade"}});
+}
 
 std::optional<int> sceneIndex(std::string_view label) {
     for (std::size_t i = 0; i < kScenes.size(); ++i) {
@@ -45,11 +51,11 @@ void SceneNavigation::fade(bool coverFirst, std::function<void(Engine&)> then) {
     DisabledFunc();
     const ClipId cover = ads_.control("BlackTween");
     e.setVisible(cover, true);
-    if (coverFirst) e.gotoAndPlay(cover, 2);
+    if (coverFirst) e.gotoAndPlay(cover, "fade");
     e.after(kFadeMs, [coverFirst, then = std::move(then)](Engine& en) {
         shell::Ads& s = shell::ads(en);
         s.nav.EnabledFunc();
-        if (!coverFirst) en.gotoAndPlay(s.control("BlackTween"), 2);
+        if (!coverFirst) en.gotoAndPlay(s.control("BlackTween"), "fade");
         then(en);
     });
 }

@@ -70,4 +70,7 @@ private:
     shell::Ads& ads_;
 };
 
+/// The behaviour of the fade cover.
+void registerNavigationBehaviours(platform::BehaviourRegistry& registry);
+
 }  // namespace tw::rooms

@@ -147,6 +147,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "intro", .actions = {{1, introStart}, {"interstitial", introInterstitial}, {"end", introEnd}},
            .labels = {"play"}});
     r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
+    rooms::registerNavigationBehaviours(r);
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
     views::registerKindBehaviours(r);
