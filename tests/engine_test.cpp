@@ -217,6 +217,22 @@ TEST(Playing, NewClipPlaysFromFrameOneLoopsAndAdvancesOneFramePerTick) {
     // A second of game time is fps ticks.
     e.advance(1000);
     EXPECT_EQ(e.tickCount(), 5u + 30u);
+
+    // Once nothing plays, ticks pass without walking the tree; a clip told to play, or one
+    // built, is noticed at the next tick all the same.
+    e.stop(w.at("spin"));
+    for (int i = 0; i < 3; ++i) e.tick();
+    w.takeLog();
+    e.play(w.at("still"));
+    e.tick();
+    EXPECT_THAT(w.takeLog(), ElementsAre("Still:2"));
+    e.stop(w.at("still"));
+    for (int i = 0; i < 3; ++i) e.tick();
+    e.gotoAndPlay(w.at("spin"), 1);
+    EXPECT_THAT(w.takeLog(), ElementsAre("Spin:1"));
+    e.tick();  // the frame it jumped to shows for a tick first
+    e.tick();
+    EXPECT_THAT(w.takeLog(), ElementsAre("Spin:2"));
 }
 
 TEST(Playing, AClipJumpedOrBuiltInATickDoesNotAlsoAdvanceInIt) {

@@ -67,6 +67,7 @@ ClipId Engine::Impl::allocate() {
     n.self = ClipId{index, generation};
     n.bornEpoch = epoch();
     n.frameEpoch = 0;
+    maybePlaying = true;
     return n.self;
 }
 
@@ -251,6 +252,7 @@ void Engine::Impl::jump(ClipId id, int frame, bool play) {
         return;
     }
     n->isPlaying = play;
+    if (play) maybePlaying = true;
     if (frame == n->frame) return;
     enterFrame(id, frame);
 }
@@ -423,7 +425,10 @@ void Engine::stop(ClipId clip) {
 }
 
 void Engine::play(ClipId clip) {
-    if (Node* n = impl_->getClip(clip)) n->isPlaying = true;
+    if (Node* n = impl_->getClip(clip)) {
+        n->isPlaying = true;
+        impl_->maybePlaying = true;
+    }
 }
 
 void Engine::nextFrame(ClipId clip) {

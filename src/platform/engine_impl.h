@@ -106,6 +106,9 @@ struct Engine::Impl {
     std::vector<std::uint32_t> releasedSlots;  ///< freed this tick; reusable from the next one
     ClipId rootId;
     int nesting = 0;
+    /// Some clip may be playing a timeline of more than one frame. Set whenever a clip is built
+    /// or told to play; cleared by a tick that finds none, so a still tree is not walked.
+    bool maybePlaying = true;
     std::vector<std::string> errors;
 
     // Clock. Time is kept in microseconds so tick times and timer due times compare exactly.

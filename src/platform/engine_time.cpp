@@ -131,25 +131,34 @@ void Engine::tick() {
 
     // 4. Every playing clip advances one frame: parent before children, bottom first. Clips
     //    built in this tick, and clips whose frame already changed in it, wait for the next.
-    std::vector<ClipId> order;
-    std::vector<ClipId> stack{m.rootId};
-    while (!stack.empty()) {
-        const ClipId id = stack.back();
-        stack.pop_back();
-        const Node* n = m.getClip(id);
-        if (!n) continue;
-        order.push_back(id);
-        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
-            if (const Node* k = m.get(*it); k && k->kind == NodeKind::Clip) stack.push_back(*it);
+    //    A tree in which nothing plays is not walked at all (a still room costs no walk).
+    if (m.maybePlaying) {
+        std::vector<ClipId> order;
+        std::vector<ClipId> stack{m.rootId};
+        while (!stack.empty()) {
+            const ClipId id = stack.back();
+            stack.pop_back();
+            const Node* n = m.getClip(id);
+            if (!n) continue;
+            order.push_back(id);
+            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
+                if (const Node* k = m.get(*it); k && k->kind == NodeKind::Clip) stack.push_back(*it);
+            }
         }
-    }
-    const std::uint64_t now = m.ticks;
-    for (ClipId id : order) {
-        const Node* n = m.getClip(id);
-        if (!n || !n->isPlaying || n->bornEpoch == now || n->frameEpoch == now) continue;
-        const int count = n->symbol->frameCount;
-        if (count <= 1) continue;  // a one-frame clip never re-enters its frame
-        m.enterFrame(id, n->frame >= count ? 1 : n->frame + 1);
+        // Builds and plays during the walk set the flag again.
+        m.maybePlaying = false;
+        bool playing = false;
+        const std::uint64_t now = m.ticks;
+        for (ClipId id : order) {
+            const Node* n = m.getClip(id);
+            if (!n || !n->isPlaying) continue;
+            const int count = n->symbol->frameCount;
+            if (count <= 1) continue;  // a one-frame clip never re-enters its frame
+            playing = true;
+            if (n->bornEpoch == now || n->frameEpoch == now) continue;
+            m.enterFrame(id, n->frame >= count ? 1 : n->frame + 1);
+        }
+        m.maybePlaying = m.maybePlaying || playing;
     }
     m.inTick = false;
 }
