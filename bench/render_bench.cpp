@@ -6,6 +6,7 @@
 //
 // BM_FirstFrame is the time from nothing to the demo's first picture: reading and checking the
 // content, finding the fonts, booting, making the offscreen renderer and drawing one frame.
+#include "fonts.h"
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -59,14 +60,7 @@ ContentFiles scene(int n) {
     return files;
 }
 
-const FontFiles& fonts() {
-    static const FontFiles found = [] {
-        auto f = findDefaultFonts();
-        if (auto* e = std::get_if<std::string>(&f)) throw std::runtime_error(*e);
-        return std::get<FontFiles>(f);
-    }();
-    return found;
-}
+using tw::bench::fonts;
 
 /// The scene loaded into an engine, with its art.
 struct Loaded {

@@ -19,6 +19,7 @@
 //   xvfb-run -s "-screen 0 1280x800x24" build/release/bench/bench_window
 // TW_BENCH_SHOTS=DIR writes each wall's busiest picture there as a PNG, to see what is drawn;
 // TW_BENCH_VERBOSE=1 lets the children's trace lines and errors through.
+#include "fonts.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
@@ -69,14 +70,7 @@ constexpr int kBareTickMs = 33;
 
 // --- shared -----------------------------------------------------------------------------------
 
-const FontFiles& fonts() {
-    static const FontFiles found = [] {
-        auto f = findDefaultFonts();
-        if (auto* e = std::get_if<std::string>(&f)) throw std::runtime_error(*e);
-        return std::get<FontFiles>(f);
-    }();
-    return found;
-}
+using tw::bench::fonts;
 
 /// A folder of its own under the temporary folder, removed afterwards.
 struct Scratch {
