@@ -243,10 +243,12 @@ struct Figures {
     long commits = 0;
     long planted = 0;
     long plantedKept = 0;
+    long crashes = 0;            // game processes that ended before their kill
     long duringBoot = 0;         // kills before the title page was reached
     long duringTransaction = 0;  // kills between a transaction's first WAL write and its sync
 
     void add(const Figures& o) {
+        crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
         kills += o.kills;
@@ -346,6 +348,11 @@ private:
         int status = 0;
         waitpid(child, &status, 0);
         ++f.kills;
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+            // It ended before the kill: a crash, a sanitizer's report, or a step that exited.
+            ++f.crashes;
+            log_ << "kill " << f.kills << ": the game ended by itself (status " << status << ")\n";
+        }
         check(f, readJournal(journal));
     }
 
@@ -536,7 +543,7 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
-                << f.duringTransaction << '\n'
+                << f.duringTransaction << ' ' << f.crashes << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -561,17 +568,17 @@ int main(int argc, char** argv) {
         std::istringstream in(text);
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
-            f.plantedKept >> f.duringBoot >> f.duringTransaction;
+            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes;
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (rest.size() > 1) std::cout << "lane " << i << ":" << rest;
         total.add(f);
     }
     if (options->keep.empty()) fs::remove_all(base);
 
-    const bool failed = total.damaged != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 ||
+    const bool failed = total.damaged != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
                         total.plantedKept != total.planted || total.kills != options->kills;
     std::cout << "killed while booting " << total.duringBoot << ", inside a transaction " << total.duringTransaction
-              << "\n";
+              << "; game processes that ended before their kill " << total.crashes << "\n";
     std::cout << "boots checked " << total.boots << " (" << total.badBoots << " wrong), commits seen " << total.commits
               << ", planted damaged records " << total.planted << " (all files kept: " << total.plantedKept << ")\n";
     std::cout << "kills " << total.kills << ", damaged " << total.damaged << ", lost flushed writes "

@@ -357,6 +357,20 @@ const DamageCase kDamageCases[] = {
          makeOwnRecord(dir);
          RawDb(dir / "save.db").exec("ALTER TABLE record ADD COLUMN extra");
      }},
+    {"SchemaFormatFromTheFuture",  // SQLite's plain "unsupported file format"; found by the fuzzer
+     [](const fs::path& dir) {
+         makeOwnRecord(dir);
+         std::string bytes = readBytes(dir / "save.db");
+         bytes.replace(44, 4, std::string("\0\0\0\5", 4));
+         writeBytes(dir / "save.db", bytes);
+     }},
+    {"WriteVersionFromTheFuture",  // SQLite opens it read-only, for good; found by the fuzzer
+     [](const fs::path& dir) {
+         makeOwnRecord(dir);
+         std::string bytes = readBytes(dir / "save.db");
+         bytes[18] = 3;
+         writeBytes(dir / "save.db", bytes);
+     }},
     {"NewerRecordVersion",
      [](const fs::path& dir) {
          makeOwnRecord(dir);

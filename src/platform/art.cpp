@@ -118,7 +118,10 @@ ArtLibrary::~ArtLibrary() = default;
 
 std::variant<std::unique_ptr<ArtLibrary>, ContentError> ArtLibrary::create(const ContentFiles& files) {
     std::unique_ptr<ArtLibrary> library(new ArtLibrary());
-    for (const auto& [key, bytes] : files) {
+    for (const auto& file : files) {
+        // Named, not bound: clang 14 cannot capture a structured binding.
+        const std::string& key = file.first;
+        const std::string& bytes = file.second;
         if (!key.starts_with(kArtDir) || !key.ends_with(kSvgSuffix)) continue;
         const auto fail = [&key](std::string message) {
             return ContentError{key, "", std::move(message)};

@@ -260,16 +260,25 @@ std::optional<std::string> headerProblem(const fs::path& file) {
     const auto size = fs::file_size(file, code);
     if (code || size == 0) return std::nullopt;
     constexpr std::string_view kMagic("SQLite format 3\0", 16);
-    std::array<char, 16> head{};
+    std::array<char, 20> head{};
     std::ifstream in(file, std::ios::binary);
     in.read(head.data(), head.size());
     const auto got = static_cast<std::uintmax_t>(in.gcount());
     if (got != std::min<std::uintmax_t>(size, head.size())) return std::nullopt;
-    if (got < head.size() || std::string_view(head.data(), head.size()) != kMagic) {
+    if (got < kMagic.size() || std::string_view(head.data(), kMagic.size()) != kMagic) {
         return std::string("not an SQLite database");
     }
     // The smallest page SQLite writes is 512 bytes.
     if (size < 512) return std::string("an SQLite header without its first page");
+    // The write and read versions: 1 for a rollback journal, 2 for WAL. SQLite opens a file of a
+    // higher write version read-only, which would keep the game from ever saving again.
+    for (const std::size_t at : {std::size_t{18}, std::size_t{19}}) {
+        const int version = static_cast<unsigned char>(head[at]);
+        if (version != 1 && version != 2) {
+            return "file format version " + std::to_string(version) + " at byte " + std::to_string(at) +
+                   ", where SQLite writes 1 or 2";
+        }
+    }
     return std::nullopt;
 }
 
@@ -290,9 +299,14 @@ std::string uriPath(const std::string& path) {
 
 enum class Verdict { Ours, Fresh, Damaged, Failed };
 
+/// An error that the file's bytes caused, as opposed to the file system refusing: corruption, a
+/// file that is not a database, and the plain error SQLite gives for a format it does not read
+/// (a schema format number from the future, say). Our own statements are fixed and correct, so a
+/// plain error while examining a file comes from the file.
 bool isDamageCode(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
+           primary == SQLITE_FORMAT;
 }
 
 /// The quick check reports a page it could not get as "... error code=N"; true when any N is an

@@ -13,9 +13,12 @@
 //
 // A record that cannot be opened for writing (a read-only folder or mount, a full disk) is read
 // read-only: the game can resume it, and every flush tries again to open it for writing, so the
-// changes kept in memory reach it once it can be written. A record that exists but cannot be
-// read at all is never written over during that run. A flush that fails keeps its changes
-// pending for the next flush, and saving() tells the game that progress is not reaching disk.
+// changes kept in memory reach it once it can be written. Those changes are the player's choice
+// made with the saved game in view (resuming it, or a new game started instead of resuming), so
+// they are written over it. A record that exists but cannot be read at all is never written
+// over during that run: no game played then was chosen over it, and the next run offers it. A
+// flush that fails keeps its changes pending for the next flush, and saving() tells the game
+// that progress is not reaching disk.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <cstddef>
 #include <stdexcept>
 
 namespace tw::test {
@@ -50,7 +50,7 @@ struct File {
     std::string* name;  // owned; empty for temporary files
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-static_assert(sizeof(File) % alignof(std::max_align_t) == 0 || alignof(File) <= 8);
+static_assert(sizeof(File) % alignof(std::max_align_t) == 0, "the real file that follows must be aligned");
 
 File* own(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
 const sqlite3_io_methods* realMethods(sqlite3_file* file) { return own(file)->real()->pMethods; }
