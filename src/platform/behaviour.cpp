@@ -148,7 +148,8 @@ public:
 
     /// `given` is the symbol's params overlaid by the placement's; `origin` says where each came from.
     Params resolve(const ParamMap& given, const Origins& origin) const {
-        for (const auto& [name, value] : given) {
+        for (const auto& entry : given) {
+            const std::string& name = entry.first;
             const bool declared = std::any_of(b_.params.begin(), b_.params.end(),
                                               [&](const ParamDecl& d) { return d.name == name; });
             if (declared) continue;
@@ -327,8 +328,8 @@ void bindParams(const ContentSet& content, const BehaviourRegistry& registry, co
         } else {
             // Values the symbol gives for every placement must be declared and typed even where
             // the symbol is not placed anywhere yet.
-            for (const auto& [param, value] : given) {
-                (void)value;
+            for (const auto& entry : given) {
+                const std::string& param = entry.first;
                 const bool declared = std::any_of(b->params.begin(), b->params.end(),
                                                   [&](const ParamDecl& d) { return d.name == param; });
                 if (!declared) check.resolve(given, origin);  // throws, naming the parameter
