@@ -4,6 +4,7 @@
 #include <string>
 
 #include "inventory/catalogue.h"
+#include "inventory/drag.h"
 #include "platform/log.h"
 #include "shell/ads.h"
 
@@ -40,6 +41,8 @@ void InventoryBar::reset(bool keepDragStart) {
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;
+    anothermov = {};
+    removed = false;
     valx = keepDragStart ? keepX : 0;
     valy = keepDragStart ? keepY : 0;
     // DragClip is not a per-game field: the entry of "main" clears it.
@@ -85,6 +88,7 @@ void InventoryBar::inventrys() {
         e.setFocusExcluded(s, true);
         if (SlotState* st = e.state<SlotState>(s)) st->id = id;
     }
+    if (!removed) connectSlots(e);
 }
 
 void InventoryBar::restore() {
