@@ -118,6 +118,22 @@ void InventoryBar::restore() {
             repaired = true;
         }
     }
+    // - an item is in the bar exactly while it has been taken and is not gone for good: one
+    //   used whose effect waits for the end of its target's animation (the wine bottle until
+    //   its glass is filled, the mirror until the light has turned) comes back, and one whose
+    //   effect is recorded but whose removal was cut leaves.
+    for (const Item& it : catalogue()) {
+        if (it.taken.empty()) continue;
+        const auto at = std::find(held.begin(), held.end(), it.id);
+        const bool gone = goneForGood(v, it);
+        if (at != held.end() && gone) {
+            held.erase(at);
+            repaired = true;
+        } else if (at == held.end() && !gone && v.integer(shell::keyNamed(it.taken), 1, 1)) {
+            held.push_back(it.id);
+            repaired = true;
+        }
+    }
     for (const StackedItem& s : stackedItems()) {
         int taken = 0, placed = 0;
         for (int n = 1; n <= 4; ++n) {
