@@ -201,6 +201,8 @@ void allremovedfuns(Engine& e) {
         e.setHandCursor(slot, false);
         e.unlisten(slot, PointerEventType::Press, pannalscontentclicks);
     }
+    // The bar as a whole shows the hand too; with no slot left to press, it no longer does.
+    e.setHandCursor(s.control("pannals"), false);
     e.unlistenStage(PointerEventType::Release, hitfunscheck);
     s.bar.removed = true;
 }
