@@ -230,6 +230,25 @@ void Icon_Fun(Engine& e) {
     if (const ClipId view = stillOpen(s, "Clip5.mv30"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
+bool writeFullSets(shell::MyVar& v) {
+    struct Set {
+        shell::Key (*places)(int);
+        int count;
+        shell::Key done;
+    };
+    const Set sets[] = {{shell::keys::wheelHitted, 4, shell::keys::Wheels_hitted},
+                        {shell::keys::roundHitted, 5, shell::keys::Rounds_hitted},
+                        {shell::keys::iconHitted, 3, shell::keys::Icons_hitted}};
+    bool wrote = false;
+    for (const Set& set : sets) {
+        if (allTrue(v, set.places, set.count) && !v.isTrue(set.done)) {
+            v.setBool(set.done, true);
+            wrote = true;
+        }
+    }
+    return wrote;
+}
+
 void WinebottleFun(Engine& e) {
     shell::Ads& s = shell::ads(e);
     if (allTrue(s.myVar, shell::keys::winebottleHitted, 4)) {

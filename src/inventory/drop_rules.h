@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "shell/my_var.h"
 
 namespace tw::inventory {
 
@@ -79,5 +80,9 @@ void Round_Fun(platform::Engine& engine);
 void Icon_Fun(platform::Engine& engine);
 /// After a glass is filled: the wine bottle back to the bar, or away for good after the fourth.
 void WinebottleFun(platform::Engine& engine);
+
+/// The flags of the completion checks for the sets the record shows full, written when a stop
+/// came between the last placement and its check (not flushed). True when one was written.
+bool writeFullSets(shell::MyVar& record);
 
 }  // namespace tw::inventory

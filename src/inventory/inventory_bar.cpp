@@ -5,6 +5,7 @@
 
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
+#include "inventory/drop_rules.h"
 #include "platform/log.h"
 #include "shell/ads.h"
 
@@ -158,6 +159,12 @@ void InventoryBar::restore() {
             held.erase(at);
             repaired = true;
         }
+    }
+
+    // - a set filled by its last placement whose check, 100 ms later, never ran is complete.
+    if (writeFullSets(v)) {
+        platform::trace("INVENTORY", "a full set's flag written after a stop before its check");
+        v.flush();
     }
 
     v.valueArr = held;
