@@ -94,6 +94,8 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     }
 
     if (const StackedItem* st = stacked(id)) {
+        // One piece is on the pointer: the count its pickup flight carried does not go with it.
+        e.setText(e.child(e.child(called, "md" + std::to_string(id)), "stext"), "");
         if (countOf(s.myVar, st->count) >= 1) {
             bar.takeOne(id);
             if (countOf(s.myVar, st->count) == 0) e.setVisible(ev.listener, false);
