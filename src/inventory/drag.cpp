@@ -113,9 +113,10 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
 
 void guardRelease(Engine& e) {
     shell::ads(e).bar.abcdefgh = true;
-    // boolabcdstru
-    e.after(kReleaseGuardMs, [](Engine& en) { shell::ads(en).bar.abcdefgh = false; });
+    e.after(kReleaseGuardMs, boolabcdstru);
 }
+
+void boolabcdstru(Engine& e) { shell::ads(e).bar.abcdefgh = false; }
 
 void hitfunscheck(Engine& e, const PointerEvent&) {
     shell::Ads& s = shell::ads(e);

@@ -28,8 +28,9 @@ void hitfunscheck(platform::Engine& engine, const platform::PointerEvent& event)
 /// Press on the examine panel's close button.
 void btncloserfuns(platform::Engine& engine, const platform::PointerEvent& event);
 
-/// The release guard: set now, cleared after kReleaseGuardMs (boolabcdstru).
+/// The release guard: set now, cleared by boolabcdstru after kReleaseGuardMs.
 void guardRelease(platform::Engine& engine);
+void boolabcdstru(platform::Engine& engine);
 /// The use ending of a single item: it leaves the bar and the bar closes up. `keepLock`: a target
 /// animation has started and gives input back at its own end.
 void coomonremo(platform::Engine& engine, bool keepLock);
@@ -42,6 +43,9 @@ void stackedEndingStart(platform::Engine& engine);
 /// The stacked removal after a place flag is written (TabletTakeFun, GlassTakeFun,
 /// WheelTakeFun): keeps the slot with its count, or takes it out of the bar.
 void stackedTakeFun(platform::Engine& engine, int item);
+inline void TabletTakeFun(platform::Engine& engine) { stackedTakeFun(engine, 3); }
+inline void GlassTakeFun(platform::Engine& engine) { stackedTakeFun(engine, 9); }
+inline void WheelTakeFun(platform::Engine& engine) { stackedTakeFun(engine, 10); }
 /// The end of the game: navigation, pause and every slot stop reacting, for good.
 void allremovedfuns(platform::Engine& engine);
 
