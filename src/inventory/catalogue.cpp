@@ -6,32 +6,34 @@ namespace {
 using K = ItemKind;
 namespace keys = shell::keys;
 
+// Id, name, kind, panel frame, taken flag, gone flag. The holders a piece fills carry the
+// target's numbers: round2 fills holder 1, so its gone flag is round1_hitted.
 constexpr std::array<Item, kItemCount> kItems{{
-    {1, "winebottle", K::Single, 0},
-    {2, "cloth1", K::Single, 0},
+    {1, "winebottle", K::Single, 0, "winebottleNum", ""},
+    {2, "cloth1", K::Single, 0, "cloth1Num", "cloth1_hitted"},
     {3, "tablet", K::Stacked, 0},
-    {4, "remote1", K::Single, 0},
-    {5, "hammer", K::Single, 0},
-    {6, "round1", K::Single, 0},
-    {7, "mobile1", K::Examined, 4},
-    {8, "paper1", K::Examined, 2},
+    {4, "remote1", K::Single, 0, "remote1Num", "remote1_hitted"},
+    {5, "hammer", K::Single, 0, "hammerNum", "hammer_hitted"},
+    {6, "round1", K::Single, 0, "round1Num", "round3_hitted"},
+    {7, "mobile1", K::Examined, 4, "mobile1Num", "MobileDone"},
+    {8, "paper1", K::Examined, 2, "paper1Num", "NewsensDone"},
     {9, "glass", K::Stacked, 0},
     {10, "wheel", K::Stacked, 0},
-    {11, "mirror1", K::Single, 0},
-    {12, "key1", K::Single, 0},
-    {13, "icon1", K::Single, 0},
-    {14, "round2", K::Single, 0},
-    {15, "round3", K::Single, 0},
-    {16, "piece1", K::Single, 0},
-    {17, "piece2", K::Examined, 3},
-    {18, "screwdriver", K::Single, 0},
-    {19, "icon2", K::Single, 0},
-    {20, "colorframe", K::Single, 0},
-    {21, "round4", K::Single, 0},
-    {22, "round5", K::Single, 0},
-    {23, "rod", K::Examined, 5},
-    {24, "rod1", K::Single, 0},
-    {25, "icon3", K::Single, 0},
+    {11, "mirror1", K::Single, 0, "mirror1Num", "mirror1_hitted"},
+    {12, "key1", K::Single, 0, "key1Num", "key1_hitted"},
+    {13, "icon1", K::Single, 0, "icon1Num", "icon2_hitted"},
+    {14, "round2", K::Single, 0, "round2Num", "round1_hitted"},
+    {15, "round3", K::Single, 0, "round3Num", "round2_hitted"},
+    {16, "piece1", K::Single, 0, "piece1Num", "piece1_hitted"},
+    {17, "piece2", K::Examined, 3, "piece2Num", "screwdriverNum"},
+    {18, "screwdriver", K::Single, 0, "screwdriverNum", "screwdriver_hitted"},
+    {19, "icon2", K::Single, 0, "icon2Num", "icon1_hitted"},
+    {20, "colorframe", K::Single, 0, "colorframeNum", "colorframe_hitted"},
+    {21, "round4", K::Single, 0, "round4Num", "round4_hitted"},
+    {22, "round5", K::Single, 0, "round5Num", "round5_hitted"},
+    {23, "rod", K::Examined, 5, "rodNum", "rod1Num"},
+    {24, "rod1", K::Single, 0, "rod1Num", "rod1_hitted"},
+    {25, "icon3", K::Single, 0, "icon3Num", "icon3_hitted"},
 }};
 
 // The tablet of drawer draw3 (spot 4) and the wheel of box1 in mv11 (spot 1) have their taken
@@ -46,6 +48,18 @@ const std::array<StackedItem, 3> kStacked{{
 }  // namespace
 
 const std::array<Item, kItemCount>& catalogue() { return kItems; }
+
+bool goneForGood(const shell::MyVar& v, const Item& it) {
+    if (it.id == 1) {
+        for (int n = 1; n <= 4; ++n) {
+            if (!v.isTrue(shell::keys::winebottleHitted(n))) return false;
+        }
+        return true;
+    }
+    if (it.gone.empty()) return false;
+    const shell::Key key = shell::keyNamed(it.gone);
+    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
+}
 
 const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/my_var.h"
 #include "shell/save_keys.h"
 
 namespace tw::inventory {
@@ -21,7 +22,16 @@ struct Item {
     std::string_view name;
     ItemKind kind = ItemKind::Single;
     int panelFrame = 0;  ///< examined items: the examine panel's frame; 0 otherwise
+    /// Single and examined items: the taken flag of the item's spot (a number 0/1), and the flag
+    /// that records the item gone from the bar for good (used on its target, or taken away by
+    /// the puzzle it served). Empty for the stacked items; the wine bottle is gone once all four
+    /// glasses are filled.
+    std::string_view taken;
+    std::string_view gone;
 };
+
+/// The record says the item has left the bar for good.
+bool goneForGood(const shell::MyVar& record, const Item& item);
 
 inline constexpr int kItemCount = 25;
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "inventory/catalogue.h"
+#include "inventory/drag.h"
+#include "inventory/drop_rules.h"
 #include "platform/log.h"
 #include "shell/ads.h"
 
@@ -40,6 +42,8 @@ void InventoryBar::reset(bool keepDragStart) {
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;
+    anothermov = {};
+    removed = false;
     valx = keepDragStart ? keepX : 0;
     valy = keepDragStart ? keepY : 0;
     // DragClip is not a per-game field: the entry of "main" clears it.
@@ -85,6 +89,7 @@ void InventoryBar::inventrys() {
         e.setFocusExcluded(s, true);
         if (SlotState* st = e.state<SlotState>(s)) st->id = id;
     }
+    if (!removed) connectSlots(e);
 }
 
 void InventoryBar::restore() {
@@ -114,6 +119,22 @@ void InventoryBar::restore() {
             repaired = true;
         }
     }
+    // - an item is in the bar exactly while it has been taken and is not gone for good: one
+    //   used whose effect waits for the end of its target's animation (the wine bottle until
+    //   its glass is filled, the mirror until the light has turned) comes back, and one whose
+    //   effect is recorded but whose removal was cut leaves.
+    for (const Item& it : catalogue()) {
+        if (it.taken.empty()) continue;
+        const auto at = std::find(held.begin(), held.end(), it.id);
+        const bool gone = goneForGood(v, it);
+        if (at != held.end() && gone) {
+            held.erase(at);
+            repaired = true;
+        } else if (at == held.end() && !gone && v.integer(shell::keyNamed(it.taken), 1, 1)) {
+            held.push_back(it.id);
+            repaired = true;
+        }
+    }
     for (const StackedItem& s : stackedItems()) {
         int taken = 0, placed = 0;
         for (int n = 1; n <= 4; ++n) {
@@ -138,6 +159,12 @@ void InventoryBar::restore() {
             held.erase(at);
             repaired = true;
         }
+    }
+
+    // - a set filled by its last placement whose check, 100 ms later, never ran is complete.
+    if (writeFullSets(v)) {
+        platform::trace("INVENTORY", "a full set's flag written after a stop before its check");
+        v.flush();
     }
 
     v.valueArr = held;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -39,7 +40,9 @@ public:
     /// (once a game, at the first scene entry). No flight, no closing rule, no input change.
     /// Repairs what a stop during a flight can leave behind; see the definition.
     void restore();
-    /// Slot set-up on every scene entry: each slot out of the focus order with its id.
+    /// Slot set-up on every scene entry: each slot out of the focus order with its id, and the
+    /// slots and the examine panel's close button connected (until the game's end tears them
+    /// down, see allremovedfuns).
     void inventrys();
     /// The per-game reset of the fields below; `keepDragStart` keeps valx and valy.
     void reset(bool keepDragStart);
@@ -75,6 +78,10 @@ public:
     /// The slot of an item (md<id> in the bar's content); invalid off the scene screens.
     platform::ClipId slot(int id) const;
     bool holds(int id) const;
+    /// Removes an item's entries from both lists and saves; true when it was held.
+    bool dropEntry(int id);
+    /// The sound hook; plays nothing.
+    void playSound(std::string_view) {}
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
     int total = 25;               ///< number of item slots
@@ -82,7 +89,9 @@ public:
     bool abcdefgh = false;        ///< a released item has just been handled
     int i = 0;
     int a = 0;
-    int ans = 0;
+    int ans = 0;                  ///< the item of the pressed slot
+    platform::ClipId anothermov;  ///< the slot that was pressed
+    bool removed = false;         ///< the game's end has torn the bar's input down
     int valx = 0;                 ///< where the last drag began
     int valy = 0;
     bool DragClip = false;        ///< the examine panel is open; cleared at each entry of "main"
@@ -91,8 +100,6 @@ private:
     platform::ClipId content() const;
     platform::ClipId anchor(int position) const;
     void saveList();
-    /// Removes an item's entries from both lists and saves; true when it was held.
-    bool dropEntry(int id);
     /// The closing rule's row for the item holds in what the shell shows now.
     bool closingHolds(int id) const;
     /// Writes the row's flag and plays its container from the closing label.

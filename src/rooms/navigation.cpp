@@ -114,6 +114,10 @@ void SceneNavigation::connectArrows() {
     for (int i = 0; i < 4; ++i) platform::armButton(ads_.engine, ads_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
+void SceneNavigation::disconnectArrows() {
+    for (int i = 0; i < 4; ++i) ads_.engine.unlisten(ads_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
+}
+
 void SceneNavigation::sceneEntry(int frame) {
     Engine& e = ads_.engine;
     e.stop(ads_.root());

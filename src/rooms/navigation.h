@@ -64,6 +64,9 @@ public:
     void sceneEntry(int frame);
     /// Connects the arrows' press handlers.
     void connectArrows();
+    /// The four arrows stop taking presses (the game's end); nothing connects them again but a
+    /// later scene entry.
+    void disconnectArrows();
 
 private:
     void move(int step);

@@ -49,6 +49,7 @@ void picked(Engine& e, const PointerEvent& ev) {
     v.flush();
 
     platform::disarmButton(e, self, armedOn(item), picked);
+    if (const int out = p.integer("removes"); out != 0) s.bar.takeOut(out);
     e.setVisible(self, false);
     if (!p.text("copy").empty()) e.setVisible(nearest(e, self, p.text("copy")), false);
     if (inventory::stacked(item)) {
@@ -79,7 +80,8 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
                       {"done", ParamType::RecordKey, std::string()},
                       {"needs", ParamType::Texts, std::vector<std::string>{}},
                       {"closing", ParamType::Bool, false},
-                      {"copy", ParamType::Text, std::string()}}});
+                      {"copy", ParamType::Text, std::string()},
+                      {"removes", ParamType::Int, 0}}});
 }
 
 }  // namespace tw::views

@@ -1,0 +1,213 @@
+#include "inventory/drag.h"
+
+#include <string>
+
+#include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
+#include "platform/controls.h"
+#include "shell/ads.h"
+
+namespace tw::inventory {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+namespace {
+
+ClipId flying(Engine& e) { return shell::ads(e).control("called"); }
+
+int countOf(const shell::MyVar& v, shell::Key key) { return v.integer(key, -1000, 1000).value_or(0); }
+
+/// The item id in a slot's name: the digits after "md".
+int idFromName(std::string_view name) {
+    if (name.size() < 3 || name.substr(0, 2) != "md") return 0;
+    int id = 0;
+    for (char c : name.substr(2)) {
+        if (c < '0' || c > '9') return 0;
+        id = id * 10 + (c - '0');
+        if (id > 1000) return 0;
+    }
+    return id;
+}
+
+/// The pointer back, the flying item no longer following it, the release no longer heard.
+void endDrag(Engine& e) {
+    e.setSystemPointerVisible(true);
+    e.stopDrag();
+    e.unlistenStage(PointerEventType::Release, hitfunscheck);
+}
+
+void openPanel(Engine& e, const Item& it) {
+    shell::Ads& s = shell::ads(e);
+    // The view stays open on screen, but a restart no longer reopens it (not flushed here).
+    s.myVar.setBool(shell::keys::mClipPressed, false);
+    s.bar.DragClip = true;
+    const ClipId panel = s.control("panel");
+    e.setPosition(panel, kPanelOpenX, kPanelOpenY);
+    e.gotoAndStop(panel, it.panelFrame);
+    s.bar.coomonboo = false;
+}
+
+}  // namespace
+
+void connectSlots(Engine& e) {
+    shell::Ads& s = shell::ads(e);
+    for (int id = 1; id <= s.bar.total; ++id) {
+        const ClipId slot = s.bar.slot(id);
+        if (e.valid(slot)) platform::armButton(e, slot, PointerEventType::Press, pannalscontentclicks);
+    }
+    platform::armButton(e, e.child(s.control("panel"), "btn"), PointerEventType::Press, btncloserfuns);
+    platform::passPresses(e, flying(e));
+}
+
+void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
+    shell::Ads& s = shell::ads(e);
+    InventoryBar& bar = s.bar;
+    bar.playSound("Button");
+    if (bar.coomonboo) return;
+    const int id = idFromName(e.name(ev.listener));
+    const Item* it = item(id);
+    if (!it) return;
+
+    bar.coomonboo = true;
+    bar.anothermov = ev.listener;
+    bar.ans = id;
+    const ClipId called = flying(e);
+    if (SlotState* fs = e.state<SlotState>(called)) {
+        const SlotState* ss = e.state<SlotState>(ev.listener);
+        fs->id = ss ? ss->id : id;
+    }
+    e.gotoAndStop(called, id);
+    const platform::Point pick = e.globalToLocal(e.parent(called), ev.stage);
+    bar.valx = static_cast<int>(pick.x);
+    bar.valy = static_cast<int>(pick.y);
+    e.setScale(called, 1, 1);
+
+    if (it->kind == ItemKind::Examined) {
+        const int shown = e.currentFrame(s.control("panel"));
+        if (shown == 1 || shown == it->panelFrame) {
+            openPanel(e, *it);
+            return;
+        }
+    }
+
+    if (const StackedItem* st = stacked(id)) {
+        // One piece is on the pointer: the count its pickup flight carried does not go with it.
+        e.setText(e.child(e.child(called, "md" + std::to_string(id)), "stext"), "");
+        if (countOf(s.myVar, st->count) >= 1) {
+            bar.takeOne(id);
+            if (countOf(s.myVar, st->count) == 0) e.setVisible(ev.listener, false);
+        }
+    } else {
+        e.setVisible(ev.listener, false);
+    }
+    e.setSystemPointerVisible(false);
+    e.setAlpha(called, 1);
+    e.setVisible(called, true);
+    e.startDrag(called, true);
+    s.DisabledFun();
+    e.listenStage(PointerEventType::Release, hitfunscheck);
+}
+
+void guardRelease(Engine& e) {
+    shell::ads(e).bar.abcdefgh = true;
+    e.after(kReleaseGuardMs, boolabcdstru);
+}
+
+void boolabcdstru(Engine& e) { shell::ads(e).bar.abcdefgh = false; }
+
+void hitfunscheck(Engine& e, const PointerEvent&) {
+    shell::Ads& s = shell::ads(e);
+    InventoryBar& bar = s.bar;
+    if (bar.abcdefgh) return;
+    if (const DropRule* rule = matchingRule(e, bar.ans)) {
+        applyRule(e, *rule);
+        guardRelease(e);
+        return;
+    }
+    if (stacked(bar.ans)) bar.giveOneBack(bar.ans);
+    allhidefun(e);
+    guardRelease(e);
+    s.EnabledFun();
+}
+
+void coomonremo(Engine& e, bool keepLock) {
+    shell::Ads& s = shell::ads(e);
+    InventoryBar& bar = s.bar;
+    bar.playSound("Button");
+    endDrag(e);
+    e.setX(flying(e), InventoryBar::kParkAfterDrag);
+    bar.coomonboo = false;
+    bar.dropEntry(bar.ans);
+    // Parked where a used item goes; it stays hidden.
+    e.setX(bar.slot(bar.ans), InventoryBar::kParkUsed);
+    bar.funloop(std::nullopt, keepLock);
+}
+
+void allhidefun(Engine& e) {
+    shell::Ads& s = shell::ads(e);
+    endDrag(e);
+    s.bar.coomonboo = false;
+    e.tween(flying(e), {.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
+            platform::Ease::SineIn, showobjects);
+}
+
+void showobjects(Engine& e) {
+    shell::Ads& s = shell::ads(e);
+    e.setX(flying(e), InventoryBar::kParkAfterDrag);
+    for (int id = 1; id <= s.bar.total; ++id) e.setVisible(s.bar.slot(id), true);
+}
+
+void stackedEndingStart(Engine& e) {
+    endDrag(e);
+    e.setAlpha(flying(e), 0);
+}
+
+void stackedTakeFun(Engine& e, int id) {
+    const StackedItem* st = stacked(id);
+    if (!st) return;
+    shell::Ads& s = shell::ads(e);
+    shell::MyVar& v = s.myVar;
+    bool allPlaced = true;
+    for (int n = 1; n <= 4; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
+    if (countOf(v, st->count) > 0 && !allPlaced) {
+        // Pieces remain and a place is free: the slot stays with its count.
+        s.EnabledFun();
+        allhidefun(e);
+        return;
+    }
+    if (!allPlaced) allhidefun(e);
+    e.setX(s.bar.slot(id), InventoryBar::kParkTaken);
+    s.bar.dropEntry(id);
+    s.bar.coomonboo = false;
+    e.setVisible(e.child(flying(e), "md" + std::to_string(id)), false);
+    s.bar.funloop(std::nullopt);
+}
+
+void btncloserfuns(Engine& e, const PointerEvent&) {
+    shell::Ads& s = shell::ads(e);
+    s.bar.DragClip = false;
+    const ClipId panel = s.control("panel");
+    e.setPosition(panel, kPanelClosedX, kPanelClosedY);
+    e.gotoAndStop(panel, 1);
+}
+
+void allremovedfuns(Engine& e) {
+    shell::Ads& s = shell::ads(e);
+    s.clock.stop();
+    s.nav.disconnectArrows();
+    e.unlisten(s.control("pause_btn"), PointerEventType::Press, shell::GameClock::pausePressed);
+    for (int id = 1; id <= s.bar.total; ++id) {
+        const ClipId slot = s.bar.slot(id);
+        e.setHandCursor(slot, false);
+        e.unlisten(slot, PointerEventType::Press, pannalscontentclicks);
+    }
+    // The bar as a whole shows the hand too; with no slot left to press, it no longer does.
+    e.setHandCursor(s.control("pannals"), false);
+    e.unlistenStage(PointerEventType::Release, hitfunscheck);
+    s.bar.removed = true;
+}
+
+}  // namespace tw::inventory

@@ -1,0 +1,169 @@
+// The inventory where a scenario of the game cannot reach: the drop rules as data, the rules
+// whose targets live in other views played on stand-ins for them (inventory_fixture/), the
+// game's end tearing the bar's input down, and the completion checks run with their view closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "inventory/catalogue.h"
+#include "inventory/drag.h"
+#include "inventory/drop_rules.h"
+#include "platform/scenario.h"
+#include "shell/ads.h"
+#include "shell/save_keys.h"
+#include "support/temp_dir.h"
+
+namespace tw::test {
+namespace {
+
+using namespace platform;
+
+// A typo in a rule's key would only show when that rule is first played; the table is checked
+// whole instead.
+TEST(DropRules, RowsAreInTableOrderForKnownItemsAndNameOnlyKeysOfTheRecord) {
+    int row = 0;
+    for (const inventory::DropRule& r : inventory::dropRules()) {
+        EXPECT_EQ(r.row, ++row);
+        EXPECT_NE(inventory::item(r.item), nullptr) << "row " << r.row;
+        for (const inventory::Need& n : r.needs) {
+            if (n.want != inventory::Need::None) {
+                EXPECT_TRUE(shell::isRecordKey(n.key)) << "row " << r.row << ": " << n.key;
+            }
+        }
+        bool ends = false;
+        for (const inventory::Step& s : r.steps) {
+            if (s.op == inventory::Step::Write) {
+                EXPECT_TRUE(shell::isRecordKey(s.arg)) << "row " << r.row << ": " << s.arg;
+            }
+            if (s.op == inventory::Step::Play) {
+                EXPECT_FALSE(s.label.empty()) << "row " << r.row;
+            }
+            ends = ends || s.op == inventory::Step::Use || s.op == inventory::Step::StackedTake;
+        }
+        // Every rule spends the item: used up, or one piece placed.
+        EXPECT_TRUE(ends) << "row " << r.row;
+    }
+}
+
+TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
+    for (const inventory::Item& it : inventory::catalogue()) {
+        if (it.kind == inventory::ItemKind::Stacked) continue;
+        EXPECT_TRUE(shell::isRecordKey(it.taken)) << it.name;
+        if (it.id != 1) {
+            EXPECT_TRUE(shell::isRecordKey(it.gone)) << it.name;
+        }
+    }
+}
+
+class InventoryGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppOptions o;
+        o.contentDir = TW_CONTENT_DIR;
+        o.saveDir = save_.str();
+        auto loaded = App::load({shell::gameModule()}, o);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
+        runner_ = std::make_unique<ScenarioRunner>(*app_);
+        run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
+    }
+    void run(const std::string& text) {
+        std::ostringstream out;
+        ASSERT_EQ(runner_->run(std::get<Script>(parseScript(text, "steps.scn")), out), 0) << out.str();
+    }
+    Engine& engine() { return *app_->engine(); }
+    shell::Ads& ads() { return shell::ads(engine()); }
+
+private:
+    TempDir save_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<ScenarioRunner> runner_;
+};
+
+TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {
+    run("set record valueStoredArr [2,9]\nset record cloth1Num 1\nset record glass1Num 1\nset record glass2Num 1\n"
+        "set record GlassCount 2\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n"
+        "press pannals.content.md9\nexpect input locked\nrelease\nwait 200\nexpect input unlocked\n");
+    inventory::allremovedfuns(engine());
+    EXPECT_FALSE(ads().clock.running());
+    run("expect pannals.content.md9 hand off\nexpect pannals.content.md2 hand off\n"
+        "press pannals.content.md9\nexpect input unlocked\nexpect pointer shown\nexpect record GlassCount 2\nrelease\n"
+        "click pannals.content.md2\nexpect pannals.content.md2 visible\n"
+        "click Right_btn\nwait 400\nexpect screen main\n"
+        "click pause_btn\nexpect pause_btn label running\n");
+}
+
+TEST_F(InventoryGame, CompletionChecksWriteTheirFlagOnceTheSetIsFullWithTheViewClosed) {
+    struct Case {
+        void (*check)(Engine&);
+        shell::Key (*places)(int);
+        int count;
+        shell::Key done;
+    };
+    const Case cases[] = {
+        {inventory::Wheel_Fun, shell::keys::wheelHitted, 4, shell::keys::Wheels_hitted},
+        {inventory::Round_Fun, shell::keys::roundHitted, 5, shell::keys::Rounds_hitted},
+        {inventory::Icon_Fun, shell::keys::iconHitted, 3, shell::keys::Icons_hitted},
+    };
+    shell::MyVar& v = ads().myVar;
+    for (const Case& c : cases) {
+        for (int n = 1; n < c.count; ++n) v.setBool(c.places(n), true);
+        c.check(engine());
+        EXPECT_FALSE(v.isTrue(c.done)) << c.done.name << " with one place free";
+        v.setBool(c.places(c.count), true);
+        c.check(engine());
+        EXPECT_TRUE(v.isTrue(c.done)) << c.done.name;
+    }
+    EXPECT_TRUE(engine().errors().empty());
+}
+
+// The game's content with the views that hold the other rules' targets replaced by stand-ins
+// (inventory_fixture/targets.json); each script of that folder plays on it.
+class StandInTargets : public ::testing::TestWithParam<std::string> {};
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_P(StandInTargets, PlaysGreen) {
+    namespace fs = std::filesystem;
+    TempDir save;
+    TempDir content;
+    fs::copy(TW_CONTENT_DIR, content.str(), fs::copy_options::recursive);
+    fs::copy_file(TW_TESTS_DIR "/inventory_fixture/targets.json", fs::path(content.str()) / "walls/fixture_targets.json");
+    const std::pair<const char*, const char*> views[] = {
+        {"f1", "13"}, {"f2", "22"}, {"f3", "25"}, {"f4", "30"}, {"f4", "34"}};
+    for (const auto& [wall, view] : views) {
+        const fs::path file = fs::path(content.str()) / "walls" / (std::string(wall) + ".json");
+        std::string text = readFile(file);
+        const std::string from = std::string("{\"symbol\": \"View") + view + "\", \"name\": \"mv" + view + "\"}";
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << "the placement of mv" << view << " in " << file;
+        text.replace(at, from.size(), std::string("{\"symbol\": \"FixView") + view + "\", \"name\": \"mv" + view + "\"}");
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    AppOptions o;
+    o.contentDir = content.str();
+    o.saveDir = save.str();
+    auto loaded = App::load({shell::gameModule()}, o);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+    auto script = loadScript(GetParam());
+    ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
+    ScenarioRunner runner(*std::get<std::unique_ptr<App>>(loaded));
+    std::ostringstream out;
+    EXPECT_EQ(runner.run(std::get<Script>(script), out), 0) << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StandInTargets,
+                         ::testing::Values(TW_TESTS_DIR "/inventory_fixture/holders.scn",
+                                           TW_TESTS_DIR "/inventory_fixture/targets.scn",
+                                           TW_TESTS_DIR "/inventory_fixture/mirror.scn"),
+                         [](const auto& test) { return std::filesystem::path(test.param).stem().string(); });
+
+}  // namespace
+}  // namespace tw::test
