@@ -5,7 +5,8 @@
 //
 // Each lane is a save folder of its own, played by one game process after another, each killed
 // after a random delay (a fifth of them within the first milliseconds, where the record is opened
-// and damaged files are moved aside; every eighth run starts on a planted damaged record). The
+// and damaged files are moved aside; every eighth run starts on a planted damaged record, unless
+// the last one planted is still being moved aside). The
 // game process is a fork of the lane with the content already loaded; it runs the same App and
 // scenario runner as the game's executable, with an observing SQLite VFS that notes in a journal
 // the record each transaction carries ("B", before its first WAL write), that transaction's commit
@@ -84,10 +85,12 @@ void note(const std::string& head, const Record* record) {
 /// Sees every write and sync of the -wal file. A WAL frame header is written on its own, 24
 /// bytes; bytes 4 to 7 hold the record's size in pages after a commit, 0 in other frames.
 void watchWal(const std::string&, const void* bytes, int size, long long offset) {
-    if (offset < 0) {  // a sync
-        if (commitWritten) note("C", nullptr);
-        if (commitWritten) inTransaction = false;
-        commitWritten = false;
+    if (offset < 0) {  // a sync: after the commit frame, the transaction is durable
+        if (commitWritten) {
+            note("C", nullptr);
+            inTransaction = false;
+            commitWritten = false;
+        }
         return;
     }
     if (!inTransaction) {
