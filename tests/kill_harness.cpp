@@ -249,11 +249,13 @@ struct Figures {
     long crashes = 0;            // game processes that ended before their kill
     long duringBoot = 0;         // kills before the title page was reached
     long duringTransaction = 0;  // kills between a transaction's first WAL write and its sync
+    long movesCutShort = 0;      // kills in the middle of moving a damaged record aside
 
     void add(const Figures& o) {
         crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
+        movesCutShort += o.movesCutShort;
         kills += o.kills;
         damaged += o.damaged;
         lostFlushedWrites += o.lostFlushedWrites;
@@ -394,6 +396,7 @@ private:
         // Every planted file stays somewhere in the save folder, byte for byte, and a boot
         // finishes moving them aside.
         const bool leftovers = plantedLeftovers();
+        f.movesCutShort += fs::exists(save() / "tarrowind.db.moving-aside");
         if (!planted_.empty()) {
             if (!allPlantedFilesKept()) {
                 log_ << "kill " << f.kills << ": a planted damaged file is missing\n";
@@ -546,7 +549,7 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
-                << f.duringTransaction << ' ' << f.crashes << '\n'
+                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -571,7 +574,7 @@ int main(int argc, char** argv) {
         std::istringstream in(text);
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
-            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes;
+            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort;
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (rest.size() > 1) std::cout << "lane " << i << ":" << rest;
         total.add(f);
@@ -581,6 +584,7 @@ int main(int argc, char** argv) {
     const bool failed = total.damaged != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
                         total.plantedKept != total.planted || total.kills != options->kills;
     std::cout << "killed while booting " << total.duringBoot << ", inside a transaction " << total.duringTransaction
+              << ", while moving a damaged record aside " << total.movesCutShort
               << "; game processes that ended before their kill " << total.crashes << "\n";
     std::cout << "boots checked " << total.boots << " (" << total.badBoots << " wrong), commits seen " << total.commits
               << ", planted damaged records " << total.planted << " (all files kept: " << total.plantedKept << ")\n";
