@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code error;
     const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
     folder = base / ("tw-fuzz-store-" + std::to_string(getpid()));
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
     tw::platform::setTraceSink([](std::string_view) {});
     return 0;
 }

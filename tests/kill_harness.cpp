@@ -5,7 +5,8 @@
 //
 // Each lane is a save folder of its own, played by one game process after another, each killed
 // after a random delay (a fifth of them within the first milliseconds, where the record is opened
-// and damaged files are moved aside; every eighth run starts on a planted damaged record). The
+// and damaged files are moved aside; every eighth run starts on a planted damaged record, unless
+// the last one planted is still being moved aside). The
 // game process is a fork of the lane with the content already loaded; it runs the same App and
 // scenario runner as the game's executable, with an observing SQLite VFS that notes in a journal
 // the record each transaction carries ("B", before its first WAL write), that transaction's commit
@@ -84,10 +85,12 @@ void note(const std::string& head, const Record* record) {
 /// Sees every write and sync of the -wal file. A WAL frame header is written on its own, 24
 /// bytes; bytes 4 to 7 hold the record's size in pages after a commit, 0 in other frames.
 void watchWal(const std::string&, const void* bytes, int size, long long offset) {
-    if (offset < 0) {  // a sync
-        if (commitWritten) note("C", nullptr);
-        if (commitWritten) inTransaction = false;
-        commitWritten = false;
+    if (offset < 0) {  // a sync: after the commit frame, the transaction is durable
+        if (commitWritten) {
+            note("C", nullptr);
+            inTransaction = false;
+            commitWritten = false;
+        }
         return;
     }
     if (!inTransaction) {
@@ -246,11 +249,13 @@ struct Figures {
     long crashes = 0;            // game processes that ended before their kill
     long duringBoot = 0;         // kills before the title page was reached
     long duringTransaction = 0;  // kills between a transaction's first WAL write and its sync
+    long movesCutShort = 0;      // kills in the middle of moving a damaged record aside
 
     void add(const Figures& o) {
         crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
+        movesCutShort += o.movesCutShort;
         kills += o.kills;
         damaged += o.damaged;
         lostFlushedWrites += o.lostFlushedWrites;
@@ -391,6 +396,7 @@ private:
         // Every planted file stays somewhere in the save folder, byte for byte, and a boot
         // finishes moving them aside.
         const bool leftovers = plantedLeftovers();
+        f.movesCutShort += fs::exists(save() / "tarrowind.db.moving-aside");
         if (!planted_.empty()) {
             if (!allPlantedFilesKept()) {
                 log_ << "kill " << f.kills << ": a planted damaged file is missing\n";
@@ -543,7 +549,7 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
-                << f.duringTransaction << ' ' << f.crashes << '\n'
+                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -568,7 +574,7 @@ int main(int argc, char** argv) {
         std::istringstream in(text);
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
-            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes;
+            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort;
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (rest.size() > 1) std::cout << "lane " << i << ":" << rest;
         total.add(f);
@@ -578,6 +584,7 @@ int main(int argc, char** argv) {
     const bool failed = total.damaged != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
                         total.plantedKept != total.planted || total.kills != options->kills;
     std::cout << "killed while booting " << total.duringBoot << ", inside a transaction " << total.duringTransaction
+              << ", while moving a damaged record aside " << total.movesCutShort
               << "; game processes that ended before their kill " << total.crashes << "\n";
     std::cout << "boots checked " << total.boots << " (" << total.badBoots << " wrong), commits seen " << total.commits
               << ", planted damaged records " << total.planted << " (all files kept: " << total.plantedKept << ")\n";

@@ -165,7 +165,10 @@ using ContentFiles = std::map<std::string, std::string, std::less<>>;
 
 /// Parses the manifest and every symbol file and checks the references between them: the root
 /// exists, every placed symbol and art piece exists, spans and keyframes lie inside the frames,
-/// labels and instance names are unique, and no symbol contains itself.
+/// labels and instance names are unique, and no symbol contains itself. Then checks that the
+/// engine can build and draw it: symbols nest at most 64 deep, a symbol expands to at most
+/// 100,000 clips, art pieces and text fields, and positions, scales, masks and text sizes are
+/// bounded so that they can become pixels.
 std::variant<ContentSet, ContentError> parseContent(const ContentFiles& files);
 
 }  // namespace tw::platform
