@@ -13,6 +13,7 @@
 #include "platform/scenario.h"
 #include "shell/ads.h"
 #include "shell/save_keys.h"
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -57,29 +58,9 @@ TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
     }
 }
 
-class InventoryGame : public ::testing::Test {
+class InventoryGame : public FirstSceneFixture {
 protected:
-    void SetUp() override {
-        AppOptions o;
-        o.contentDir = TW_CONTENT_DIR;
-        o.saveDir = save_.str();
-        auto loaded = App::load({shell::gameModule()}, o);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
-        runner_ = std::make_unique<ScenarioRunner>(*app_);
-        run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
-    }
-    void run(const std::string& text) {
-        std::ostringstream out;
-        ASSERT_EQ(runner_->run(std::get<Script>(parseScript(text, "steps.scn")), out), 0) << out.str();
-    }
-    Engine& engine() { return *app_->engine(); }
     shell::Ads& ads() { return shell::ads(engine()); }
-
-private:
-    TempDir save_;
-    std::unique_ptr<App> app_;
-    std::unique_ptr<ScenarioRunner> runner_;
 };
 
 TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {

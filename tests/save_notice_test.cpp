@@ -3,43 +3,24 @@
 // the next flush saves everything played in the meantime and the notice goes.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
-#include "platform/scenario.h"
-#include "shell/ads.h"
 #include "shell/save_notice.h"
 #include "support/fault_vfs.h"
-#include "support/temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace tw::test {
 namespace {
 
 using namespace platform;
 
-class SaveNoticeTest : public ::testing::Test {
+class SaveNoticeTest : public GameFixture {
 protected:
-    void SetUp() override {
-        AppOptions o;
-        o.contentDir = TW_CONTENT_DIR;
-        o.saveDir = save_.str();
-        auto loaded = App::load({shell::gameModule()}, o);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
-        runner_ = std::make_unique<ScenarioRunner>(*app_);
-    }
-    void run(const std::string& text) {
-        std::ostringstream out;
-        ASSERT_EQ(runner_->run(std::get<Script>(parseScript(text, "steps.scn")), out), 0) << out.str();
-    }
     /// The record as the next run would find it.
     std::optional<StoreValue> onDisk(const std::string& key) const {
         return Store::open(save_.str(), shell::MyVar::kStoreName)->read(key);
     }
 
     FaultVfs vfs_;
-    TempDir save_;
-    std::unique_ptr<App> app_;
-    std::unique_ptr<ScenarioRunner> runner_;
 };
 
 TEST_F(SaveNoticeTest, ReadOnlyFolderOffersTheSavedGameAndSavesItOnceItCanBeWritten) {

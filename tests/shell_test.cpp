@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 #include "platform/scenario.h"
 #include "shell/ads.h"
@@ -117,30 +118,7 @@ TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(shell::GameClock::format(seconds), text) << seconds;
 }
 
-// The game loaded on a fresh save folder, driven by script lines, inspected through its engine.
-class GameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        AppOptions o;
-        o.contentDir = TW_CONTENT_DIR;
-        o.saveDir = save_.str();
-        auto loaded = App::load({shell::gameModule()}, o);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
-        runner_ = std::make_unique<ScenarioRunner>(*app_);
-        run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
-    }
-    void run(const std::string& text) {
-        std::ostringstream out;
-        ASSERT_EQ(runner_->run(std::get<Script>(parseScript(text, "steps.scn")), out), 0) << out.str();
-    }
-    Engine& engine() { return *app_->engine(); }
-
-private:
-    TempDir save_;
-    std::unique_ptr<App> app_;
-    std::unique_ptr<ScenarioRunner> runner_;
-};
+using GameTest = FirstSceneFixture;
 
 TEST_F(GameTest, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
     Engine& e = engine();
