@@ -145,6 +145,39 @@ void selfClosingClicked(Engine& e, ClipId drawer) { e.play(drawer); }
 
 void selfClosingDone(Engine& e, ClipId drawer) { e.gotoAndStop(drawer, "a1"); }
 
+// A lock drawer: its frame 2 is the lock's own close-up, left by its back button Down_btn1.
+void showDown(Engine& e, bool shown) { e.setVisible(downButton(e), shown); }
+
+void lockDrawerClosed(Engine& e, ClipId) { showDown(e, true); }
+
+void innerBackClicked(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, innerBackClicked);
+    const ClipId drawer = e.parent(ev.listener);
+    setFun(e, e.parent(e.parent(drawer)));
+}
+
+void lockDrawerCloseUp(Engine& e, ClipId drawer) {
+    showDown(e, false);
+    platform::armButton(e, e.child(drawer, "Down_btn1"), kClick, innerBackClicked);
+    // A solved lock is not offered again: the drawer stands open (the lock arms itself otherwise).
+    if (holds(shell::ads(e).myVar, e.params(drawer).text("solved"))) e.gotoAndStop(drawer, "a4");
+}
+
+void lockDrawerMoves(Engine& e, ClipId) { showDown(e, true); }
+
+void lockDrawerOpen(Engine& e, ClipId drawer) {
+    showDown(e, true);
+    onceDrawerOpen(e, drawer);
+}
+
+std::vector<platform::ParamDecl> lockDrawerParams() {
+    return {{"solved", ParamType::RecordKey},
+            {"open", ParamType::RecordKey},
+            {"taken", ParamType::RecordKey, std::string()},
+            {"done", ParamType::RecordKey, std::string()},
+            {"needs", ParamType::Texts, std::vector<std::string>{}}};
+}
+
 // --- boxes and pillows opened in pairs --------------------------------------------------------
 
 void pairPartClicked(Engine& e, const PointerEvent& ev) {
@@ -235,6 +268,21 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
                       {"taken", ParamType::RecordKey},
                       {"done", ParamType::RecordKey, std::string()},
                       {"needs", ParamType::Texts, std::vector<std::string>{}}}});
+    r.add({.name = "lock_drawer",
+           .actions = {{"a1", lockDrawerClosed},
+                       {"a2", lockDrawerCloseUp},
+                       {"a3", lockDrawerMoves},
+                       {"a4", lockDrawerOpen},
+                       {"a5", lockDrawerMoves},
+                       {"a6", onceDrawerEmptied}},
+           .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
+           .children = {"Down_btn1"},
+           .params = lockDrawerParams()});
+    r.add({.name = "lock_drawer_open",
+           .actions = {{"a1", lockDrawerClosed}, {"a2", lockDrawerCloseUp}, {"a3", lockDrawerMoves}, {"a4", lockDrawerOpen}},
+           .labels = {"a1", "a2", "a3", "a4"},
+           .children = {"Down_btn1"},
+           .params = lockDrawerParams()});
     r.add({.name = "self_closing_drawer",
            .actions = {{"a1", selfClosingShown}, {"a2", selfClosingClicked}, {"a3", selfClosingDone}},
            .labels = {"a1", "a2", "a3"}});

@@ -28,6 +28,15 @@
 //     plays its opening only while `once` is false (and sets it first); `open` is written at "a4";
 //     the bar's closing rule closes it once its item has landed; at "a6" `done` is written when
 //     every key of "needs" holds
+//   lock_drawer  labels a1 (closed), a2 (the lock's close-up), a3 (opening starts), a4 (open with
+//                the item), a5 (closing starts), a6 (closed and empty); child Down_btn1
+//   lock_drawer_open  the same without a5 and a6: it stays open once its item is taken
+//     { "solved": key, "open": key, "taken": key, "done": key, "needs": [keys] }
+//     clicked in its chest it shows the lock's close-up on frame 2, where the shell's back
+//     button hides and Down_btn1 returns to the chest; the solved lock plays it from "a3";
+//     `open` is written at "a4", and while `taken` is 1 it goes on to "a6"; at "a6" `done` is
+//     written when every key of "needs" holds. The shell's back button shows again on frames
+//     1, 3, the open state and the start of the closing
 //   self_closing_drawer  labels a1 (closed), a2 (clicked), a3 (closed again)
 //     opens and closes again each time it is clicked; keeps nothing
 //
