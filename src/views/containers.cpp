@@ -172,10 +172,41 @@ void lockDrawerOpen(Engine& e, ClipId drawer) {
 
 std::vector<platform::ParamDecl> lockDrawerParams() {
     return {{"solved", ParamType::RecordKey},
-            {"open", ParamType::RecordKey},
+            {"open", ParamType::RecordKey, std::string()},
             {"taken", ParamType::RecordKey, std::string()},
             {"done", ParamType::RecordKey, std::string()},
             {"needs", ParamType::Texts, std::vector<std::string>{}}};
+}
+
+// A lock box: closed with its door; the door shows the lock's close-up on "a2", left by Down_btn1.
+void lockBoxDoorClicked(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, lockBoxDoorClicked);
+    e.gotoAndStop(e.parent(ev.listener), "a2");
+}
+
+void lockBoxBackClicked(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, lockBoxBackClicked);
+    e.gotoAndStop(e.parent(ev.listener), "a1");
+}
+
+void lockBoxClosed(Engine& e, ClipId box) {
+    showDown(e, true);
+    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) {
+        e.gotoAndStop(box, "a4");
+        return;
+    }
+    platform::armButton(e, e.child(box, "door1"), kClick, lockBoxDoorClicked);
+}
+
+void lockBoxCloseUp(Engine& e, ClipId box) {
+    showDown(e, false);
+    platform::armButton(e, e.child(box, "Down_btn1"), kClick, lockBoxBackClicked);
+    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a4");
+}
+
+// The box a lock opens in place (no close-up of its own) and the bar closes again.
+void lockClosingBoxShown(Engine& e, ClipId box) {
+    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a3");
 }
 
 // --- boxes and pillows opened in pairs --------------------------------------------------------
@@ -246,6 +277,14 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{"a1", doorShown}, {"a3", doorOpened}},
            .labels = {"a1", "a2", "a3"},
            .params = doorParams(true)});
+    // A door whose open state shows a clue picture of an answer (its children show1, show2, ...).
+    auto clueDoor = doorParams(true);
+    clueDoor.push_back({"answer", ParamType::Text});
+    clueDoor.push_back({"shows", ParamType::Ints});
+    r.add({.name = "clue_door",
+           .actions = {{"a1", doorShown}, {"a3", doorOpened}},
+           .labels = {"a1", "a2", "a3"},
+           .params = clueDoor});
     r.add({.name = "door_still",
            .actions = {{"a1", doorShown}, {"a2", doorOpened}},
            .labels = {"a1", "a2"},
@@ -283,6 +322,20 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3", "a4"},
            .children = {"Down_btn1"},
            .params = lockDrawerParams()});
+    r.add({.name = "lock_box",
+           .actions = {{"a1", lockBoxClosed},
+                       {"a2", lockBoxCloseUp},
+                       {"a3", lockDrawerMoves},
+                       {"a4", lockDrawerOpen},
+                       {"a5", lockDrawerMoves},
+                       {"a6", onceDrawerEmptied}},
+           .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
+           .children = {"door1", "Down_btn1"},
+           .params = lockDrawerParams()});
+    r.add({.name = "lock_closing_box",
+           .actions = {{"a1", lockClosingBoxShown}, {"a3", closingBoxOpen}},
+           .labels = {"a1", "a2", "a3", "a4", "a5"},
+           .params = {{"solved", ParamType::RecordKey}, {"taken", ParamType::RecordKey}}});
     r.add({.name = "self_closing_drawer",
            .actions = {{"a1", selfClosingShown}, {"a2", selfClosingClicked}, {"a3", selfClosingDone}},
            .labels = {"a1", "a2", "a3"}});

@@ -13,10 +13,21 @@
 //     always  written, with a flush, each time the door shows at all, closed or open
 //     later   the flag reaches storage with the next flush instead of its own
 //
+//   clue_door   a door whose open state shows a clue picture: also { "answer", "shows" }
+//
 //   closing_box  labels a1 (closed) .. a5 (closed and empty); child door1
 //     { "taken": key, "always": key }
 //     a box opened by its door that closes once its item has landed in the bar (the bar's
 //     closing rule plays it from "a4"); it shows closed and empty at once when `taken` is 1
+//
+//   lock_box    labels a1 .. a6 as lock_drawer; children door1 and Down_btn1
+//     { "solved", "open", "taken", "done", "needs" } as lock_drawer
+//     closed, its door1 is armed; the door shows the lock's close-up on "a2", whose Down_btn1
+//     returns to "a1"; the solved lock plays it from "a3"
+//   lock_closing_box  labels a1 (the lock) .. a5 (closed and empty), as closing_box
+//     { "solved": key, "taken": key }
+//     the lock opens it in place; it rests open ("a3") once `solved` holds, and closed and
+//     empty while `taken` is 1
 //
 //   chest_view  a view whose close-up ("a2") holds the chest dd and its drawers
 //     { "drawers": [numbers], "opened": [keys or ""] }

@@ -1,7 +1,8 @@
 // The pickup spot: an item lying in a view's close-up (or in a container there) that the
 // player takes into the bar. One kind for every spot, placed by content with its parameters:
 //
-//   pickup { "item": id, "taken": key, "done": key, "needs": [keys], "closing": bool, "copy": name }
+//   pickup { "item": id, "taken": key, "done": key, "needs": [keys], "closing": bool, "copy": name,
+//            "clue": key }
 //     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
 //              and joins the pieces in hand, any other on a click
 //     taken    the spot's taken flag (0 still there, 1 taken)
@@ -11,6 +12,7 @@
 //              flag is left to the bar's closing rule
 //     copy     a scene copy of the item (a clip of that name beside the view or above it),
 //              hidden at once when the item is taken
+//     clue     a clue flag the pick writes (once: the spot is gone afterwards)
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.
