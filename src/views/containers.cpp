@@ -51,7 +51,13 @@ void doorShown(Engine& e, ClipId door) {
 
 void doorOpened(Engine& e, ClipId door) {
     const platform::Params& p = e.params(door);
-    mark(shell::ads(e).myVar, p.text("clue"));
+    shell::Ads& s = shell::ads(e);
+    mark(s.myVar, p.text("clue"));
+    // The bar's picture of an item that the open door changes (the paper read in its light).
+    if (const int item = p.integer("slotFrame2"); item != 0) e.gotoAndStop(s.bar.slot(item), 2);
+    if (p.flag("rearmViews") && !s.views.downPressed()) {
+        if (const auto scene = s.nav.currentScene()) s.views.registerScene(*scene);
+    }
 }
 
 std::vector<platform::ParamDecl> doorParams(bool animated) {
@@ -60,6 +66,8 @@ std::vector<platform::ParamDecl> doorParams(bool animated) {
             {"clue", ParamType::RecordKey, std::string()},
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
+            {"slotFrame2", ParamType::Int, 0},
+            {"rearmViews", ParamType::Bool, false},
             {"animated", ParamType::Bool, animated}};
 }
 
