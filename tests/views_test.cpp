@@ -121,5 +121,40 @@ TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
 INSTANTIATE_TEST_SUITE_P(Targets, TargetTest, ::testing::ValuesIn(kTargets),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Every drop area a rule tests: it has the size of its art, so an overlap with the dragged item
+// means what it looks like, and a press on it goes through to what lies beneath.
+struct AreaCase {
+    int screen;
+    const char* view;  ///< opened first, unless empty
+    const char* area;
+};
+
+const AreaCase kAreas[] = {
+    {4, "Clip1.mv2", "Clip1.mv2.box1.mchit1"},     {5, "Clip2.mv13", "Clip2.mv13.box1.mchit1"},
+    {5, "Clip2.mv14", "Clip2.mv14.mchit1"},        {6, "Clip3.mv20", "Clip3.mv20.box1.mchit1"},
+    {6, "Clip3.mv22", "Clip3.mv22.mchit1"},        {7, "Clip4.mv25", "Clip4.mv25.box1.mchit1"},
+    {7, "Clip4.mv26", "Clip4.mv26.box1.mchit1"},   {7, "Clip4.mv29", "Clip4.mv29.box1.mchit1"},
+    {8, "Clip5.mv30", "Clip5.mv30.box1.mchit1"},   {8, "", "Clip5.mv34.light.mchit1"},
+};
+
+TEST_F(ViewsTest, DropAreasHaveTheirSizeAndTakeNoPresses) {
+    run("set record open7 true\n");
+    for (const AreaCase& c : kAreas) {
+        SCOPED_TRACE(c.area);
+        resumeOn(c.screen);
+        if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
+        Engine& e = engine();
+        const ClipId area = e.find(e.root(), c.area);
+        ASSERT_TRUE(e.valid(area));
+        const Rect r = e.bounds(area);
+        EXPECT_GE(r.w, 44);
+        EXPECT_GE(r.h, 44);
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 960 && r.y + r.h <= 540) << r.x << "," << r.y;
+        const ClipId hit = e.hitTest({r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_NE(hit, area);
+        if (*c.view != '\0') run("click Down_btn\nwait 300\n");
+    }
+}
+
 }  // namespace
 }  // namespace tw::test
