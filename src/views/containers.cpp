@@ -264,7 +264,9 @@ void DrawOpenFun(Engine& e, ClipId view) {
                 e.gotoAndStop(other, "a4");
             }
         }
-        if (closed && e.currentFrame(drawer) == 1) {
+        // Noted closed before: armed even when just moved to "a4" (a solved lock whose drawer
+        // never reached its open state shows its close-up once more, which stops at "a4").
+        if (closed) {
             if (DrawerState* st = e.state<DrawerState>(drawer)) st->indx = e.childIndex(drawer);
             platform::armButton(e, drawer, kClick, drawerClicked);
         }
