@@ -2,7 +2,9 @@
 
 #include "platform/controls.h"
 #include "shell/ads.h"
+#include "views/containers.h"
 #include "views/pickups.h"
+#include "views/targets.h"
 
 namespace tw::views {
 namespace {
@@ -45,6 +47,8 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
                       {"needs", ParamType::RecordKey, std::string()},
                       {"passes", ParamType::Bool, true}}});
     registerPickupBehaviours(r);
+    registerContainerBehaviours(r);
+    registerTargetBehaviours(r);
     r.add({.name = "decoration", .actions = {{1, decorationShown}}, .params = {{"passes", ParamType::Bool, true}}});
 }
 

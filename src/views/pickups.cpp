@@ -39,6 +39,7 @@ void picked(Engine& e, const PointerEvent& ev) {
     const int item = p.integer("item");
 
     if (!p.flag("closing")) v.setNumber(shell::keyNamed(p.text("taken")), 1);
+    if (!p.text("clue").empty()) v.setBool(shell::keyNamed(p.text("clue")), true);
     if (!p.text("done").empty()) {
         bool complete = true;
         for (const std::string& need : p.texts("needs")) {
@@ -81,7 +82,8 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
                       {"needs", ParamType::Texts, std::vector<std::string>{}},
                       {"closing", ParamType::Bool, false},
                       {"copy", ParamType::Text, std::string()},
-                      {"removes", ParamType::Int, 0}}});
+                      {"removes", ParamType::Int, 0},
+                      {"clue", ParamType::RecordKey, std::string()}}});
 }
 
 }  // namespace tw::views

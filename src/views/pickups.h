@@ -2,7 +2,7 @@
 // player takes into the bar. One kind for every spot, placed by content with its parameters:
 //
 //   pickup { "item": id, "taken": key, "done": key, "needs": [keys], "closing": bool, "copy": name,
-//            "removes": id }
+//            "removes": id, "clue": key }
 //     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
 //              and joins the pieces in hand, any other on a click
 //     taken    the spot's taken flag (0 still there, 1 taken)
@@ -14,6 +14,7 @@
 //              hidden at once when the item is taken
 //     removes  an item of the bar that taking this one uses up (0: none): the screwdriver taken
 //              out of the plaque takes the plaque away
+//     clue     a clue flag the pick writes (once: the spot is gone afterwards)
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.

@@ -1,0 +1,41 @@
+// The save record as view contents read and write it: flags named by content parameters, where
+// an empty name means "none", and a flag holds when it is true or the number 1 (taken flags are
+// numbers, the rest booleans).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+#include "shell/ads.h"
+
+namespace tw::views {
+
+/// The flag named holds; an empty name never holds.
+inline bool holds(const shell::MyVar& v, std::string_view name) {
+    if (name.empty()) return false;
+    const shell::Key key = shell::keyNamed(name);
+    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
+}
+
+/// Every flag named holds (an empty list holds).
+inline bool holdsAll(const shell::MyVar& v, std::span<const std::string> names) {
+    for (const std::string& n : names) {
+        if (!holds(v, n)) return false;
+    }
+    return true;
+}
+
+/// Sets a boolean flag true; flushes unless `later` (the few writes that reach storage with the
+/// next flush). An empty name writes nothing.
+inline void mark(shell::MyVar& v, std::string_view name, bool later = false) {
+    if (name.empty()) return;
+    v.setBool(shell::keyNamed(name), true);
+    if (!later) v.flush();
+}
+
+/// The shell's back button, for the contents that hide it or take its input for a while.
+inline platform::ClipId downButton(platform::Engine& e) { return shell::ads(e).control("Down_btn"); }
+
+}  // namespace tw::views

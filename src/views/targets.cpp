@@ -1,0 +1,217 @@
+#include "views/targets.h"
+
+#include <string>
+
+#include "platform/controls.h"
+#include "views/record.h"
+
+namespace tw::views {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+constexpr auto kClick = PointerEventType::Click;
+
+shell::MyVar& record(Engine& e) { return shell::ads(e).myVar; }
+
+bool flagOf(Engine& e, ClipId self, std::string_view param) { return holds(record(e), e.params(self).text(param)); }
+
+// --- a target that animates once an item is used on it ----------------------------------------
+
+void usedTargetShown(Engine& e, ClipId self) {
+    mark(record(e), e.params(self).text("always"));
+    if (flagOf(e, self, "used")) e.gotoAndStop(self, "a3");
+}
+
+void usedTargetRests(Engine& e, ClipId self) {
+    const platform::Params& p = e.params(self);
+    if (p.flag("downBack")) e.setMouseEnabled(downButton(e), true);
+    mark(record(e), p.text("clue"));
+}
+
+// --- the box of two steps, with its door ------------------------------------------------------
+
+void twoStepShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "first")) e.gotoAndStop(self, "a3");
+}
+
+void twoStepFirstRests(Engine& e, ClipId self) {
+    if (flagOf(e, self, "second")) e.gotoAndStop(self, "a5");
+}
+
+void innerDoorClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId box = e.parent(ev.listener);
+    platform::disarmButton(e, ev.listener, kClick, innerDoorClicked);
+    mark(record(e), e.params(box).text("door"));
+    e.gotoAndStop(box, "a6");
+}
+
+void twoStepSecondRests(Engine& e, ClipId self) {
+    if (flagOf(e, self, "door")) {
+        e.gotoAndStop(self, "a6");
+        return;
+    }
+    platform::armButton(e, e.child(self, "open8door"), kClick, innerDoorClicked);
+}
+
+// --- the screen of a view ---------------------------------------------------------------------
+
+void screenViewShown(Engine& e, ClipId view) {
+    if (flagOf(e, view, "used")) e.gotoAndStop(view, "a4");
+}
+
+void showStarts(Engine& e, ClipId self) { e.play(self); }
+
+void showEnds(Engine& e, ClipId self) {
+    mark(record(e), e.params(self).text("clue"));
+    e.gotoAndStop(self, 1);
+}
+
+// --- the light, its switch and the arrow ------------------------------------------------------
+
+void switchClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId view = e.parent(ev.listener);
+    platform::disarmButton(e, ev.listener, kClick, switchClicked);
+    mark(record(e), e.params(view).text("switch"));
+    e.setVisible(e.child(view, "light"), true);
+}
+
+void lightViewShown(Engine& e, ClipId view) {
+    const ClipId light = e.child(view, "light");
+    const ClipId lightSwitch = e.child(view, "open7door");
+    if (!flagOf(e, view, "switch")) {
+        e.setVisible(light, false);
+        platform::armButton(e, lightSwitch, kClick, switchClicked);
+        return;
+    }
+    e.setVisible(light, true);
+    if (flagOf(e, view, "used") && e.currentLabel(light) != "a3") e.gotoAndStop(light, "a3");
+}
+
+void lightRests(Engine& e, ClipId light) {
+    if (flagOf(e, light, "used")) return;
+    mark(record(e), e.params(light).text("used"));
+    shell::ads(e).views.Bg5_Fun();
+}
+
+void arrowShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "once")) {
+        e.gotoAndStop(self, "a3");
+        return;
+    }
+    if (!flagOf(e, self, "needs")) return;
+    mark(record(e), e.params(self).text("once"));
+    e.gotoAndPlay(self, "a2");
+}
+
+void arrowRests(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
+
+// --- holders ----------------------------------------------------------------------------------
+
+void showHolders(Engine& e, ClipId self) {
+    const platform::Params& p = e.params(self);
+    const auto placed = p.texts("placed");
+    const auto holders = p.texts("holders");
+    for (std::size_t c = 0; c < holders.size(); ++c) {
+        e.setVisible(e.child(self, holders[c]), c < placed.size() && holds(record(e), placed[c]));
+    }
+}
+
+void holderShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "all")) {
+        e.gotoAndStop(self, "a2");
+        return;
+    }
+    showHolders(e, self);
+}
+
+void holderFull(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
+
+void holderViewShown(Engine& e, ClipId view) {
+    if (flagOf(e, view, "all")) {
+        e.gotoAndStop(view, "a3");
+        return;
+    }
+    showHolders(e, view);
+}
+
+void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
+
+std::vector<platform::ParamDecl> holderParams() {
+    return {{"all", ParamType::RecordKey}, {"placed", ParamType::Texts}, {"holders", ParamType::Texts}};
+}
+
+}  // namespace
+
+void registerTargetBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "used_target",
+           .actions = {{"a1", usedTargetShown}, {"a3", usedTargetRests}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"mchit1"},
+           .params = {{"used", ParamType::RecordKey},
+                      {"clue", ParamType::RecordKey, std::string()},
+                      {"always", ParamType::RecordKey, std::string()},
+                      {"downBack", ParamType::Bool, false}}});
+    // The same target when what it reveals is a clue picture of an answer (its children show1..).
+    r.add({.name = "clue_target",
+           .actions = {{"a1", usedTargetShown}, {"a3", usedTargetRests}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"mchit1"},
+           .params = {{"used", ParamType::RecordKey},
+                      {"clue", ParamType::RecordKey, std::string()},
+                      {"always", ParamType::RecordKey, std::string()},
+                      {"downBack", ParamType::Bool, false},
+                      {"answer", ParamType::Text},
+                      {"shows", ParamType::Ints}}});
+    r.add({.name = "two_step_target",
+           .actions = {{"a1", twoStepShown}, {"a3", twoStepFirstRests}, {"a5", twoStepSecondRests}},
+           .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
+           .children = {"mchit1"},
+           .params = {{"first", ParamType::RecordKey}, {"second", ParamType::RecordKey}, {"door", ParamType::RecordKey}}});
+    r.add({.name = "screen_view",
+           .actions = {{"a2", screenViewShown}},
+           .labels = {"a1", "a2", "a3", "a4"},
+           .children = {"mchit1"},
+           .params = {{"used", ParamType::RecordKey}}});
+    r.add({.name = "screen_show",
+           .actions = {{"a1", showStarts}, {"a3", showEnds}},
+           .labels = {"a1", "a3"},
+           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text}, {"shows", ParamType::Ints}}});
+    r.add({.name = "light_view",
+           .actions = {{"a1", lightViewShown}},
+           .labels = {"a1", "a2"},
+           .children = {"light", "open7door"},
+           .params = {{"switch", ParamType::RecordKey}, {"used", ParamType::RecordKey}}});
+    r.add({.name = "light",
+           .actions = {{"a3", lightRests}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"mchit1"},
+           .params = {{"used", ParamType::RecordKey}}});
+    r.add({.name = "arrow_clue",
+           .actions = {{"a1", arrowShown}, {"a3", arrowRests}},
+           .labels = {"a1", "a2", "a3"},
+           .params = {{"once", ParamType::RecordKey},
+                      {"needs", ParamType::RecordKey},
+                      {"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text},
+                      {"shows", ParamType::Ints}}});
+    auto holder = holderParams();
+    holder.push_back({"clue", ParamType::RecordKey, std::string()});
+    r.add({.name = "holder",
+           .actions = {{"a1", holderShown}, {"a2", holderFull}},
+           .labels = {"a1", "a2"},
+           .children = {"mchit1"},
+           .params = holder});
+    r.add({.name = "holder_view",
+           .actions = {{"a2", holderViewShown}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"mchit1"},
+           .params = holderParams()});
+    r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
+}
+
+}  // namespace tw::views

@@ -1,0 +1,47 @@
+// The targets of the drop rules: the clips an item is used on, which animate once it is and then
+// rest on what they reveal, and the holders that show the pieces placed on them. The drop rules
+// themselves (which item, which area, what is written) are the bar's; these kinds only rebuild
+// from the record and play out what a rule starts. Each target has a drop area `mchit1`, a
+// `drop_area` clip with tight bounds that catches no presses.
+//
+//   used_target  labels a1 (waiting), a2 (animation starts), a3 (resting with what it revealed)
+//     { "used": key, "clue": key, "always": key, "downBack": bool }
+//     rests at "a3" at once while `used` is true; writes `clue` each time "a3" shows and
+//     `always` each time it shows at all; `downBack` gives the shell's back button its pointer
+//     input back when the animation ends (the rule that starts it takes it away)
+//   clue_target  a used_target whose reveal is a clue picture: also { "answer", "shows" } (the
+//     clue check reads its children show1, show2, ...)
+//   two_step_target  labels a1 .. a6; child open8door
+//     { "first": key, "second": key, "door": key }
+//     the first item plays "a2" to "a3", the second "a4" to "a5"; at "a5" the door open8door is
+//     armed until `door` is true, and opening it shows "a6"
+//   screen_view  a view whose close-up ("a2") switches on: "a3" the switching on, "a4" the screen
+//     { "used": key }
+//   screen_show  loops from its first frame to its last ("a3") for as long as it is shown, and
+//     writes `clue` each time a whole run ends; it never locks input
+//     { "clue": key, "answer": name, "shows": [first, last] }, a clue picture
+//   light_view  a view whose spot ("a1") holds the switch open7door and the clip light
+//     { "switch": key, "used": key }
+//     the light shows once `switch` is true (the switch makes it show) and rests at its "a3"
+//     once `used` is
+//   light   labels a1, a2, a3 { "used": key }: at "a3", the first time, writes `used` and
+//     registers the views of its scene again, so the view can now be opened
+//   arrow_clue  labels a1, a2, a3 { "once": key, "needs": key, "clue": key, "answer", "shows" }
+//     plays once, the first time it is shown after `needs` holds (setting `once` first); at
+//     "a3" writes `clue`
+//   holder  labels a1 (filling), a2 (full)
+//     { "all": key, "placed": [keys], "holders": [names], "clue": key }
+//     at "a1" holder c shows exactly while its key of "placed" holds; rests at "a2" once `all`
+//     holds, and writes `clue` there
+//   holder_view  the same on a view's close-up ("a2" filling, "a3" full): { "all", "placed",
+//     "holders" }
+//   drop_area  the drop area of a target: part of the picture, takes no presses
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace tw::views {
+
+void registerTargetBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::views

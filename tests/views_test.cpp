@@ -1,0 +1,160 @@
+// The targets of used items played out as a drop rule starts them: the rule writes its flag
+// and plays the target from its label; the target locks input for its whole animation, rests
+// on its end frame with input back, and does there what its end does (a clue, an item offered,
+// a view made clickable). The rules themselves are tested with the bar.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/scenario.h"
+#include "shell/ads.h"
+#include "support/temp_dir.h"
+
+namespace tw::test {
+namespace {
+
+using namespace platform;
+
+class ViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppOptions o;
+        o.contentDir = TW_CONTENT_DIR;
+        o.saveDir = save_.str();
+        auto loaded = App::load({shell::gameModule()}, o);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
+        runner_ = std::make_unique<ScenarioRunner>(*app_);
+        run("boot\nwait 13000\nclick play_btn\nclick next_btns\n");
+    }
+    void run(const std::string& text) {
+        std::ostringstream out;
+        auto script = parseScript(text, "steps.scn");
+        ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
+        ASSERT_EQ(runner_->run(std::get<Script>(script), out), 0) << out.str();
+    }
+    /// Resumes the game on a scene screen (4 "main" .. 8 "f4") with the record as it is.
+    void resumeOn(int screen) {
+        run("set record cframe " + std::to_string(screen) + "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
+    }
+    Engine& engine() { return *app_->engine(); }
+    /// What a drop rule does to start a target: input locked, the flag written, play from the label.
+    void startLikeARule(const std::string& target, const std::string& flag, const std::string& label) {
+        run("set record " + flag + " true\n");
+        Engine& e = engine();
+        const ClipId clip = e.find(e.root(), target);
+        ASSERT_TRUE(e.valid(clip)) << target;
+        e.setInputLocked(true);
+        e.gotoAndPlay(clip, label);
+    }
+
+private:
+    TempDir save_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<ScenarioRunner> runner_;
+};
+
+struct TargetCase {
+    const char* name;
+    int screen;
+    const char* view;    ///< opened first, unless empty (the light plays in the scene)
+    const char* setup;   ///< record lines before the view is shown
+    const char* target;
+    const char* flag;    ///< what the rule writes before the target plays (none for the light)
+    const char* from;
+    int restFrame;
+    const char* after;   ///< expectations once the target rests
+};
+
+const TargetCase kTargets[] = {
+    {"ClothOnTheBox", 7, "Clip4.mv25", "", "Clip4.mv25.box1", "cloth1_hitted", "a2", 88,
+     "expect record DollClue1 true\nexpect Clip4.mv25.box1.show2 text \"4\"\n"},
+    {"HammerOnTheCrate", 6, "Clip3.mv20", "", "Clip3.mv20.box1", "hammer_hitted", "a2", 17,
+     "expect Clip3.mv20.box1.tablet2 hand on\n"},
+    {"ColorframeOnTheChest", 4, "Clip1.mv2", "", "Clip1.mv2.box1", "colorframe_hitted", "a2", 23,
+     "expect Clip1.mv2.box1.wheel4 hand on\n"},
+    {"RodInTheSlot", 7, "Clip4.mv26", "", "Clip4.mv26.box1", "rod1_hitted", "a2", 38,
+     "expect record PuzzClue true\n"},
+    {"KeyInTheToolbox", 7, "Clip4.mv29", "", "Clip4.mv29.box1", "key1_hitted", "a2", 11,
+     "expect Clip4.mv29.box1.icon2 hand on\n"},
+    {"ScrewdriverOnThePlate", 7, "Clip4.mv29", "set record key1_hitted true\nset record icon2Num 1\n", "Clip4.mv29.box1",
+     "screwdriver_hitted", "a4", 40, "expect Clip4.mv29.box1.open8door hand on\nexpect record open8 false\n"},
+    {"RemoteOnTheTelevision", 5, "Clip2.mv14", "", "Clip2.mv14", "remote1_hitted", "a3", 11,
+     "expect Clip2.mv14.show visible\n"},
+    {"MirrorInTheLight", 8, "", "set record open7 true\n", "Clip5.mv34.light", "", "a2", 35,
+     "expect record mirror1_hitted true\nexpect Clip5.mv34 hand on\n"},
+};
+
+class TargetTest : public ViewsTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
+    const TargetCase& c = GetParam();
+    run(c.setup);
+    resumeOn(c.screen);
+    if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
+    Engine& e = engine();
+    const ClipId down = shell::ads(e).control("Down_btn");
+    // The cloth's rule takes the back button's input away; the box gives it back at its end.
+    e.setMouseEnabled(down, false);
+    // The light's rule writes nothing before it plays: its end writes the mirror's flag.
+    if (*c.flag == '\0') {
+        e.setInputLocked(true);
+        e.gotoAndPlay(e.find(e.root(), c.target), c.from);
+    } else {
+        startLikeARule(c.target, c.flag, c.from);
+    }
+    const ClipId target = e.find(e.root(), c.target);
+    // Input stays locked up to the animation's last frame, which gives it back for the rest.
+    for (int tick = 0; tick < c.restFrame + 2 && e.currentFrame(target) < c.restFrame; ++tick) {
+        EXPECT_EQ(e.inputLocked(), e.currentFrame(target) < c.restFrame - 1) << "frame " << e.currentFrame(target);
+        run("frames 1\n");
+    }
+    ASSERT_EQ(e.currentFrame(target), c.restFrame);
+    EXPECT_FALSE(e.inputLocked());
+    run(std::string("frames 5\nexpect ") + c.target + " frame " + std::to_string(c.restFrame) + "\n" + c.after);
+    if (std::string(c.name) == "ClothOnTheBox") {
+        EXPECT_TRUE(e.mouseEnabled(down));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, TargetTest, ::testing::ValuesIn(kTargets),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Every drop area a rule tests: it has the size of its art, so an overlap with the dragged item
+// means what it looks like, and a press on it goes through to what lies beneath.
+struct AreaCase {
+    int screen;
+    const char* view;  ///< opened first, unless empty
+    const char* area;
+};
+
+const AreaCase kAreas[] = {
+    {4, "Clip1.mv2", "Clip1.mv2.box1.mchit1"},     {5, "Clip2.mv13", "Clip2.mv13.box1.mchit1"},
+    {5, "Clip2.mv14", "Clip2.mv14.mchit1"},        {6, "Clip3.mv20", "Clip3.mv20.box1.mchit1"},
+    {6, "Clip3.mv22", "Clip3.mv22.mchit1"},        {7, "Clip4.mv25", "Clip4.mv25.box1.mchit1"},
+    {7, "Clip4.mv26", "Clip4.mv26.box1.mchit1"},   {7, "Clip4.mv29", "Clip4.mv29.box1.mchit1"},
+    {8, "Clip5.mv30", "Clip5.mv30.box1.mchit1"},   {8, "", "Clip5.mv34.light.mchit1"},
+};
+
+TEST_F(ViewsTest, DropAreasHaveTheirSizeAndTakeNoPresses) {
+    run("set record open7 true\n");
+    for (const AreaCase& c : kAreas) {
+        SCOPED_TRACE(c.area);
+        resumeOn(c.screen);
+        if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
+        Engine& e = engine();
+        const ClipId area = e.find(e.root(), c.area);
+        ASSERT_TRUE(e.valid(area));
+        const Rect r = e.bounds(area);
+        EXPECT_GE(r.w, 44);
+        EXPECT_GE(r.h, 44);
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 960 && r.y + r.h <= 540) << r.x << "," << r.y;
+        const ClipId hit = e.hitTest({r.x + r.w / 2, r.y + r.h / 2});
+        EXPECT_NE(hit, area);
+        if (*c.view != '\0') run("click Down_btn\nwait 300\n");
+    }
+}
+
+}  // namespace
+}  // namespace tw::test
