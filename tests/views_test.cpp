@@ -121,6 +121,22 @@ TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
 INSTANTIATE_TEST_SUITE_P(Targets, TargetTest, ::testing::ValuesIn(kTargets),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A drawer clicked in its chest comes to the top for its lock's close-up; its back button puts it
+// back at its place among the chest's drawers, so the drawers overlap as they did before.
+TEST_F(ViewsTest, ALockDrawerLeftByItsBackButtonReturnsToItsPlaceInTheChest) {
+    run("click Clip1.mv9\nwait 300\n");
+    Engine& e = engine();
+    const ClipId chest = e.find(e.root(), "Clip1.mv9.dd");
+    const ClipId draw1 = e.find(chest, "draw1");
+    const int place = e.childIndex(draw1);
+    ASSERT_LT(place, static_cast<int>(e.children(chest).size()) - 1);
+    run("click Clip1.mv9.dd.draw1\n");
+    EXPECT_EQ(e.childIndex(draw1), static_cast<int>(e.children(chest).size()) - 1);
+    run("click Clip1.mv9.dd.draw1.Down_btn1\nframes 2\n");
+    EXPECT_EQ(e.childIndex(draw1), place);
+    run("expect Clip1.mv9.dd.draw1 hand on\nexpect Clip1.mv9.dd.draw2 hand on\nexpect Clip1.mv9.dd.draw3 hand on\n");
+}
+
 // Every drop area a rule tests: it has the size of its art, so an overlap with the dragged item
 // means what it looks like, and a press on it goes through to what lies beneath.
 struct AreaCase {
