@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/scenario.h"
 #include "shell/ads.h"
@@ -121,6 +122,22 @@ TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
 INSTANTIATE_TEST_SUITE_P(Targets, TargetTest, ::testing::ValuesIn(kTargets),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A drawer clicked in its chest comes to the top for its lock's close-up; its back button puts it
+// back at its place among the chest's drawers, so the drawers overlap as they did before.
+TEST_F(ViewsTest, ALockDrawerLeftByItsBackButtonReturnsToItsPlaceInTheChest) {
+    run("click Clip1.mv9\nwait 300\n");
+    Engine& e = engine();
+    const ClipId chest = e.find(e.root(), "Clip1.mv9.dd");
+    const ClipId draw1 = e.find(chest, "draw1");
+    const int place = e.childIndex(draw1);
+    ASSERT_LT(place, static_cast<int>(e.children(chest).size()) - 1);
+    run("click Clip1.mv9.dd.draw1\n");
+    EXPECT_EQ(e.childIndex(draw1), static_cast<int>(e.children(chest).size()) - 1);
+    run("click Clip1.mv9.dd.draw1.Down_btn1\nframes 2\n");
+    EXPECT_EQ(e.childIndex(draw1), place);
+    run("expect Clip1.mv9.dd.draw1 hand on\nexpect Clip1.mv9.dd.draw2 hand on\nexpect Clip1.mv9.dd.draw3 hand on\n");
+}
+
 // Every drop area a rule tests: it has the size of its art, so an overlap with the dragged item
 // means what it looks like, and a press on it goes through to what lies beneath.
 struct AreaCase {
@@ -154,6 +171,58 @@ TEST_F(ViewsTest, DropAreasHaveTheirSizeAndTakeNoPresses) {
         EXPECT_NE(hit, area);
         if (*c.view != '\0') run("click Down_btn\nwait 300\n");
     }
+}
+
+// Every door, drawer, box, pillow, switch and back button a finger uses is at least 44 pixels
+// each way, and so are the items the smallest drawers hold.
+struct ControlCase {
+    int screen;
+    const char* view;  ///< opened first, unless empty
+    const char* setup; ///< record lines before the scene is shown
+    std::vector<const char*> controls;
+};
+
+TEST_F(ViewsTest, EveryContainerAFingerUsesIsAtLeast44PixelsEachWay) {
+    const ControlCase cases[] = {
+        {4, "", "", {"Clip1.open3door"}},
+        {4, "Clip1.mv1", "", {"Clip1.mv1.open1door"}},
+        {4, "Clip1.mv3", "", {"Clip1.mv3.door1"}},
+        {4, "Clip1.mv6", "", {"Clip1.mv6.box1.door1"}},
+        {4, "Clip1.mv7", "", {"Clip1.mv7.open2door"}},
+        {4, "Clip1.mv8", "", {"Clip1.mv8.dd.draw4", "Clip1.mv8.dd.draw5", "Clip1.mv8.dd.draw6"}},
+        {4, "Clip1.mv9", "", {"Clip1.mv9.dd.draw1", "Clip1.mv9.dd.draw2", "Clip1.mv9.dd.draw3"}},
+        {4, "Clip1.mv9", "set record CuboardDone true\nset record NumberDone true\n",
+         {"Clip1.mv9.dd.draw1.round4", "Clip1.mv9.dd.draw3.tablet4"}},
+        {6, "Clip3.mv17", "", {"Clip3.mv17.open5door"}},
+        {7, "Clip4.mv24", "", {"Clip4.mv24.box1.door1"}},
+        {7, "Clip4.mv27", "", {"Clip4.mv27.box1", "Clip4.mv27.box2"}},
+        {7, "Clip4.mv28", "", {"Clip4.mv28.dd.draw7", "Clip4.mv28.dd.draw8"}},
+        {7, "Clip4.mv29", "set record key1_hitted true\nset record screwdriver_hitted true\n", {"Clip4.mv29.box1.open8door"}},
+        {8, "", "", {"Clip5.open4door", "Clip5.open6door", "Clip5.mv34.open7door"}},
+        {8, "Clip5.mv31", "", {"Clip5.mv31.pillow1", "Clip5.mv31.pillow2"}},
+    };
+    for (const ControlCase& c : cases) {
+        run(c.setup);
+        resumeOn(c.screen);
+        if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
+        Engine& e = engine();
+        for (const char* path : c.controls) {
+            SCOPED_TRACE(path);
+            const ClipId control = e.find(e.root(), path);
+            ASSERT_TRUE(e.valid(control));
+            const Rect r = e.bounds(control);
+            EXPECT_GE(r.w, 44);
+            EXPECT_GE(r.h, 44);
+        }
+        if (*c.view != '\0') run("click Down_btn\nwait 300\n");
+    }
+    // The back buttons of the inner close-ups.
+    resumeOn(4);
+    run("click Clip1.mv6\nwait 300\nclick Clip1.mv6.box1.door1\n");
+    Engine& e = engine();
+    const Rect back = e.bounds(e.find(e.root(), "Clip1.mv6.box1.Down_btn1"));
+    EXPECT_GE(back.w, 44);
+    EXPECT_GE(back.h, 44);
 }
 
 }  // namespace

@@ -18,8 +18,17 @@ constexpr auto kClick = PointerEventType::Click;
 
 // --- doors ------------------------------------------------------------------------------------
 
-/// The state a door shows open in, by its kind: "a3" after an animation, "a2" without.
-std::string_view openLabel(Engine& e, ClipId door) { return e.params(door).flag("animated") ? "a3" : "a2"; }
+/// The clip's symbol has that label (a kind placed both with and without a later state).
+bool hasLabel(Engine& e, ClipId clip, std::string_view label) {
+    const platform::SymbolDef* def = e.content().symbol(e.symbolName(clip));
+    return def != nullptr && def->frameOf(label) != 0;
+}
+
+/// A door that opens with an animation rests open on "a3"; one without has no "a3" and rests
+/// open on "a2".
+bool animated(Engine& e, ClipId door) { return hasLabel(e, door, "a3"); }
+
+std::string_view openLabel(Engine& e, ClipId door) { return animated(e, door) ? "a3" : "a2"; }
 
 bool doorRecordedOpen(Engine& e, ClipId door) {
     const platform::Params& p = e.params(door);
@@ -32,7 +41,7 @@ void doorClicked(Engine& e, const PointerEvent& ev) {
     const platform::Params& p = e.params(door);
     platform::disarmButton(e, door, kClick, doorClicked);
     mark(shell::ads(e).myVar, p.text("flag"), p.flag("later"));
-    if (p.flag("animated")) {
+    if (animated(e, door)) {
         e.gotoAndPlay(door, "a2");
     } else {
         e.gotoAndStop(door, "a2");
@@ -60,15 +69,14 @@ void doorOpened(Engine& e, ClipId door) {
     }
 }
 
-std::vector<platform::ParamDecl> doorParams(bool animated) {
+std::vector<platform::ParamDecl> doorParams() {
     return {{"flag", ParamType::RecordKey, std::string()},
             {"keeps", ParamType::RecordKey, std::string()},
             {"clue", ParamType::RecordKey, std::string()},
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
             {"slotFrame2", ParamType::Int, 0},
-            {"rearmViews", ParamType::Bool, false},
-            {"animated", ParamType::Bool, animated}};
+            {"rearmViews", ParamType::Bool, false}};
 }
 
 // --- the closing box behind a door ------------------------------------------------------------
@@ -135,7 +143,8 @@ void onceDrawerOpen(Engine& e, ClipId drawer) {
     const platform::Params& p = e.params(drawer);
     shell::MyVar& v = shell::ads(e).myVar;
     mark(v, p.text("open"));
-    if (holds(v, p.text("taken"))) e.gotoAndStop(drawer, "a6");
+    // A drawer that stays open (no "a6") keeps showing open, its item hidden by its spot.
+    if (holds(v, p.text("taken")) && hasLabel(e, drawer, "a6")) e.gotoAndStop(drawer, "a6");
 }
 
 void onceDrawerEmptied(Engine& e, ClipId drawer) {
@@ -249,6 +258,8 @@ void pairPartOpen(Engine& e, ClipId part) {
 }  // namespace
 
 void DrawOpenFun(Engine& e, ClipId view) {
+    // The close-up may have been left before a re-arming timer ran.
+    if (!e.valid(view) || !e.valid(chestOf(e, view))) return;
     const platform::Params& p = e.params(view);
     const shell::MyVar& v = shell::ads(e).myVar;
     const ClipId chest = chestOf(e, view);
@@ -286,9 +297,9 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "door",
            .actions = {{"a1", doorShown}, {"a3", doorOpened}},
            .labels = {"a1", "a2", "a3"},
-           .params = doorParams(true)});
+           .params = doorParams()});
     // A door whose open state shows a clue picture of an answer (its children show1, show2, ...).
-    auto clueDoor = doorParams(true);
+    auto clueDoor = doorParams();
     clueDoor.push_back({"answer", ParamType::Text});
     clueDoor.push_back({"shows", ParamType::Ints});
     r.add({.name = "clue_door",
@@ -298,7 +309,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "door_still",
            .actions = {{"a1", doorShown}, {"a2", doorOpened}},
            .labels = {"a1", "a2"},
-           .params = doorParams(false)});
+           .params = doorParams()});
     r.add({.name = "closing_box",
            .actions = {{"a1", closingBoxShown}, {"a3", closingBoxOpen}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
