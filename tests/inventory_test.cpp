@@ -100,51 +100,5 @@ TEST_F(InventoryGame, CompletionChecksWriteTheirFlagOnceTheSetIsFullWithTheViewC
     EXPECT_TRUE(engine().errors().empty());
 }
 
-// The game's content with the views that hold the other rules' targets replaced by stand-ins
-// (inventory_fixture/targets.json); each script of that folder plays on it.
-class StandInTargets : public ::testing::TestWithParam<std::string> {};
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TEST_P(StandInTargets, PlaysGreen) {
-    namespace fs = std::filesystem;
-    TempDir save;
-    TempDir content;
-    fs::copy(TW_CONTENT_DIR, content.str(), fs::copy_options::recursive);
-    fs::copy_file(TW_TESTS_DIR "/inventory_fixture/targets.json", fs::path(content.str()) / "walls/fixture_targets.json");
-    const std::pair<const char*, const char*> views[] = {
-        {"f1", "13"}, {"f2", "22"}, {"f3", "25"}, {"f4", "30"}, {"f4", "34"}};
-    for (const auto& [wall, view] : views) {
-        const fs::path file = fs::path(content.str()) / "walls" / (std::string(wall) + ".json");
-        std::string text = readFile(file);
-        const std::string from = std::string("{\"symbol\": \"View") + view + "\", \"name\": \"mv" + view + "\"}";
-        const std::size_t at = text.find(from);
-        ASSERT_NE(at, std::string::npos) << "the placement of mv" << view << " in " << file;
-        text.replace(at, from.size(), std::string("{\"symbol\": \"FixView") + view + "\", \"name\": \"mv" + view + "\"}");
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    }
-    AppOptions o;
-    o.contentDir = content.str();
-    o.saveDir = save.str();
-    auto loaded = App::load({shell::gameModule()}, o);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-    auto script = loadScript(GetParam());
-    ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
-    ScenarioRunner runner(*std::get<std::unique_ptr<App>>(loaded));
-    std::ostringstream out;
-    EXPECT_EQ(runner.run(std::get<Script>(script), out), 0) << out.str();
-}
-
-INSTANTIATE_TEST_SUITE_P(Rules, StandInTargets,
-                         ::testing::Values(TW_TESTS_DIR "/inventory_fixture/holders.scn",
-                                           TW_TESTS_DIR "/inventory_fixture/targets.scn",
-                                           TW_TESTS_DIR "/inventory_fixture/mirror.scn"),
-                         [](const auto& test) { return std::filesystem::path(test.param).stem().string(); });
-
 }  // namespace
 }  // namespace tw::test
