@@ -1,20 +1,14 @@
-// The inventory where a scenario of the game cannot reach: the drop rules as data, the rules
-// whose targets live in other views played on stand-ins for them (inventory_fixture/), the
-// game's end tearing the bar's input down, and the completion checks run with their view closed.
+// The inventory where a scenario of the game cannot reach: the drop rules as data, the game's end
+// tearing the bar's input down, and the completion checks run with their view closed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
-#include "platform/scenario.h"
 #include "shell/ads.h"
 #include "shell/save_keys.h"
 #include "support/game_fixture.h"
-#include "support/temp_dir.h"
 
 namespace tw::test {
 namespace {
