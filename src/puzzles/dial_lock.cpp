@@ -5,6 +5,7 @@
 
 #include "platform/controls.h"
 #include "puzzles/answers.h"
+#include "puzzles/dot_lock.h"
 #include "shell/ads.h"
 
 namespace tw::puzzles {
@@ -82,6 +83,7 @@ void registerDialLock(platform::BehaviourRegistry& r) {
 
 void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerDialLock(r);
+    registerDotLock(r);
     r.add({.name = "clue_picture",
            .actions = {{1, cluePictureShown}},
            .params = {{"flag", ParamType::RecordKey},

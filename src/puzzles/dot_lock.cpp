@@ -1,0 +1,94 @@
+#include "puzzles/dot_lock.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "puzzles/answers.h"
+#include "shell/ads.h"
+
+namespace tw::puzzles {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+constexpr double kOpenWaitMs = 300;
+
+const Answer* lockAnswer(Engine& e, ClipId lock) { return answer(e.params(lock).text("answer")); }
+
+std::vector<ClipId> switches(Engine& e, ClipId lock, const Answer& a) {
+    std::vector<ClipId> out;
+    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
+    return out;
+}
+
+void switchClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId sw = ev.listener;
+    if (e.playing(sw)) return;  // a switch moving is not thrown again
+    const std::string_view at = e.currentLabel(sw);
+    const char* next = at == "a1" || at == "a5" ? "a2" : at == "a3" ? "a4" : nullptr;
+    if (next == nullptr) return;
+    e.setInputLocked(true);
+    e.gotoAndPlay(sw, next);
+}
+
+// The test, run when a switch comes to rest.
+void test(Engine& e, ClipId lock) {
+    const Answer* a = lockAnswer(e, lock);
+    if (a == nullptr) return;
+    const std::vector<ClipId> all = switches(e, lock, *a);
+    std::vector<int> states;
+    for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
+    shell::MyVar& v = shell::ads(e).myVar;
+    bool clues = true;
+    for (const shell::Key& k : a->clues) clues = clues && v.isTrue(k);
+    if (!matches(*a, states) || !clues) {
+        e.setInputLocked(false);
+        return;
+    }
+    v.setBool(a->solved, true);
+    v.flush();
+    for (ClipId sw : all) platform::disarmButton(e, sw, PointerEventType::Click, switchClicked);
+    e.after(kOpenWaitMs, [lock](Engine& en) { en.gotoAndStop(lock, "a2"); });
+}
+
+void switchSettled(Engine& e, ClipId self) {
+    const ClipId lock = e.parent(self);
+    const Answer* a = lockAnswer(e, lock);
+    if (a != nullptr && !shell::ads(e).myVar.isTrue(a->solved)) test(e, lock);
+}
+
+void lockClosed(Engine& e, ClipId self) {
+    const Answer* a = lockAnswer(e, self);
+    if (a == nullptr) return;
+    if (shell::ads(e).myVar.isTrue(a->solved)) {
+        e.gotoAndStop(self, "a2");
+        return;
+    }
+    for (ClipId sw : switches(e, self, *a)) platform::armButton(e, sw, PointerEventType::Click, switchClicked);
+}
+
+void lockOpened(Engine& e, ClipId self) {
+    shell::Ads& s = shell::ads(e);
+    const auto taken = s.myVar.integer(shell::keys::rod1Num, 0, 1);
+    if (taken && *taken == 1) return;  // the thin rod hides itself
+    e.setInputLocked(false);
+    e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), 2);  // the rod's opened look
+    (void)self;
+}
+
+}  // namespace
+
+void registerDotLock(platform::BehaviourRegistry& r) {
+    r.add({.name = "dot_lock",
+           .actions = {{"a1", lockClosed}, {"a2", lockOpened}},
+           .children = {"rod1"},
+           .params = {{"answer", ParamType::Text}}});
+    r.add({.name = "dot_switch", .actions = {{"a3", switchSettled}, {"a5", switchSettled}}, .labels = {"a2", "a4"}});
+}
+
+}  // namespace tw::puzzles

@@ -1,0 +1,14 @@
+// The dot lock on the rod in the examine panel: six two-state switches d1..d6 and the thin rod it
+// guards. Each switch rests off at "a1" or "a5" and on at "a3"; a click throws it ("a2" on, "a4"
+// off, "a2" from "a5") with input locked, and its arrival runs the lock's test, which opens the
+// rod when the switches show the answer "Click" and its clue has been seen, or gives input
+// back. The opened rod ("a2") offers the thin rod and shows the rod's slot opened in the bar.
+#pragma once
+
+#include "platform/behaviour.h"
+
+namespace tw::puzzles {
+
+void registerDotLock(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::puzzles
