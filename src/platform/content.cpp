@@ -509,7 +509,13 @@ std::vector<json> expandRepeat(const json& p, std::string_view file, const std::
         json copy = p;
         copy.erase("repeat");
         for (auto it = copy.begin(); it != copy.end(); ++it) {
-            if (it.key() == "params" || it.key() == "frames" || it->is_string()) *it = substituteAll(*it, n);
+            // Names, references and texts stay strings ("{n}" as a text shows the number);
+            // frames and parameters take the number itself.
+            if (it.key() == "params" || it.key() == "frames") {
+                *it = substituteAll(*it, n);
+            } else if (it->is_string()) {
+                *it = substitute(it->get<std::string>(), n);
+            }
         }
         const double shift[2] = {d[0] * (n - first), d[1] * (n - first)};
         for (int k = 0; k < 2; ++k) {

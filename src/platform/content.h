@@ -39,8 +39,8 @@
 //
 // Repetition. A placement with "repeat": { "n": [first, last], "dx": 0, "dy": 69.4 } stands for
 // one placement per n: "{n}", "{n+K}" and "{n-K}" in its strings (name, symbol, art, text, string
-// parameters, "frames") are replaced by the number (a string that is only "{n}" becomes the
-// number itself), and its keyframes move by (n - first) * (dx, dy).
+// parameters, "frames") are replaced by the number (in "frames" and parameters a string that is
+// only "{n}" becomes the number itself), and its keyframes move by (n - first) * (dx, dy).
 //
 // Folders. Symbol files may lie in folders ("walls/main.json"); art lies under art/ in folders
 // too ("art/walls/main/mv1.svg" is placed as "walls/main/mv1.svg").

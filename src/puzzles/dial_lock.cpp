@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "puzzles/dot_lock.h"
+#include "puzzles/sequence_pad.h"
 #include "shell/ads.h"
 
 namespace tw::puzzles {
@@ -84,6 +85,7 @@ void registerDialLock(platform::BehaviourRegistry& r) {
 void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerDialLock(r);
     registerDotLock(r);
+    registerSequencePad(r);
     r.add({.name = "clue_picture",
            .actions = {{1, cluePictureShown}},
            .params = {{"flag", ParamType::RecordKey},
