@@ -191,7 +191,7 @@ void btncloserfuns(Engine& e, const PointerEvent&) {
     s.bar.DragClip = false;
     const ClipId panel = s.control("panel");
     e.setPosition(panel, kPanelClosedX, kPanelClosedY);
-    e.gotoAndStop(panel, 1);
+    e.gotoAndStop(panel, "closed");
 }
 
 void allremovedfuns(Engine& e) {

@@ -181,9 +181,9 @@ void InventoryBar::restore() {
     }
 
     // The changed pictures, each on its own flag.
-    if (v.isTrue(shell::keys::NewsensClue)) e.gotoAndStop(slot(8), 2);
-    if (v.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(slot(17), 2);
-    if (v.isTrue(shell::keys::DotDone)) e.gotoAndStop(slot(23), 2);
+    if (v.isTrue(shell::keys::NewsensClue)) e.gotoAndStop(slot(8), "a2");
+    if (v.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(slot(17), "a2");
+    if (v.isTrue(shell::keys::DotDone)) e.gotoAndStop(slot(23), "a2");
 
     for (const StackedItem& s : stackedItems()) {
         if (v.has(s.count) && countOf(v, s.count) != 0) showCount(s.id, false);
@@ -310,7 +310,7 @@ void InventoryBar::showCount(int id, bool animate) {
     const StackedItem* st = stacked(id);
     if (!st) return;
     const ClipId s = slot(id);
-    if (animate) e.gotoAndPlay(s, 2);
+    if (animate) e.gotoAndPlay(s, "a2");
     const ClipId txt = e.child(s, "txt");
     e.setVisible(txt, true);
     e.setText(e.child(txt, "stext"), std::to_string(countOf(ads_.myVar, st->count)));

@@ -35,7 +35,7 @@ void plaqueShown(Engine& e, ClipId self) {
 void plaqueOpen(Engine& e, ClipId) {
     // The piece is in: the plaque's slot shows it set, also while the screwdriver waits.
     shell::Ads& s = shell::ads(e);
-    e.gotoAndStop(s.bar.slot(17), 2);
+    e.gotoAndStop(s.bar.slot(17), "a2");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ void lockOpened(Engine& e, ClipId self) {
     const auto taken = s.myVar.integer(shell::keys::rod1Num, 0, 1);
     if (taken && *taken == 1) return;  // the thin rod hides itself
     e.setInputLocked(false);
-    e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), 2);  // the rod's opened look
+    e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), "a2");  // the rod's opened look
     (void)self;
 }
 

@@ -63,7 +63,7 @@ void doorOpened(Engine& e, ClipId door) {
     shell::Ads& s = shell::ads(e);
     mark(s.myVar, p.text("clue"));
     // The bar's picture of an item that the open door changes (the paper read in its light).
-    if (const int item = p.integer("slotFrame2"); item != 0) e.gotoAndStop(s.bar.slot(item), 2);
+    if (const int item = p.integer("slotFrame2"); item != 0) e.gotoAndStop(s.bar.slot(item), "a2");
     if (p.flag("rearmViews") && !s.views.downPressed()) {
         if (const auto scene = s.nav.currentScene()) s.views.registerScene(*scene);
     }
@@ -125,7 +125,7 @@ void drawerClicked(Engine& e, const PointerEvent& ev) {
     if (ChestState* st = e.state<ChestState>(chest)) st->Bclip = drawer;
     platform::disarmButton(e, drawer, kClick, drawerClicked);
     e.raiseToTop(drawer);
-    e.gotoAndStop(drawer, 2);
+    e.gotoAndStop(drawer, "a2");
 }
 
 void chestShown(Engine& e, ClipId view) { DrawOpenFun(e, view); }
@@ -288,7 +288,7 @@ void setFun(Engine& e, ClipId view) {
     const ChestState* st = e.state<ChestState>(chestOf(e, view));
     if (st == nullptr || !e.valid(st->Bclip)) return;
     const ClipId drawer = st->Bclip;
-    e.gotoAndStop(drawer, 1);
+    e.gotoAndStop(drawer, "a1");
     if (const DrawerState* d = e.state<DrawerState>(drawer); d && d->indx >= 0) e.setChildIndex(drawer, d->indx);
     e.after(1, [view](Engine& en) { DrawOpenFun(en, view); });
 }

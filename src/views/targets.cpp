@@ -68,7 +68,7 @@ void showStarts(Engine& e, ClipId self) { e.play(self); }
 
 void showEnds(Engine& e, ClipId self) {
     mark(record(e), e.params(self).text("clue"));
-    e.gotoAndStop(self, 1);
+    e.gotoAndStop(self, "a1");
 }
 
 // --- the light, its switch and the arrow ------------------------------------------------------
