@@ -289,8 +289,8 @@ TEST_F(StoreFaultTest, RecordThatCannotBeReadAtOpenIsNotWrittenOverLaterInTheRun
     }
     EXPECT_FALSE(store->flush());
     vfs_.clearFault();
-    EXPECT_FALSE(store->flush());
-    EXPECT_EQ(trace.count("is not written over"), 2u) << trace.joined();
+    EXPECT_FALSE(store->flush());  // still refused, though the file could be read now
+    EXPECT_EQ(trace.count("is not written over"), 1u) << trace.joined();  // said once for the run
     EXPECT_FALSE(store->saving());
     EXPECT_EQ(readBytes(file()), bytes);
     store.reset();

@@ -168,7 +168,7 @@ TEST_F(StoreTest, FailedFlushKeepsItsChangesForTheNextFlush) {
         FileSizeLimit limit(largestFile() + (64 << 10));
         EXPECT_FALSE(store->flush());
         EXPECT_FALSE(store->flush());  // the limit still holds: fails again, nothing is lost
-        EXPECT_EQ(trace.count("flush failed"), 2u);
+        EXPECT_EQ(trace.count("flush failed"), 1u);  // a run of failures says why once
         EXPECT_EQ(store->pendingCount(), 3u);
         EXPECT_EQ(store->read("second"), std::optional<StoreValue>(2.0));
         EXPECT_EQ(store->read("first"), std::nullopt);
@@ -176,6 +176,7 @@ TEST_F(StoreTest, FailedFlushKeepsItsChangesForTheNextFlush) {
         limit.lift();
         EXPECT_TRUE(store->flush());
         EXPECT_EQ(store->pendingCount(), 0u);
+        EXPECT_EQ(trace.count("saving again after 2 failed flushes"), 1u);
     }
     auto store = open();
     EXPECT_EQ(store->read("first"), std::nullopt);

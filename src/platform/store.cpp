@@ -763,20 +763,16 @@ bool Store::flush() {
     if (access_ == Access::Unreadable) {
         // The game on disk was never seen by this run: what is in memory is not the player's
         // choice over it. Restarting the game offers it again.
-        trace("STORE", label + "flush failed: the record could not be read at start and is not "
-                               "written over" + changesKept(dirty_.size()));
-        saving_ = false;
-        return false;
+        return failed(label + "flush failed: the record could not be read at start and is not written over" +
+                      changesKept(dirty_.size()));
     }
     if (!db_) {
         const Access reached = Db::attach(*this, error);
         if (reached != Access::Writable) {
             if (reached == Access::ReadOnly || access_ != Access::ReadOnly) access_ = reached;
             if (access_ == Access::Unreadable) access_ = Access::Detached;  // read before, or empty
-            trace("STORE", label + "flush failed: cannot open the record for writing (" + error +
-                               ")" + changesKept(dirty_.size()));
-            saving_ = false;
-            return false;
+            return failed(label + "flush failed: cannot open the record for writing (" + error + ")" +
+                          changesKept(dirty_.size()));
         }
         access_ = Access::Writable;
     }
@@ -785,13 +781,23 @@ bool Store::flush() {
         // the file is examined and read again before anything more is written to it.
         db_.reset();
         access_ = Access::Detached;
-        trace("STORE", label + "flush failed: " + error + changesKept(dirty_.size()));
-        saving_ = false;
-        return false;
+        return failed(label + "flush failed: " + error + changesKept(dirty_.size()));
     }
     dirty_.clear();
     saving_ = true;
+    if (failedFlushes_ > 0) {
+        trace("STORE", label + "saving again after " + std::to_string(failedFlushes_) + " failed flushes");
+        failedFlushes_ = 0;
+    }
     return true;
+}
+
+bool Store::failed(const std::string& message) {
+    // The first failure of a run says why; the ones after it (the clock flushes every second)
+    // are only counted, and the count is told when saving works again.
+    if (failedFlushes_++ == 0) trace("STORE", message);
+    saving_ = false;
+    return false;
 }
 
 }  // namespace tw::platform

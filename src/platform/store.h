@@ -94,6 +94,9 @@ private:
     std::unique_ptr<Db> db_;
     Access access_ = Access::Detached;
     bool saving_ = false;
+    std::uint64_t failedFlushes_ = 0;  ///< flushes failed in a row since the last one that worked
+    /// Notes a failed flush (tracing the first of a run) and returns false.
+    bool failed(const std::string& message);
 };
 
 }  // namespace tw::platform
