@@ -3,6 +3,7 @@
 #include "inventory/catalogue.h"
 #include "platform/controls.h"
 #include "shell/ads.h"
+#include "views/record.h"
 
 namespace tw::views {
 namespace {
@@ -16,11 +17,6 @@ using platform::PointerEventType;
 PointerEventType armedOn(int item) {
     // Counted pieces start on a press, as a press on their slot starts a drag.
     return inventory::stacked(item) ? PointerEventType::Press : PointerEventType::Click;
-}
-
-bool holds(const shell::MyVar& v, std::string_view name) {
-    const shell::Key key = shell::keyNamed(name);
-    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
 }
 
 /// The clip of that name beside `from` or beside one of its ancestors.
