@@ -98,6 +98,7 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
         for (const platform::Placement& p : symbol.placements) {
             const auto it = bound.byPlacement.find(&p);
             if (it == bound.byPlacement.end() || !it->second.has("answer") || !it->second.has("shows")) continue;
+            if (it->second.text("answer").empty()) continue;  // a kind that may hold a clue, holding none
             const platform::Params& params = it->second;
             const std::string where = symbol.file + " at " + p.source;
             const Answer* a = answer(params.text("answer"));

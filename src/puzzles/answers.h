@@ -49,7 +49,7 @@ struct ClueMismatch {
 
 /// Holds every clue picture of the content against the answers. A clue picture is a placement
 /// whose behaviour takes an "answer" and "shows" ([first, last]: the controls it shows, from 1;
-/// [] for all). What it shows is read from its symbol's children named show1,
+/// [] for all); an empty answer is a clip of such a kind that holds no clue. What it shows is read from its symbol's children named show1,
 /// show2, ... in order: a text field shows its text; an art piece "glyphs/<v>.svg" shows v; a
 /// placed symbol shows the count of its art placements named mark1, mark2, ...
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound);

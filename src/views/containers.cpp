@@ -366,10 +366,14 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"parts", ParamType::Texts},
                       {"flags", ParamType::Texts},
                       {"both", ParamType::RecordKey, std::string()}}});
+    // A part may hold a clue picture (its children show1..), shown as it opens.
     r.add({.name = "pair_part",
            .actions = {{"a3", pairPartOpen}},
            .labels = {"a1", "a2", "a3"},
-           .params = {{"flag", ParamType::RecordKey}, {"later", ParamType::Bool, false}}});
+           .params = {{"flag", ParamType::RecordKey},
+                      {"later", ParamType::Bool, false},
+                      {"answer", ParamType::Text, std::string()},
+                      {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::views

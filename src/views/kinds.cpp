@@ -50,6 +50,11 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
     registerContainerBehaviours(r);
     registerTargetBehaviours(r);
     r.add({.name = "decoration", .actions = {{1, decorationShown}}, .params = {{"passes", ParamType::Bool, true}}});
+    // A clue picture whose flag another clip writes (the pick that uncovers it): part of the
+    // picture, held against the answer table like every clue picture.
+    r.add({.name = "clue_sign",
+           .actions = {{1, [](Engine& e, ClipId self) { platform::passPresses(e, self); }}},
+           .params = {{"answer", ParamType::Text}, {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::views

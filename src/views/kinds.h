@@ -7,6 +7,8 @@
 //               once "needs" is true when given; "passes" (default true) lets presses through to
 //               the view behind
 //   decoration  { "passes": bool }                 part of the picture; passes presses or catches them
+//   clue_sign   { "answer": name, "shows": [a, b] } a clue picture (children show1..) whose flag
+//               another clip writes; passes presses
 //
 // The pickup spot is in pickups.h.
 //
