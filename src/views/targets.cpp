@@ -148,6 +148,8 @@ std::vector<platform::ParamDecl> holderParams() {
 }  // namespace
 
 void registerTargetBehaviours(platform::BehaviourRegistry& r) {
+    // A target that plays once its item is used on it; what it reveals may be a clue picture of
+    // an answer (its children show1..), which the clue check holds against the table.
     r.add({.name = "used_target",
            .actions = {{"a1", usedTargetShown}, {"a3", usedTargetRests}},
            .labels = {"a1", "a2", "a3"},
@@ -155,18 +157,9 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"used", ParamType::RecordKey},
                       {"clue", ParamType::RecordKey, std::string()},
                       {"always", ParamType::RecordKey, std::string()},
-                      {"downBack", ParamType::Bool, false}}});
-    // The same target when what it reveals is a clue picture of an answer (its children show1..).
-    r.add({.name = "clue_target",
-           .actions = {{"a1", usedTargetShown}, {"a3", usedTargetRests}},
-           .labels = {"a1", "a2", "a3"},
-           .children = {"mchit1"},
-           .params = {{"used", ParamType::RecordKey},
-                      {"clue", ParamType::RecordKey, std::string()},
-                      {"always", ParamType::RecordKey, std::string()},
                       {"downBack", ParamType::Bool, false},
-                      {"answer", ParamType::Text},
-                      {"shows", ParamType::Ints}}});
+                      {"answer", ParamType::Text, std::string()},
+                      {"shows", ParamType::Ints, std::vector<int>{}}}});
     r.add({.name = "two_step_target",
            .actions = {{"a1", twoStepShown}, {"a3", twoStepFirstRests}, {"a5", twoStepSecondRests}},
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},

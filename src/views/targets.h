@@ -5,12 +5,11 @@
 // `drop_area` clip with tight bounds that catches no presses.
 //
 //   used_target  labels a1 (waiting), a2 (animation starts), a3 (resting with what it revealed)
-//     { "used": key, "clue": key, "always": key, "downBack": bool }
+//     { "used": key, "clue": key, "always": key, "downBack": bool, "answer": name, "shows": [a, b] }
 //     rests at "a3" at once while `used` is true; writes `clue` each time "a3" shows and
 //     `always` each time it shows at all; `downBack` gives the shell's back button its pointer
-//     input back when the animation ends (the rule that starts it takes it away)
-//   clue_target  a used_target whose reveal is a clue picture: also { "answer", "shows" } (the
-//     clue check reads its children show1, show2, ...)
+//     input back when the animation ends (the rule that starts it takes it away); with an
+//     `answer` what it reveals is a clue picture (the clue check reads its children show1, ...)
 //   two_step_target  labels a1 .. a6; child open8door
 //     { "first": key, "second": key, "door": key }
 //     the first item plays "a2" to "a3", the second "a4" to "a5"; at "a5" the door open8door is
