@@ -57,8 +57,7 @@ bool goneForGood(const shell::MyVar& v, const Item& it) {
         return true;
     }
     if (it.gone.empty()) return false;
-    const shell::Key key = shell::keyNamed(it.gone);
-    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
+    return v.holds(shell::keyNamed(it.gone));
 }
 
 const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }

@@ -27,11 +27,6 @@ constexpr double kCloseDelayMs = 300;   // a short flight's container waits this
 
 int countOf(const shell::MyVar& v, shell::Key key) { return v.integer(key, -1000, 1000).value_or(0); }
 
-bool flagSet(const shell::MyVar& v, shell::Key key) {
-    // Taken flags are numbers 0/1, place flags booleans.
-    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
-}
-
 }  // namespace
 
 void InventoryBar::reset(bool keepDragStart) {
@@ -138,11 +133,11 @@ void InventoryBar::restore() {
     for (const StackedItem& s : stackedItems()) {
         int taken = 0, placed = 0;
         for (int n = 1; n <= 4; ++n) {
-            taken += flagSet(v, s.taken(n)) ? 1 : 0;
-            placed += flagSet(v, s.placed(n)) ? 1 : 0;
+            taken += v.holds(s.taken(n)) ? 1 : 0;
+            placed += v.holds(s.placed(n)) ? 1 : 0;
         }
         const int stored_count = countOf(v, s.count);
-        if (s.deferredSpot != 0 && !flagSet(v, s.taken(s.deferredSpot)) && stored_count == taken - placed + 1) {
+        if (s.deferredSpot != 0 && !v.holds(s.taken(s.deferredSpot)) && stored_count == taken - placed + 1) {
             v.setNumber(s.taken(s.deferredSpot), 1);
             ++taken;
         }
@@ -278,7 +273,7 @@ bool InventoryBar::closingHolds(int id) const {
     const Engine& e = ads_.engine;
     if (e.currentLabel(ads_.root()) != row->scene) return false;
     const ClipId view = e.find(ads_.root(), row->view);
-    if (!e.valid(view) || e.currentFrame(view) != 2) return false;
+    if (!e.valid(view) || e.currentLabel(view) != "a2") return false;
     const ClipId container = e.find(view, row->container);
     if (!e.valid(container) || e.currentLabel(container) != row->restsAt) return false;
     return ads_.myVar.integer(row->flag, 0, 0).has_value();
@@ -357,12 +352,9 @@ void InventoryBar::shortFlight(int id) {
                              sh.myVar.setNumber(row->flag, 1);
                              sh.myVar.flush();
                              en2.after(kCloseDelayMs, [id](Engine& en3) {
-                                 shell::Ads& a3 = shell::ads(en3);
-                                 a3.bar.countRefresh(id);
-                                 a3.DisabledFun();
-                                 const ClosingRow* r = closingRow(id);
-                                 en3.gotoAndPlay(en3.find(en3.find(a3.root(), r->view), r->container),
-                                                 r->playsFrom);
+                                 InventoryBar& b = shell::ads(en3).bar;
+                                 b.countRefresh(id);
+                                 b.closeContainer(id);
                              });
                          });
             });

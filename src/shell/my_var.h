@@ -38,6 +38,8 @@ public:
 
     /// The key holds true (false when absent or not a boolean).
     bool isTrue(Key key) const;
+    /// The flag is set: true, or the number 1 (taken flags are numbers, the others booleans).
+    bool holds(Key key) const { return isTrue(key) || integer(key, 1, 1).has_value(); }
     /// The key holds an explicit false (an absent key is not false).
     bool isFalse(Key key) const;
     /// The number the key holds, or nothing when absent or not a number.

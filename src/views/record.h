@@ -14,9 +14,7 @@ namespace tw::views {
 
 /// The flag named holds; an empty name never holds.
 inline bool holds(const shell::MyVar& v, std::string_view name) {
-    if (name.empty()) return false;
-    const shell::Key key = shell::keyNamed(name);
-    return v.isTrue(key) || v.integer(key, 1, 1).has_value();
+    return !name.empty() && v.holds(shell::keyNamed(name));
 }
 
 /// Every flag named holds (an empty list holds).
