@@ -51,10 +51,14 @@ struct StackedItem {
 
 /// The stacked item of that id (tablet 3, glass 9, wheel 10), or null.
 const StackedItem* stacked(int id);
+/// The pieces of a stacked item in hand, as the record holds them (0 when absent or damaged).
+inline int countOf(const shell::MyVar& record, shell::Key count) {
+    return record.integer(count, -1000, 1000).value_or(0);
+}
 const std::array<StackedItem, 3>& stackedItems();
 
 /// A container that closes once its own item has landed in the bar. The rule holds while the
-/// shell shows `scene`, the view is open (frame 2), the container rests at `restsAt`, and
+/// shell shows `scene`, the view is open ("a2"), the container rests at `restsAt`, and
 /// `flag` is 0; it then sets the flag and plays the container from `playsFrom`.
 struct ClosingRow {
     int item = 0;

@@ -18,20 +18,6 @@ namespace {
 
 ClipId flying(Engine& e) { return shell::ads(e).control("called"); }
 
-int countOf(const shell::MyVar& v, shell::Key key) { return v.integer(key, -1000, 1000).value_or(0); }
-
-/// The item id in a slot's name: the digits after "md".
-int idFromName(std::string_view name) {
-    if (name.size() < 3 || name.substr(0, 2) != "md") return 0;
-    int id = 0;
-    for (char c : name.substr(2)) {
-        if (c < '0' || c > '9') return 0;
-        id = id * 10 + (c - '0');
-        if (id > 1000) return 0;
-    }
-    return id;
-}
-
 /// The pointer back, the flying item no longer following it, the release no longer heard.
 void endDrag(Engine& e) {
     e.setSystemPointerVisible(true);
@@ -67,7 +53,8 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     InventoryBar& bar = s.bar;
     bar.playSound("Button");
     if (bar.coomonboo) return;
-    const int id = idFromName(e.name(ev.listener));
+    const SlotState* pressed = e.state<SlotState>(ev.listener);
+    const int id = pressed ? pressed->id : 0;
     const Item* it = item(id);
     if (!it) return;
 
@@ -75,10 +62,7 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     bar.anothermov = ev.listener;
     bar.ans = id;
     const ClipId called = flying(e);
-    if (SlotState* fs = e.state<SlotState>(called)) {
-        const SlotState* ss = e.state<SlotState>(ev.listener);
-        fs->id = ss ? ss->id : id;
-    }
+    if (SlotState* fs = e.state<SlotState>(called)) fs->id = id;
     e.gotoAndStop(called, id);
     const platform::Point pick = e.globalToLocal(e.parent(called), ev.stage);
     bar.valx = static_cast<int>(pick.x);

@@ -25,8 +25,6 @@ constexpr double kSlideS = 0.5;         // a slot onto its position
 constexpr double kPageS = 0.5;          // the bar back to its first page
 constexpr double kCloseDelayMs = 300;   // a short flight's container waits this long to close
 
-int countOf(const shell::MyVar& v, shell::Key key) { return v.integer(key, -1000, 1000).value_or(0); }
-
 }  // namespace
 
 void InventoryBar::reset(bool keepDragStart) {
