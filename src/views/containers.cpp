@@ -63,7 +63,7 @@ void doorOpened(Engine& e, ClipId door) {
     shell::Ads& s = shell::ads(e);
     mark(s.myVar, p.text("clue"));
     // The bar's picture of an item that the open door changes (the paper read in its light).
-    if (const int item = p.integer("slotFrame2"); item != 0) e.gotoAndStop(s.bar.slot(item), "a2");
+    if (const int item = p.integer("changesSlot"); item != 0) e.gotoAndStop(s.bar.slot(item), "a2");
     if (p.flag("rearmViews") && !s.views.downPressed()) {
         if (const auto scene = s.nav.currentScene()) s.views.registerScene(*scene);
     }
@@ -75,7 +75,7 @@ std::vector<platform::ParamDecl> doorParams() {
             {"clue", ParamType::RecordKey, std::string()},
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
-            {"slotFrame2", ParamType::Int, 0},
+            {"changesSlot", ParamType::Int, 0},
             {"rearmViews", ParamType::Bool, false}};
 }
 

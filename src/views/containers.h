@@ -12,7 +12,8 @@
 //     clue    written, with a flush, each time the open state shows
 //     always  written, with a flush, each time the door shows at all, closed or open
 //     later   the flag reaches storage with the next flush instead of its own
-//     slotFrame2  an item id whose bar slot shows its frame 2 each time the door shows open
+//     changesSlot  an item id whose bar slot shows its changed look ("a2") each time the door
+//                  shows open
 //     rearmViews  each time the door shows open the views of the scene are registered again
 //             (a view gated by the door becomes clickable at once)
 //
