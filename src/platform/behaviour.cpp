@@ -148,29 +148,33 @@ public:
 
     /// `given` is the symbol's params overlaid by the placement's; `origin` says where each came from.
     Params resolve(const ParamMap& given, const Origins& origin) const {
+        Params out = checkGiven(given, origin);
+        for (const ParamDecl& d : b_.params) {
+            if (out.has(d.name)) continue;
+            if (!d.fallback) {
+                fail(at_, who() + " needs the parameter " + quoted(d.name) + " (" + typeName(d.type) +
+                                "); give it in this placement's \"params\"");
+            }
+            out.set(d.name, *d.fallback);
+        }
+        return out;
+    }
+
+    /// Every value given is a declared parameter of its type; returns them converted.
+    Params checkGiven(const ParamMap& given, const Origins& origin) const {
+        Params out;
         for (const auto& entry : given) {
             const std::string& name = entry.first;
-            const bool declared = std::any_of(b_.params.begin(), b_.params.end(),
-                                              [&](const ParamDecl& d) { return d.name == name; });
-            if (declared) continue;
-            std::string known;
-            for (const ParamDecl& d : b_.params) known += (known.empty() ? "" : ", ") + d.name;
-            fail(origin.at(name), who() + " has no parameter " + quoted(name) + " (" +
-                                      (known.empty() ? std::string("it takes none") : "it takes: " + known) +
-                                      "); remove it or fix its name");
-        }
-        Params out;
-        for (const ParamDecl& d : b_.params) {
-            const auto it = given.find(d.name);
-            if (it == given.end()) {
-                if (!d.fallback) {
-                    fail(at_, who() + " needs the parameter " + quoted(d.name) + " (" + typeName(d.type) +
-                                    "); give it in this placement's \"params\"");
-                }
-                out.set(d.name, *d.fallback);
-                continue;
+            const auto d = std::find_if(b_.params.begin(), b_.params.end(),
+                                        [&](const ParamDecl& decl) { return decl.name == name; });
+            if (d == b_.params.end()) {
+                std::string known;
+                for (const ParamDecl& decl : b_.params) known += (known.empty() ? "" : ", ") + decl.name;
+                fail(origin.at(name), who() + " has no parameter " + quoted(name) + " (" +
+                                          (known.empty() ? std::string("it takes none") : "it takes: " + known) +
+                                          "); remove it or fix its name");
             }
-            out.set(d.name, convert(d, it->second, origin.at(d.name)));
+            out.set(name, convert(*d, entry.second, origin.at(name)));
         }
         return out;
     }
@@ -328,12 +332,7 @@ void bindParams(const ContentSet& content, const BehaviourRegistry& registry, co
         } else {
             // Values the symbol gives for every placement must be declared and typed even where
             // the symbol is not placed anywhere yet.
-            for (const auto& entry : given) {
-                const std::string& param = entry.first;
-                const bool declared = std::any_of(b->params.begin(), b->params.end(),
-                                                  [&](const ParamDecl& d) { return d.name == param; });
-                if (!declared) check.resolve(given, origin);  // throws, naming the parameter
-            }
+            check.checkGiven(given, origin);
         }
     }
 }
