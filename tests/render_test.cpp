@@ -525,10 +525,10 @@ TEST_F(Pointers, MouseClicksThroughTheWindowMapping) {
     send(mouse(SDL_MOUSEMOTION, bx, by));
     EXPECT_NEAR(w.engine().pointer().x, 450, 1);
     EXPECT_NEAR(w.engine().pointer().y, 250, 1);
-    EXPECT_FALSE(platform::wantsHandCursor(w.engine(), w.engine().pointer()));
+    EXPECT_FALSE(w.engine().wantsHandCursor(w.engine().pointer()));
     w.engine().setHandCursor(w.at("button"), true);
-    EXPECT_TRUE(platform::wantsHandCursor(w.engine(), w.engine().pointer()));
-    EXPECT_FALSE(platform::wantsHandCursor(w.engine(), Point{10, 10}));
+    EXPECT_TRUE(w.engine().wantsHandCursor(w.engine().pointer()));
+    EXPECT_FALSE(w.engine().wantsHandCursor(Point{10, 10}));
 
     send(mouse(SDL_MOUSEBUTTONDOWN, bx, by));
     send(mouse(SDL_MOUSEBUTTONUP, bx, by));

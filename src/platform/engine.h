@@ -252,6 +252,9 @@ public:
     /// The clip that a press at a point reaches, honouring visibility, art alpha and the
     /// mouseEnabled / mouseChildren switches; invalid when none, and always under the input lock.
     ClipId hitTest(Point at) const;
+    /// The pointer over this point shows the hand: the clip a press there reaches, or one of its
+    /// ancestors, asks for it.
+    bool wantsHandCursor(Point at) const;
     /// True when the clip's own shown art (or, with any descendants, its subtree's) covers the
     /// point, whatever lies on top.
     bool artCovers(ClipId clip, Point at) const;

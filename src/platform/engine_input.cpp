@@ -316,4 +316,11 @@ void Engine::setArchitecture(std::string arch) { impl_->architecture = std::move
 bool Engine::keepAwake() const { return impl_->keepAwake; }
 void Engine::setKeepAwake(bool on) { impl_->keepAwake = on; }
 
+bool Engine::wantsHandCursor(Point at) const {
+    for (ClipId c = hitTest(at); valid(c); c = parent(c)) {
+        if (handCursor(c)) return true;
+    }
+    return false;
+}
+
 }  // namespace tw::platform

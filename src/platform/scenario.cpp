@@ -484,8 +484,7 @@ std::optional<std::string> expectHand(Context& c, const Args& a) {
     Point at;
     if (auto err = pointerAt(e, a[0], at)) return err;
     const ClipId hit = e.hitTest(at);
-    bool hand = false;
-    for (ClipId k = hit; e.valid(k); k = e.parent(k)) hand = hand || e.handCursor(k);
+    const bool hand = e.wantsHandCursor(at);
     const bool want = a[1] == "on";
     if (hand == want) return std::nullopt;
     const std::string reaches = !e.valid(hit) ? std::string("nothing") : hit == e.root() ? std::string("the root") : e.path(hit);

@@ -120,13 +120,6 @@ void PointerRouter::fingersDown(Engine& engine, int count) {
     if (source_ == Source::Finger && count <= 0) cancel(engine);
 }
 
-bool wantsHandCursor(const Engine& engine, Point at) {
-    for (ClipId c = engine.hitTest(at); engine.valid(c); c = engine.parent(c)) {
-        if (engine.handCursor(c)) return true;
-    }
-    return false;
-}
-
 bool openAddress(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) {
         trace("APP", "cannot open \"" + url + "\": " + SDL_GetError());
@@ -313,7 +306,7 @@ private:
         if (force || at.x != cursorAt_.x || at.y != cursorAt_.y || engine.revision() != cursorRevision_) {
             cursorAt_ = at;
             cursorRevision_ = engine.revision();
-            const bool hand = wantsHandCursor(engine, at);
+            const bool hand = engine.wantsHandCursor(at);
             if (force || hand != hand_shown_) {
                 SDL_SetCursor(hand ? hand_ : arrow_);
                 hand_shown_ = hand;

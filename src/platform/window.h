@@ -112,9 +112,6 @@ private:
     std::int64_t finger_ = 0;
 };
 
-/// The clip under the point, or one of its ancestors, asks for the hand cursor.
-bool wantsHandCursor(const Engine& engine, Point at);
-
 struct WindowOptions {
     std::string title;  ///< empty: the game's own title
     int width = 0;   ///< window points; 0: the game area's size
