@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "inventory/targets.h"
 #include "platform/controls.h"
 #include "platform/log.h"
 #include "shell/save_keys.h"
@@ -152,7 +151,6 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     rooms::registerViewBehaviours(r);
     registerClockBehaviours(r);
     views::registerKindBehaviours(r);
-    inventory::registerTargetBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
 }
