@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "puzzles/dial_lock.h"
+#include "puzzles/dot_lock.h"
+#include "puzzles/sequence_pad.h"
+#include "shell/ads.h"
+
 namespace tw::puzzles {
 namespace {
 
@@ -92,6 +97,10 @@ bool matches(const Answer& a, std::span<const int> values) {
     return true;
 }
 
+bool cluesSeen(const shell::MyVar& v, const Answer& a) {
+    return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
+}
+
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound) {
     std::vector<ClueMismatch> out;
     for (const auto& [parent, symbol] : content.symbols) {
@@ -136,6 +145,28 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
         }
     }
     return out;
+}
+
+namespace {
+
+// A clue picture records its clue each time it is shown.
+void cluePictureShown(platform::Engine& e, platform::ClipId self) {
+    shell::MyVar& v = shell::ads(e).myVar;
+    v.setBool(shell::keyNamed(e.params(self).text("flag")), true);
+    v.flush();
+}
+
+}  // namespace
+
+void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
+    registerDialLock(r);
+    registerDotLock(r);
+    registerSequencePad(r);
+    r.add({.name = "clue_picture",
+           .actions = {{1, cluePictureShown}},
+           .params = {{"flag", platform::ParamType::RecordKey},
+                      {"answer", platform::ParamType::Text},
+                      {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::puzzles

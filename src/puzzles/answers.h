@@ -11,6 +11,7 @@
 
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "shell/my_var.h"
 #include "shell/save_keys.h"
 
 namespace tw::puzzles {
@@ -40,6 +41,8 @@ const std::vector<Answer>& answers();
 const Answer* answer(std::string_view name);
 /// The controls' values, in control order, are the answer (the clue flags aside).
 bool matches(const Answer& answer, std::span<const int> values);
+/// Every clue flag the answer reads is true: the player has seen its clue.
+bool cluesSeen(const shell::MyVar& record, const Answer& answer);
 
 /// A clue picture that shows something the answer does not accept.
 struct ClueMismatch {
@@ -54,7 +57,7 @@ struct ClueMismatch {
 /// placed symbol shows the count of its art placements named mark1, mark2, ...
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound);
 
-/// The behaviours of clue pictures and of the dial lock.
+/// The behaviours of clue pictures and of the locks: the dial lock, the dot lock, the sequence pad.
 void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
 
 }  // namespace tw::puzzles

@@ -5,8 +5,6 @@
 
 #include "platform/controls.h"
 #include "puzzles/answers.h"
-#include "puzzles/dot_lock.h"
-#include "puzzles/sequence_pad.h"
 #include "shell/ads.h"
 
 namespace tw::puzzles {
@@ -22,13 +20,6 @@ std::vector<ClipId> dials(Engine& e, ClipId lock, const Answer& a) {
     std::vector<ClipId> out;
     for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
     return out;
-}
-
-bool cluesSeen(const shell::MyVar& v, const Answer& a) {
-    for (const shell::Key& k : a.clues) {
-        if (!v.isTrue(k)) return false;
-    }
-    return true;
 }
 
 void dialClicked(Engine& e, const PointerEvent& ev);
@@ -64,13 +55,6 @@ void dialClicked(Engine& e, const PointerEvent& ev) {
     e.after(p.integer("waitMs"), [lock, openAt](Engine& en) { en.gotoAndPlay(lock, openAt); });
 }
 
-// A clue picture records its clue each time it is shown.
-void cluePictureShown(Engine& e, ClipId self) {
-    shell::MyVar& v = shell::ads(e).myVar;
-    v.setBool(shell::keyNamed(e.params(self).text("flag")), true);
-    v.flush();
-}
-
 }  // namespace
 
 void registerDialLock(platform::BehaviourRegistry& r) {
@@ -80,17 +64,6 @@ void registerDialLock(platform::BehaviourRegistry& r) {
                       {"openAt", ParamType::Label, std::string("a3")},
                       {"openedAt", ParamType::Label, std::string("a4")},
                       {"waitMs", ParamType::Int, 300}}});
-}
-
-void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
-    registerDialLock(r);
-    registerDotLock(r);
-    registerSequencePad(r);
-    r.add({.name = "clue_picture",
-           .actions = {{1, cluePictureShown}},
-           .params = {{"flag", ParamType::RecordKey},
-                      {"answer", ParamType::Text},
-                      {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::puzzles

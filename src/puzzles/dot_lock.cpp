@@ -44,8 +44,7 @@ void test(Engine& e, ClipId lock) {
     std::vector<int> states;
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
     shell::MyVar& v = shell::ads(e).myVar;
-    bool clues = true;
-    for (const shell::Key& k : a->clues) clues = clues && v.isTrue(k);
+    const bool clues = cluesSeen(v, *a);
     if (!matches(*a, states) || !clues) {
         e.setInputLocked(false);
         return;

@@ -84,8 +84,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
     // The test: every press of the sequence right, and the clue seen.
     shell::Ads& s = shell::ads(e);
     shell::MyVar& v = s.myVar;
-    bool clues = true;
-    for (const shell::Key& k : a->clues) clues = clues && v.isTrue(k);
+    const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
     e.setInputLocked(true);
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
