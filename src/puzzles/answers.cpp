@@ -97,6 +97,12 @@ bool matches(const Answer& a, std::span<const int> values) {
     return true;
 }
 
+std::vector<platform::ClipId> controlsOf(platform::Engine& e, platform::ClipId lock, const Answer& a) {
+    std::vector<platform::ClipId> out;
+    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
+    return out;
+}
+
 bool cluesSeen(const shell::MyVar& v, const Answer& a) {
     return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
 }

@@ -11,6 +11,7 @@
 
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "platform/engine.h"
 #include "shell/my_var.h"
 #include "shell/save_keys.h"
 
@@ -41,6 +42,9 @@ const std::vector<Answer>& answers();
 const Answer* answer(std::string_view name);
 /// The controls' values, in control order, are the answer (the clue flags aside).
 bool matches(const Answer& answer, std::span<const int> values);
+/// A lock's controls d1..dN, one per entry of its answer (invalid handles where a child is
+/// missing), in control order.
+std::vector<platform::ClipId> controlsOf(platform::Engine& engine, platform::ClipId lock, const Answer& answer);
 /// Every clue flag the answer reads is true: the player has seen its clue.
 bool cluesSeen(const shell::MyVar& record, const Answer& answer);
 

@@ -16,12 +16,6 @@ using platform::ParamType;
 using platform::PointerEvent;
 using platform::PointerEventType;
 
-std::vector<ClipId> dials(Engine& e, ClipId lock, const Answer& a) {
-    std::vector<ClipId> out;
-    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
-    return out;
-}
-
 void dialClicked(Engine& e, const PointerEvent& ev);
 
 void lockShown(Engine& e, ClipId self) {
@@ -32,7 +26,7 @@ void lockShown(Engine& e, ClipId self) {
         e.gotoAndStop(self, p.text("openedAt"));
         return;
     }
-    for (ClipId d : dials(e, self, *a)) platform::armButton(e, d, PointerEventType::Click, dialClicked);
+    for (ClipId d : controlsOf(e, self, *a)) platform::armButton(e, d, PointerEventType::Click, dialClicked);
 }
 
 void dialClicked(Engine& e, const PointerEvent& ev) {
@@ -42,7 +36,7 @@ void dialClicked(Engine& e, const PointerEvent& ev) {
     const Answer* a = answer(p.text("answer"));
     if (a == nullptr) return;
     e.nextFrame(dial);  // stays on the last position
-    const std::vector<ClipId> controls = dials(e, lock, *a);
+    const std::vector<ClipId> controls = controlsOf(e, lock, *a);
     std::vector<int> positions;
     for (ClipId d : controls) positions.push_back(e.currentFrame(d));
     shell::MyVar& v = shell::ads(e).myVar;

@@ -20,12 +20,6 @@ constexpr double kOpenWaitMs = 300;
 
 const Answer* lockAnswer(Engine& e, ClipId lock) { return answer(e.params(lock).text("answer")); }
 
-std::vector<ClipId> switches(Engine& e, ClipId lock, const Answer& a) {
-    std::vector<ClipId> out;
-    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
-    return out;
-}
-
 void switchClicked(Engine& e, const PointerEvent& ev) {
     const ClipId sw = ev.listener;
     if (e.playing(sw)) return;  // a switch moving is not thrown again
@@ -40,7 +34,7 @@ void switchClicked(Engine& e, const PointerEvent& ev) {
 void test(Engine& e, ClipId lock) {
     const Answer* a = lockAnswer(e, lock);
     if (a == nullptr) return;
-    const std::vector<ClipId> all = switches(e, lock, *a);
+    const std::vector<ClipId> all = controlsOf(e, lock, *a);
     std::vector<int> states;
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
     shell::MyVar& v = shell::ads(e).myVar;
@@ -68,7 +62,7 @@ void lockClosed(Engine& e, ClipId self) {
         e.gotoAndStop(self, "a2");
         return;
     }
-    for (ClipId sw : switches(e, self, *a)) platform::armButton(e, sw, PointerEventType::Click, switchClicked);
+    for (ClipId sw : controlsOf(e, self, *a)) platform::armButton(e, sw, PointerEventType::Click, switchClicked);
 }
 
 void lockOpened(Engine& e, ClipId self) {
