@@ -155,7 +155,7 @@ void stackedTakeFun(Engine& e, int id) {
     shell::Ads& s = shell::ads(e);
     shell::MyVar& v = s.myVar;
     bool allPlaced = true;
-    for (int n = 1; n <= 4; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
+    for (int n = 1; n <= kStackedPlaces; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
     if (countOf(v, st->count) > 0 && !allPlaced) {
         // Pieces remain and a place is free: the slot stays with its count.
         s.EnabledFun();

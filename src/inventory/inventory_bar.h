@@ -9,16 +9,43 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "shell/my_var.h"
 
 namespace tw::shell {
 class Ads;
 }
 
+namespace tw::views {
+struct PickupSpot;
+}
+
 namespace tw::inventory {
+
+/// What repairRecord() did: the held list it leaves, and whether it rewrote the list or other
+/// values (a flag in another form, a count out of its range, a taken flag a cut flight left).
+struct RepairedRecord {
+    std::vector<int> held;
+    bool list = false;
+    bool values = false;
+};
+
+/// Brings the record's items to one consistent state after a stop at any moment (a kill during
+/// a flight, a drag or a target's animation) or a damaged value: every flag in its own form,
+/// every count equal to the pieces taken from the spots content places less the pieces placed,
+/// every item in the bar exactly while it is taken and not used. Writes what it changes, not
+/// flushed.
+RepairedRecord repairRecord(shell::MyVar& record, std::span<const views::PickupSpot> spots);
+
+/// What breaks the conservation of items in the record, one line each; empty when every item is
+/// on its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
+/// stacked item on their spots, in hand and placed add up to its spots.
+std::vector<std::string> conservationProblems(const shell::MyVar& record, std::span<const views::PickupSpot> spots);
 
 /// The state a slot clip keeps: its item id, set at slot set-up.
 struct SlotState {
