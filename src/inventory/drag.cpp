@@ -58,6 +58,8 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     const Item* it = item(id);
     if (!it) return;
 
+    // A return still flying shows its slots first, before the press takes the flying item.
+    bar.settleFlying();
     bar.coomonboo = true;
     bar.anothermov = ev.listener;
     bar.ans = id;
@@ -134,8 +136,8 @@ void allhidefun(Engine& e) {
     shell::Ads& s = shell::ads(e);
     endDrag(e);
     s.bar.coomonboo = false;
-    e.tween(flying(e), {.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
-            platform::Ease::SineIn, showobjects);
+    s.bar.moveFlying({.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
+                     platform::Ease::SineIn, showobjects);
 }
 
 void showobjects(Engine& e) {

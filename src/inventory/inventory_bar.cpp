@@ -257,8 +257,31 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
+void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
+    settleFlying();
+    flightEnd_ = std::move(end);
+    flight_ = ads_.engine.tween(ads_.control("called"), to, seconds, ease, [](Engine& en) {
+        InventoryBar& bar = shell::ads(en).bar;
+        auto done = std::move(bar.flightEnd_);
+        bar.flightEnd_ = {};
+        if (done) done(en);
+    });
+}
+
+void InventoryBar::settleFlying() {
+    Engine& e = ads_.engine;
+    // A pickup's three legs start one another from their ends; a few rounds settle any chain.
+    for (int round = 0; round < 8 && e.running(flight_); ++round) {
+        e.cancel(flight_);
+        auto done = std::move(flightEnd_);
+        flightEnd_ = {};
+        if (done) done(e);
+    }
+}
+
 void InventoryBar::placeFlying(int id) {
     Engine& e = ads_.engine;
+    settleFlying();
     const ClipId called = ads_.control("called");
     e.gotoAndStop(called, id);
     const platform::Point at = e.globalToLocal(e.parent(called), e.pointer());
@@ -302,23 +325,21 @@ void InventoryBar::subtakeInv(int id) {
     bool giveBack = false;
     for (int n = 1; n <= 4 && id == 1; ++n) giveBack = giveBack || v.isTrue(shell::keys::winebottleHitted(n));
     if (giveBack) {
-        e.tween(called, {.x = kBarHeadX, .y = kBarHeadY}, kGiveBackS, Ease::QuadOut, land);
+        moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kGiveBackS, Ease::QuadOut, land);
         return;
     }
-    e.tween(called, {.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
-            kFlightOutS, Ease::QuadOut, [land](Engine& en) {
-                // zoomfun1: back to its size in the middle.
-                shell::Ads& sh = shell::ads(en);
-                sh.DisabledFun();
-                en.tween(sh.control("called"), {.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut,
-                         [land](Engine& en2) {
-                             // zoomfun2: on to the head of the bar.
-                             shell::Ads& a2 = shell::ads(en2);
-                             a2.DisabledFun();
-                             en2.tween(a2.control("called"), {.x = kBarHeadX, .y = kBarHeadY}, kFlightInS,
-                                       Ease::SineIn, land);
-                         });
-            });
+    moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
+               kFlightOutS, Ease::QuadOut, [land](Engine& en) {
+                   // zoomfun1: back to its size in the middle.
+                   shell::Ads& sh = shell::ads(en);
+                   sh.DisabledFun();
+                   sh.bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut, [land](Engine& en2) {
+                       // zoomfun2: on to the head of the bar.
+                       shell::Ads& a2 = shell::ads(en2);
+                       a2.DisabledFun();
+                       a2.bar.moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kFlightInS, Ease::SineIn, land);
+                   });
+               });
 }
 
 // --- relayout and the closing rule --------------------------------------------------------------
@@ -405,10 +426,13 @@ void InventoryBar::shortFlight(int id) {
     Engine& e = ads_.engine;
     ads_.DisabledFun();
     placeFlying(id);
-    const ClipId called = ads_.control("called");
-    e.tween(called, {.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
+    // The piece flies showing the count it makes.
+    const ClipId inner = e.child(ads_.control("called"), "md" + std::to_string(id));
+    e.setVisible(inner, true);
+    e.setText(e.child(inner, "stext"), std::to_string(countOf(ads_.myVar, stacked(id)->count)));
+    moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
             kFlightOutS, Ease::QuadOut, [id](Engine& en) {
-                en.tween(shell::ads(en).control("called"), {.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
+                shell::ads(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
                          Ease::QuadOut, [id](Engine& en2) {
                              shell::Ads& sh = shell::ads(en2);
                              en2.setX(sh.control("called"), kParkAfterFlight);

@@ -8,6 +8,7 @@
 // shell's, which are game-area pixels. Times in seconds for moves, milliseconds for waits.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,6 +103,13 @@ public:
     /// A drop on nothing: the piece back into the count.
     void giveOneBack(int id);
 
+    /// Starts a move of the flying item. Whatever move it was making first comes to its end at
+    /// once (settleFlying): a move never replaces another and leaves that one's end undone.
+    void moveFlying(platform::TweenTo to, double seconds, platform::Ease ease, std::function<void(platform::Engine&)> end);
+    /// Brings the flying item's move, and any move its end starts, to its end now: a return's
+    /// slots shown, a pickup's item landed. Called before anything else takes the flying item.
+    void settleFlying();
+
     /// The slot of an item (md<id> in the bar's content); invalid off the scene screens.
     platform::ClipId slot(int id) const;
     bool holds(int id) const;
@@ -134,6 +142,8 @@ private:
     void placeFlying(int id);
     void showCount(int id, bool animate);
     shell::Ads& ads_;
+    platform::TweenId flight_;                        ///< the flying item's move, while it runs
+    std::function<void(platform::Engine&)> flightEnd_;  ///< what that move does at its end
 };
 
 }  // namespace tw::inventory
