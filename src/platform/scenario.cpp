@@ -670,9 +670,10 @@ constexpr std::size_t kMaxSteps = 100'000;
 constexpr long kMaxRange = 100'000;
 // Expansion is bounded in what it makes, steps or not: every line it goes through, every row a
 // loop repeats and every value a range makes counts, so loops whose bodies make no step end at
-// once too; and in time, as a last guard.
-constexpr std::size_t kMaxLinesMade = 500'000;
-constexpr std::chrono::milliseconds kMaxExpandTime{2000};
+// once too; and in time, as a last guard well past what the lines take (a fuzzer gives up at
+// 10 s).
+constexpr std::size_t kMaxLinesMade = 400'000;
+constexpr std::chrono::milliseconds kMaxExpandTime{8000};
 
 struct Line {
     int number = 0;
