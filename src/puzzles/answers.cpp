@@ -158,8 +158,8 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
         if (c == nullptr) return fault("its control " + name + " is art or text, not a placed symbol; place a symbol there");
         const std::string which = "its control " + name + " (symbol " + quoted(c->name) + ")";
         if (!control.empty() && c->behaviour != control) {
-            return fault(which + " names the behaviour " + quoted(c->behaviour) + ", not " + quoted(control) +
-                         ", so it never reports to the lock; give it that behaviour");
+            return fault(which + (c->behaviour.empty() ? " has no behaviour" : " names the behaviour " + quoted(c->behaviour)) +
+                         ", not " + quoted(control) + ", so it never reports to the lock; give it that behaviour");
         }
         const std::vector<int>& ok = a.accepted[k - 1];
         if (a.kind == AnswerKind::Switches) {
