@@ -1,7 +1,7 @@
-// Zoom views: the 34 views mv1..mv34 in the five scene clips, which open into close-ups. Owns the
-// view that is open (or was last opened), the hotspot registration that makes views clickable
-// (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's restoring work
-// (coomonfunscalls).
+// Zoom views: the views mv1..mv34 that content places in the five scene clips, which open into
+// close-ups. Owns the view that is open (or was last opened), the hotspot registration that makes
+// views clickable (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's
+// restoring work (coomonfunscalls).
 //
 // A view rests on "a1" (its spot in the scene) and "a2" (its close-up); a few views have further
 // states of their own.
