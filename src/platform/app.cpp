@@ -54,6 +54,11 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
         return "content error in game.json: the root symbol \"" + app->content_.root +
                "\" must name the behaviour of a game (its \"behaviour\" is \"" + rootBehaviour + "\")";
     }
+#ifndef NDEBUG
+    if (app->module_.checkContent) {
+        if (std::string faults = app->module_.checkContent(app->content_, app->actions_); !faults.empty()) return faults;
+    }
+#endif
     return app;
 }
 

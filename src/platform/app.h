@@ -37,6 +37,10 @@ struct GameModule {
     /// Whether a string names a key of the game's save record (content's RecordKey parameters
     /// are checked against it); null: the game has no key table.
     bool (*isRecordKey)(std::string_view key) = nullptr;
+    /// The game's own checks of its bound content (clue pictures against the answers), run by
+    /// load in debug builds and tests: empty when the content holds, else the errors, each
+    /// naming its file, JSON path and fix. Null: none.
+    std::string (*checkContent)(const ContentSet& content, const BoundActions& bound) = nullptr;
 };
 
 struct AppOptions {

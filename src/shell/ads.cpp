@@ -175,7 +175,8 @@ platform::GameModule gameModule() {
             .saveOrg = "Tarrowind",
             .registerBehaviours = registerBehaviours,
             .boot = boot,
-            .isRecordKey = isRecordKey};
+            .isRecordKey = isRecordKey,
+            .checkContent = puzzles::clueCheckAtLoad};
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
