@@ -156,9 +156,10 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
 
 // What the code's own tables name in content: the drop rules and the closing containers.
 std::optional<platform::ContentError> checkGameContent(const platform::ContentSet& content,
-                                                       const platform::BoundActions&) {
+                                                       const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
-    return inventory::checkClosingRows(content);
+    if (auto fault = inventory::checkClosingRows(content)) return fault;
+    return puzzles::clueCheckAtLoad(content, bound);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {

@@ -224,6 +224,23 @@ void lockBoxCloseUp(Engine& e, ClipId box) {
     if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a4");
 }
 
+// A door that opens on an inner close-up holding a clue; its own back button closes it again.
+void peekDoorClicked(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, peekDoorClicked);
+    e.gotoAndPlay(e.parent(ev.listener), "a2");
+}
+
+void peekDoorClosed(Engine& e, ClipId self) {
+    showDown(e, true);
+    platform::armButton(e, e.child(self, "door1"), kClick, peekDoorClicked);
+}
+
+void peekDoorInside(Engine& e, ClipId self) {
+    mark(shell::ads(e).myVar, e.params(self).text("clue"));
+    showDown(e, false);
+    platform::armButton(e, e.child(self, "Down_btn1"), kClick, lockBoxBackClicked);
+}
+
 // The box a lock opens in place (no close-up of its own) and the bar closes again.
 void lockClosingBoxShown(Engine& e, ClipId box) {
     if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a3");
@@ -356,6 +373,11 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
            .children = {"door1", "Down_btn1"},
            .params = lockDrawerParams()});
+    r.add({.name = "peek_door",
+           .actions = {{"a1", peekDoorClosed}, {"a3", peekDoorInside}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"door1", "Down_btn1"},
+           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable}, {"shows", ParamType::Ints}}});
     r.add({.name = "lock_closing_box",
            .actions = {{"a1", lockClosingBoxShown}, {"a3", closingBoxOpen}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
@@ -369,14 +391,10 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"parts", ParamType::Texts},
                       {"flags", ParamType::RecordKeys},
                       {"both", ParamType::RecordKey, std::string()}}}));
-    // A part may hold a clue picture (its children show1..), shown as it opens.
     r.add({.name = "pair_part",
            .actions = {{"a3", pairPartOpen}},
            .labels = {"a1", "a2", "a3"},
-           .params = {{"flag", ParamType::RecordKey},
-                      {"later", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string(), &puzzles::kAnswerTable},
-                      {"shows", ParamType::Ints, std::vector<int>{}}}});
+           .params = {{"flag", ParamType::RecordKey}, {"later", ParamType::Bool, false}}});
 }
 
 }  // namespace tw::views

@@ -55,7 +55,8 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
     // picture, held against the answer table like every clue picture.
     r.add({.name = "clue_sign",
            .actions = {{1, [](Engine& e, ClipId self) { platform::passPresses(e, self); }}},
-           .params = {{"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+           .params = {{"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 

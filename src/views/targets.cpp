@@ -125,6 +125,10 @@ void showHolders(Engine& e, ClipId self) {
 }
 
 void holderShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "solved")) {
+        e.gotoAndStop(self, "a3");
+        return;
+    }
     if (flagOf(e, self, "all")) {
         e.gotoAndStop(self, "a2");
         return;
@@ -185,6 +189,8 @@ void GlassFun(Engine& e, ClipId table) {
         v.setBool(shell::keys::ColorClue1, true);
         v.flush();
     }
+    // The numbers under the glasses show with the clue they give.
+    e.setVisible(e.child(table, "code"), allPoured);
     for (int c = 1; c <= 4; ++c) {
         const ClipId glass = e.child(table, glassName(c));
         if (allPoured) {
@@ -252,6 +258,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
                       {"shows", ParamType::Ints}}});
     auto holder = holderParams();
     holder.push_back({"clue", ParamType::RecordKey, std::string()});
+    holder.push_back({"solved", ParamType::RecordKey, std::string()});
     r.add({.name = "holder",
            .actions = {{"a1", holderShown}, {"a2", holderFull}},
            .labels = {"a1", "a2"},
@@ -265,7 +272,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
-           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1"}});
+           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});
     r.add({.name = "glass",
            .actions = {{"a5", glassFilled}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
