@@ -1,8 +1,8 @@
-// The gallery's scripts: one scenario script per close-up and one for the examine panel, each
-// taking a picture of every state it shows, and the index.html that shows the pictures on one
-// page with their names. tools/gallery runs the scripts on the headless runner.
+// The gallery's scripts: one scenario script for the walls, one per close-up and one for the
+// examine panel, each taking a picture of every state it shows, and the index.html that shows the
+// pictures on one page with their names. tools/gallery runs the scripts on the headless runner.
 //
-//   gallery CONTENT_DIR OUT_DIR [--only mv9,mv31,panel] [--states closed,solved]
+//   gallery CONTENT_DIR OUT_DIR [--only walls,mv9,mv31,panel] [--states closed,solved]
 //
 // Nothing is listed by hand that a table holds: the scenes and their views come from the content
 // (the root's scene clips and the views placed in them), the inner close-ups from the kinds of
@@ -187,6 +187,28 @@ Sheet viewScript(const View& v, const std::vector<const State*>& states, const s
     return sheet;
 }
 
+Sheet wallScript(const std::vector<View>& all, const std::vector<const State*>& states, const std::string& dir,
+                 std::ostream& out) {
+    Sheet sheet{"walls", {}};
+    out << "# Every wall with its spots, in each state.\n";
+    std::map<int, std::string> scenes;  // screen -> scene clip
+    for (const View& v : all) scenes.emplace(v.screen, v.path.substr(0, v.path.find('.')));
+    bool first = true;
+    for (const State* s : states) {
+        out << "\n# " << s->caption << "\n";
+        newGame(out, *s, first);
+        first = false;
+        for (const auto& [screen, clip] : scenes) {
+            resumeOn(out, screen);
+            out << "wait 3000\n";
+            const std::string file = "wall-" + clip + "-" + s->name + ".png";
+            out << "screenshot " << dir << "/" << file << "\n";
+            sheet.pictures.push_back({file, clip + " " + s->caption});
+        }
+    }
+    return sheet;
+}
+
 Sheet panelScript(const std::vector<const State*>& states, const std::string& dir, std::ostream& out) {
     Sheet sheet{"examine panel", {}};
     out << "# Every page of the examine panel, in each state.\n";
@@ -296,7 +318,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "scripts");
     std::vector<Sheet> sheets;
     const auto script = [&](const std::string& name) { return std::ofstream(out / "scripts" / (name + ".scn")); };
-    for (const View& v : views(set)) {
+    const std::vector<View> all = views(set);
+    if (only.empty() || only.contains("walls")) {
+        auto file = script("walls");
+        sheets.push_back(wallScript(all, states, out.string(), file));
+    }
+    for (const View& v : all) {
         const std::string name = "mv" + std::to_string(v.number);
         if (!only.empty() && !only.contains(name)) continue;
         auto file = script(name);
