@@ -5,9 +5,9 @@
 //   gallery CONTENT_DIR OUT_DIR [--only walls,mv9,mv31,panel] [--states closed,solved]
 //
 // Nothing is listed by hand that a table holds: the scenes and their views come from the content
-// (the root's scene clips and the views placed in them), the inner close-ups from the kinds of
-// the clips placed in a close-up, the examine panel's pages from the item catalogue, and each
-// state's record from the families of the save record's key table.
+// (the root's scene clips, the views placed in them and their gates), the inner close-ups from
+// the kinds of the clips placed in a close-up, the examine panel's pages from the item catalogue,
+// and each state's record from the families of the save record's key table.
 //
 // The states, each a record written before the close-up opens:
 //   closed  a new game
@@ -62,8 +62,9 @@ const std::vector<State> kStates = {
     {"solved", "solved", {kSolved}, {"clue"}},
 };
 
-// The gates of mv33 and mv34 open in every state, so that each close-up can be opened at all.
-const char* const kGates[] = {"open4", "open6", "open7", "mirror1_hitted"};
+// The gates of the views (their "gate" parameters) open in every state, so that each close-up
+// can be opened at all.
+std::set<std::string> gKeysOfGates;
 
 /// The record lines of a state, its own keys and those of the states it builds on.
 void stateRecord(const State& s, std::set<std::string>& out) {
@@ -119,6 +120,11 @@ std::vector<View> views(const ContentSet& set) {
         for (const auto& p : s->placements) {
             if (p.kind != PlacementKind::Symbol || !std::regex_match(p.name, m, viewName)) continue;
             View v{std::stoi(m[1]), scene.name + "." + p.name, scene.firstFrame, {}};
+            if (const auto gate = p.params.find("gate"); gate != p.params.end()) {
+                if (const auto* keys = std::get_if<std::vector<std::string>>(&gate->second)) {
+                    gKeysOfGates.insert(keys->begin(), keys->end());
+                }
+            }
             if (const SymbolDef* vs = set.symbol(p.ref)) findInner(set, *vs, v.path, v);
             out.push_back(v);
         }
@@ -141,7 +147,7 @@ void newGame(std::ostream& out, const State& s, bool first) {
     out << (first ? "boot\n" : "restart\n") << "wait 13000\nclick play_btn\nclick next_btns\n";
     std::set<std::string> lines;
     stateRecord(s, lines);
-    for (const char* gate : kGates) lines.insert(std::string("set record ") + gate + " true");
+    for (const std::string& gate : gKeysOfGates) lines.insert("set record " + gate + " true");
     for (const std::string& l : lines) out << l << "\n";
 }
 

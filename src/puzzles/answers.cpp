@@ -103,6 +103,89 @@ std::vector<platform::ClipId> controlsOf(platform::Engine& e, platform::ClipId l
     return out;
 }
 
+namespace {
+
+bool isAnswerName(std::string_view name) { return answer(name) != nullptr; }
+
+std::string_view kindName(AnswerKind kind) {
+    switch (kind) {
+        case AnswerKind::Dials: return "dial positions";
+        case AnswerKind::Counters: return "click counts";
+        case AnswerKind::Switches: return "switch states";
+        case AnswerKind::Sequence: return "a sequence of presses";
+        case AnswerKind::Code: return "a typed code";
+        case AnswerKind::Tower: return "a tower arrangement";
+        case AnswerKind::Order: return "an order of pieces";
+    }
+    return "an answer";
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+}  // namespace
+
+const platform::NameTable kAnswerTable{"an answer of the table", "src/puzzles/answers.cpp", isAnswerName};
+
+std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::PlacementView& at,
+                                                             std::initializer_list<AnswerKind> kinds,
+                                                             std::string_view lock) {
+    const Answer* a = answer(at.params.text("answer"));
+    if (a == nullptr) return platform::ParamFault{"answer", "it names no answer; name one of src/puzzles/answers.cpp"};
+    if (std::find(kinds.begin(), kinds.end(), a->kind) == kinds.end()) {
+        std::string want;
+        for (AnswerKind k : kinds) want += (want.empty() ? "" : " or ") + std::string(kindName(k));
+        return platform::ParamFault{"answer", "the answer " + quoted(a->name) + " is " + std::string(kindName(a->kind)) +
+                                                  ", which " + std::string(lock) + " cannot test; name an answer of " +
+                                                  want};
+    }
+    return a;
+}
+
+std::optional<platform::ParamFault> checkControls(const platform::PlacementView& at, const Answer& a,
+                                                  std::string_view control) {
+    const std::size_t count = a.accepted.size();
+    const std::string of = "the answer " + quoted(a.name) + " (" + std::to_string(count) + " values)";
+    const auto fault = [](std::string message) { return platform::ParamFault{"answer", std::move(message)}; };
+    for (std::size_t k = 1; k <= count; ++k) {
+        const std::string name = "d" + std::to_string(k);
+        const int index = at.symbol.placementIndex(name);
+        if (index < 0) {
+            return fault(of + " needs the controls d1 to d" + std::to_string(count) + ", but the symbol places no " +
+                         name + "; place it, or name another answer");
+        }
+        const platform::Placement& p = at.symbol.placements[static_cast<std::size_t>(index)];
+        const platform::SymbolDef* c = p.kind == platform::PlacementKind::Symbol ? at.content.symbol(p.ref) : nullptr;
+        if (c == nullptr) return fault("its control " + name + " is art or text, not a placed symbol; place a symbol there");
+        const std::string which = "its control " + name + " (symbol " + quoted(c->name) + ")";
+        if (!control.empty() && c->behaviour != control) {
+            return fault(which + (c->behaviour.empty() ? " has no behaviour" : " names the behaviour " + quoted(c->behaviour)) +
+                         ", not " + quoted(control) + ", so it never reports to the lock; give it that behaviour");
+        }
+        const std::vector<int>& ok = a.accepted[k - 1];
+        if (a.kind == AnswerKind::Switches) {
+            for (const char* label : {"a1", "a3"}) {
+                if (c->frameOf(label) == 0) {
+                    return fault(which + " has no label " + quoted(label) + " (off is \"a1\", on \"a3\"), which " +
+                                 of + " needs; add it to its \"labels\"");
+                }
+            }
+        } else {
+            const int most = ok.empty() ? 0 : *std::max_element(ok.begin(), ok.end());
+            if (c->frameCount < most) {
+                return fault(which + " has " + std::to_string(c->frameCount) + " frames, but " + of +
+                             " needs position " + std::to_string(most) + " there; give " + quoted(c->name) +
+                             " at least " + std::to_string(most) + " frames");
+            }
+        }
+    }
+    const std::string beyond = "d" + std::to_string(count + 1);
+    if (at.symbol.placementIndex(beyond) >= 0) {
+        return fault("the symbol places " + beyond + ", which " + of +
+                     " never reads; remove it, or name an answer with a value for it");
+    }
+    return std::nullopt;
+}
+
 bool cluesSeen(const shell::MyVar& v, const Answer& a) {
     return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
 }
@@ -171,7 +254,7 @@ void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "clue_picture",
            .actions = {{1, cluePictureShown}},
            .params = {{"flag", platform::ParamType::RecordKey},
-                      {"answer", platform::ParamType::Text},
+                      {"answer", platform::ParamType::Text, std::nullopt, &kAnswerTable},
                       {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
 }
 

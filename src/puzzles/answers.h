@@ -4,9 +4,12 @@
 // of the content against it, so a clue that shows another answer fails the build's tests.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -40,11 +43,23 @@ struct Answer {
 const std::vector<Answer>& answers();
 /// The answer of that name, or null.
 const Answer* answer(std::string_view name);
+/// The answers as content names them: a parameter declared with this table holds an answer's name.
+extern const platform::NameTable kAnswerTable;
 /// The controls' values, in control order, are the answer (the clue flags aside).
 bool matches(const Answer& answer, std::span<const int> values);
 /// A lock's controls d1..dN, one per entry of its answer (invalid handles where a child is
 /// missing), in control order.
 std::vector<platform::ClipId> controlsOf(platform::Engine& engine, platform::ClipId lock, const Answer& answer);
+/// Checks a lock's controls d1..dN in its symbol against its answer, at load: one per value,
+/// none beyond, each a placed symbol with what every value needs (a dial a frame for every
+/// position; a switch its off and on labels "a1" and "a3"), of the kind `control` when given.
+std::optional<platform::ParamFault> checkControls(const platform::PlacementView& at, const Answer& answer,
+                                                  std::string_view control = {});
+/// The answer the placement's "answer" names, when it is of one of the kinds the lock tests;
+/// otherwise the fault, in "answer".
+std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::PlacementView& at,
+                                                             std::initializer_list<AnswerKind> kinds,
+                                                             std::string_view lock);
 /// Every clue flag the answer reads is true: the player has seen its clue.
 bool cluesSeen(const shell::MyVar& record, const Answer& answer);
 

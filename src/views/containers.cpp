@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "inventory/catalogue.h"
 #include "platform/controls.h"
+#include "rooms/zoom_views.h"
+#include "puzzles/answers.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -75,7 +78,7 @@ std::vector<platform::ParamDecl> doorParams() {
             {"clue", ParamType::RecordKey, std::string()},
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
-            {"changesSlot", ParamType::Int, 0},
+            {"changesSlot", ParamType::Int, 0, &inventory::kItemTable},
             {"rearmViews", ParamType::Bool, false}};
 }
 
@@ -195,7 +198,7 @@ std::vector<platform::ParamDecl> lockDrawerParams() {
             {"open", ParamType::RecordKey, std::string()},
             {"taken", ParamType::RecordKey, std::string()},
             {"done", ParamType::RecordKey, std::string()},
-            {"needs", ParamType::Texts, std::vector<std::string>{}}};
+            {"needs", ParamType::RecordKeys, std::vector<std::string>{}}};
 }
 
 // A lock box: closed with its door; the door shows the lock's close-up on "a2", left by Down_btn1.
@@ -303,7 +306,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = doorParams()});
     // A door whose open state shows a clue picture of an answer (its children show1, show2, ...).
     auto clueDoor = doorParams();
-    clueDoor.push_back({"answer", ParamType::Text});
+    clueDoor.push_back({"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable});
     clueDoor.push_back({"shows", ParamType::Ints});
     r.add({.name = "clue_door",
            .actions = {{"a1", doorShown}, {"a3", doorOpened}},
@@ -318,11 +321,11 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3", "a4", "a5"},
            .children = {"door1"},
            .params = {{"taken", ParamType::RecordKey}, {"always", ParamType::RecordKey, std::string()}}});
-    r.add({.name = "chest_view",
+    r.add(rooms::viewKind({.name = "chest_view",
            .actions = {{"a2", chestShown}},
            .labels = {"a1", "a2"},
            .children = {"dd"},
-           .params = {{"drawers", ParamType::Ints}, {"opened", ParamType::Texts}}});
+           .params = {{"drawers", ParamType::Ints}, {"opened", ParamType::RecordKeys}}}));
     r.add({.name = "once_drawer",
            .actions = {{"a2", onceDrawerClicked}, {"a4", onceDrawerOpen}, {"a6", onceDrawerEmptied}},
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
@@ -330,7 +333,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
                       {"open", ParamType::RecordKey},
                       {"taken", ParamType::RecordKey},
                       {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::Texts, std::vector<std::string>{}}}});
+                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}}}});
     r.add({.name = "lock_drawer",
            .actions = {{"a1", lockDrawerClosed},
                        {"a2", lockDrawerCloseUp},
@@ -363,19 +366,19 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "self_closing_drawer",
            .actions = {{"a1", selfClosingShown}, {"a2", selfClosingClicked}, {"a3", selfClosingDone}},
            .labels = {"a1", "a2", "a3"}});
-    r.add({.name = "pair_view",
+    r.add(rooms::viewKind({.name = "pair_view",
            .actions = {{"a2", pairOpenFun}},
            .labels = {"a1", "a2"},
            .params = {{"parts", ParamType::Texts},
-                      {"flags", ParamType::Texts},
-                      {"both", ParamType::RecordKey, std::string()}}});
+                      {"flags", ParamType::RecordKeys},
+                      {"both", ParamType::RecordKey, std::string()}}}));
     // A part may hold a clue picture (its children show1..), shown as it opens.
     r.add({.name = "pair_part",
            .actions = {{"a3", pairPartOpen}},
            .labels = {"a1", "a2", "a3"},
            .params = {{"flag", ParamType::RecordKey},
                       {"later", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string()},
+                      {"answer", ParamType::Text, std::string(), &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
