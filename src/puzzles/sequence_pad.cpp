@@ -88,12 +88,13 @@ void pressed(Engine& e, const PointerEvent& ev) {
     shell::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
+    // The item first: the bar's closing up after it gives input back, and the lock keeps it.
+    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
     for (const std::string& key : p.texts("alsoDone")) v.setBool(shell::keyNamed(key), true);
     v.flush();
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
