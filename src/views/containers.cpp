@@ -125,8 +125,12 @@ std::string drawerName(int n) { return "draw" + std::to_string(n); }
 void drawerClicked(Engine& e, const PointerEvent& ev) {
     const ClipId drawer = ev.listener;
     const ClipId chest = e.parent(drawer);
-    if (ChestState* st = e.state<ChestState>(chest)) st->Bclip = drawer;
     platform::disarmButton(e, drawer, kClick, drawerClicked);
+    // A drawer armed while it already stands open (its lock solved, its open state never
+    // written) has nothing to show: its close-up would stop at "a4" at once. A click on its item
+    // also reaches it, and is the item's alone.
+    if (e.currentLabel(drawer) == "a4") return;
+    if (ChestState* st = e.state<ChestState>(chest)) st->Bclip = drawer;
     e.raiseToTop(drawer);
     e.gotoAndStop(drawer, "a2");
 }
