@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "rooms/zoom_views.h"
 #include "puzzles/answers.h"
+#include "views/completion.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -158,9 +159,7 @@ void onceDrawerOpen(Engine& e, ClipId drawer) {
 }
 
 void onceDrawerEmptied(Engine& e, ClipId drawer) {
-    const platform::Params& p = e.params(drawer);
-    shell::MyVar& v = shell::ads(e).myVar;
-    if (!p.text("done").empty() && holdsAll(v, p.texts("needs"))) mark(v, p.text("done"));
+    complete(e, e.params(drawer).text("done"));
 }
 
 // The self-closing drawer: back at frame 1 it lets the chest arm every closed drawer again.
@@ -201,8 +200,7 @@ std::vector<platform::ParamDecl> lockDrawerParams() {
     return {{"solved", ParamType::RecordKey},
             {"open", ParamType::RecordKey, std::string()},
             {"taken", ParamType::RecordKey, std::string()},
-            {"done", ParamType::RecordKey, std::string()},
-            {"needs", ParamType::RecordKeys, std::vector<std::string>{}}};
+            {"done", ParamType::Text, std::string(), &kViewTable}};
 }
 
 // A lock box: closed with its door; the door shows the lock's close-up on "a2", left by Down_btn1.
@@ -353,8 +351,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"once", ParamType::RecordKey},
                       {"open", ParamType::RecordKey},
                       {"taken", ParamType::RecordKey},
-                      {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}}}});
+                      {"done", ParamType::Text, std::string(), &kViewTable}}});
     r.add({.name = "lock_drawer",
            .actions = {{"a1", lockDrawerClosed},
                        {"a2", lockDrawerCloseUp},
