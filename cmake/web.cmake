@@ -83,7 +83,7 @@ function(tw_web_targets)
   target_compile_definitions(tarrowind PRIVATE TW_FONT_DIR="/fonts")
   target_link_options(tarrowind PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
-    -sEXPORTED_RUNTIME_METHODS=[FS,ccall,cwrap,UTF8ToString]
+    -sEXPORTED_RUNTIME_METHODS=[FS,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency,ccall,UTF8ToString]
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_tw_web_resize,_tw_web_background,_tw_web_check,_tw_web_locate,_tw_web_persisted,_tw_web_wake])
   add_dependencies(tarrowind tw_web_data)
   foreach(file index.html page.js)

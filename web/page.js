@@ -140,10 +140,19 @@ var Module = (function () {
   // --- the save folder, copied out --------------------------------------------------------------
   let copying = false;
   let again = false;
+  let stamp = 0;
   module.twPersist = function () {
     if (!module.twStorageOk) return;
     if (copying) { again = true; return; }
     copying = true;
+    // The copy takes a file whose time differs from its stored copy's; two writes within one
+    // millisecond would look unchanged, so each copy stamps the record's files with a time of
+    // its own.
+    stamp = Math.max(Date.now(), stamp + 1);
+    for (const name of module.FS.readdir('/save')) {
+      const path = '/save/' + name;
+      if (module.FS.isFile(module.FS.stat(path).mode)) module.FS.utime(path, stamp, stamp);
+    }
     module.FS.syncfs(false, function (error) {
       copying = false;
       if (error) console.warn('the save folder did not reach the browser\'s storage: ' + error);
