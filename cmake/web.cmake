@@ -25,6 +25,8 @@ find_package(SDL2_ttf REQUIRED CONFIG)
 # SDL2_image reads and writes PNG with its own built-in code here, yet its package file asks for
 # libpng whenever PNG is on; an empty stand-in answers it.
 add_library(PNG::PNG INTERFACE IMPORTED)
+# HarfBuzz's package names the thread library; this build runs in one thread and links none.
+add_library(Threads::Threads INTERFACE IMPORTED)
 find_package(SDL2_image REQUIRED CONFIG)
 foreach(lib SDL2 SDL2_ttf SDL2_image)
   if(NOT TARGET ${lib}::${lib})
@@ -49,12 +51,13 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 function(tw_web_targets)
-  # The art packer and the font, made on the machine.
+  # The art packer and the font, made on the machine; and the window build, whose pictures the
+  # page's are compared with.
   ExternalProject_Add(tw_host
     SOURCE_DIR "${CMAKE_SOURCE_DIR}"
     BINARY_DIR "${CMAKE_BINARY_DIR}/host"
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTW_BENCH=OFF -DTW_WERROR=${TW_WERROR}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target tw_artpack -j4
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target tw_artpack tarrowind -j4
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${CMAKE_BINARY_DIR}/host/tw_artpack")

@@ -24,7 +24,7 @@ import tempfile
 import threading
 import time
 
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageFilter
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
@@ -251,17 +251,23 @@ def test_damaged_record(page):
 
 
 def compare(web, window, name, out):
-    """Equal but for antialiasing: few pixels apart, and none by much over a whole area."""
-    diff = ImageChops.difference(web, window).convert("L")
-    histogram = diff.histogram()
-    total = web.width * web.height
-    far = sum(histogram[64:]) / total
-    mean = sum(i * n for i, n in enumerate(histogram)) / total
-    if far > 0.01 or mean > 4:
+    """Equal but for antialiasing: each of the page's pixels lies, within a small tolerance, between
+    the darkest and the brightest of the window build's pixels around it (one pixel each way),
+    which allows edges sampled a fraction of a pixel apart and nothing else."""
+    tolerance = 24
+    low = window.filter(ImageFilter.MinFilter(3)).point(lambda v: max(0, v - tolerance))
+    high = window.filter(ImageFilter.MaxFilter(3)).point(lambda v: min(255, v + tolerance))
+    below = ImageChops.subtract(low, web).convert("L").point(lambda v: 255 if v > 0 else 0)
+    above = ImageChops.subtract(web, high).convert("L").point(lambda v: 255 if v > 0 else 0)
+    outside = ImageChops.lighter(below, above)
+    far = outside.histogram()[255] / (web.width * web.height)
+    print("     %s: %.3f%% of pixels outside the window build's neighbourhood" % (name, far * 100))
+    if far > 0.002:
         web.save(os.path.join(out, name + "-web.png"))
         window.save(os.path.join(out, name + "-window.png"))
-        raise AssertionError("%s: %.2f%% of pixels far apart, mean difference %.2f (pictures in %s)"
-                             % (name, far * 100, mean, out))
+        outside.save(os.path.join(out, name + "-outside.png"))
+        raise AssertionError("%s: %.3f%% of the page's pixels match no window pixel near them (pictures in %s)"
+                             % (name, far * 100, out))
 
 
 def test_pictures_match_window_build(page, window_build, out):
@@ -278,7 +284,7 @@ def test_pictures_match_window_build(page, window_build, out):
             page.tap(target)
             time.sleep(0.7)
         page.wait_for("expect input unlocked")
-        time.sleep(0.5)
+        time.sleep(2)  # the entrances' last tweens settle
         web = page.picture()
         with tempfile.TemporaryDirectory() as tmp:
             script = os.path.join(tmp, "state.scn")
