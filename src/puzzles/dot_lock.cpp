@@ -67,11 +67,17 @@ void lockClosed(Engine& e, ClipId self) {
 
 void lockOpened(Engine& e, ClipId self) {
     shell::Ads& s = shell::ads(e);
-    const auto taken = s.myVar.integer(shell::keys::rod1Num, 0, 1);
-    if (taken && *taken == 1) return;  // the thin rod hides itself
+    if (s.myVar.isTrue(shell::keys::rod1Num)) return;  // the thin rod hides itself
     e.setInputLocked(false);
     e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), "a2");  // the rod's opened look
     (void)self;
+}
+
+// The answer is switch states, one switch d<k> of the switch kind for each.
+std::optional<platform::ParamFault> checkDotLock(const platform::PlacementView& at) {
+    const auto a = answerForLock(at, {AnswerKind::Switches}, "a dot lock");
+    if (const auto* fault = std::get_if<platform::ParamFault>(&a)) return *fault;
+    return checkControls(at, *std::get<const Answer*>(a), "dot_switch");
 }
 
 }  // namespace
@@ -80,7 +86,8 @@ void registerDotLock(platform::BehaviourRegistry& r) {
     r.add({.name = "dot_lock",
            .actions = {{"a1", lockClosed}, {"a2", lockOpened}},
            .children = {"rod1"},
-           .params = {{"answer", ParamType::Text}}});
+           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable}},
+           .check = checkDotLock});
     r.add({.name = "dot_switch", .actions = {{"a3", switchSettled}, {"a5", switchSettled}}, .labels = {"a2", "a4"}});
 }
 

@@ -1,6 +1,7 @@
 #include "views/kinds.h"
 
 #include "platform/controls.h"
+#include "puzzles/answers.h"
 #include "shell/ads.h"
 #include "views/containers.h"
 #include "views/pickups.h"
@@ -21,9 +22,8 @@ void sceneCopyShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
     const shell::MyVar& v = shell::ads(e).myVar;
     if (p.flag("passes")) platform::passPresses(e, self);
-    const auto taken = v.integer(shell::keyNamed(p.text("taken")), 0, 1);
     const bool needed = p.text("needs").empty() || v.isTrue(shell::keyNamed(p.text("needs")));
-    e.setVisible(self, needed && !(taken && *taken == 1));
+    e.setVisible(self, needed && !v.isTrue(shell::keyNamed(p.text("taken"))));
 }
 
 void decorationShown(Engine& e, ClipId self) {
@@ -54,7 +54,9 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
     // picture, held against the answer table like every clue picture.
     r.add({.name = "clue_sign",
            .actions = {{1, [](Engine& e, ClipId self) { platform::passPresses(e, self); }}},
-           .params = {{"answer", ParamType::Text}, {"shows", ParamType::Ints, std::vector<int>{}}}});
+           .params = {{"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::views

@@ -4,6 +4,8 @@
 
 #include "inventory/drop_rules.h"
 #include "platform/controls.h"
+#include "rooms/zoom_views.h"
+#include "puzzles/answers.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -123,6 +125,10 @@ void showHolders(Engine& e, ClipId self) {
 }
 
 void holderShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "solved")) {
+        e.gotoAndStop(self, "a3");
+        return;
+    }
     if (flagOf(e, self, "all")) {
         e.gotoAndStop(self, "a2");
         return;
@@ -143,7 +149,7 @@ void holderViewShown(Engine& e, ClipId view) {
 void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
 
 std::vector<platform::ParamDecl> holderParams() {
-    return {{"all", ParamType::RecordKey}, {"placed", ParamType::Texts}, {"holders", ParamType::Texts}};
+    return {{"all", ParamType::RecordKey}, {"placed", ParamType::RecordKeys}, {"holders", ParamType::Texts}};
 }
 
 // --- the glass table of mv18 and the plaque on the examine panel ------------------------------
@@ -152,10 +158,17 @@ std::string glassName(int c) { return "glass" + std::to_string(c); }
 
 void tableShown(Engine& e, ClipId self) { GlassFun(e, self); }
 
+// The glass holds the input lock itself: a tablet's fizz from its first frame to its last, and
+// the pour from its first frame until the bottle is back in the bar (or gone for good after the
+// fourth glass), so no press between the wine's last frame and the filled glass can close the
+// close-up or take the flying item from the bottle's way back.
+void glassAnimates(Engine& e, ClipId) { shell::ads(e).DisabledFun(); }
+void tabletFizzed(Engine& e, ClipId) { shell::ads(e).EnabledFun(); }
+
 void glassFilled(Engine& e, ClipId self) {
     shell::Ads& s = shell::ads(e);
     const shell::Key poured = shell::keys::winebottleHitted(e.params(self).integer("place"));
-    if (s.myVar.isTrue(poured)) return;
+    if (s.myVar.isTrue(poured)) return;  // shown filled by the table, not poured now
     s.myVar.setBool(poured, true);
     s.myVar.flush();
     const ClipId table = e.parent(self);
@@ -183,6 +196,8 @@ void GlassFun(Engine& e, ClipId table) {
         v.setBool(shell::keys::ColorClue1, true);
         v.flush();
     }
+    // The numbers under the glasses show with the clue they give.
+    e.setVisible(e.child(table, "code"), allPoured);
     for (int c = 1; c <= 4; ++c) {
         const ClipId glass = e.child(table, glassName(c));
         if (allPoured) {
@@ -212,27 +227,29 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
                       {"clue", ParamType::RecordKey, std::string()},
                       {"always", ParamType::RecordKey, std::string()},
                       {"downBack", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string()},
+                      {"answer", ParamType::Text, std::string(), &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
     r.add({.name = "two_step_target",
            .actions = {{"a1", twoStepShown}, {"a3", twoStepFirstRests}, {"a5", twoStepSecondRests}},
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
            .children = {"mchit1"},
            .params = {{"first", ParamType::RecordKey}, {"second", ParamType::RecordKey}, {"door", ParamType::RecordKey}}});
-    r.add({.name = "screen_view",
+    r.add(rooms::viewKind({.name = "screen_view",
            .actions = {{"a2", screenViewShown}},
            .labels = {"a1", "a2", "a3", "a4"},
            .children = {"mchit1"},
-           .params = {{"used", ParamType::RecordKey}}});
+           .params = {{"used", ParamType::RecordKey}}}));
     r.add({.name = "screen_show",
            .actions = {{"a1", showStarts}, {"a3", showEnds}},
            .labels = {"a1", "a3"},
-           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text}, {"shows", ParamType::Ints}}});
-    r.add({.name = "light_view",
+           .params = {{"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"shows", ParamType::Ints}}});
+    r.add(rooms::viewKind({.name = "light_view",
            .actions = {{"a1", lightViewShown}},
            .labels = {"a1", "a2"},
            .children = {"light", "open7door"},
-           .params = {{"switch", ParamType::RecordKey}, {"used", ParamType::RecordKey}}});
+           .params = {{"switch", ParamType::RecordKey}, {"used", ParamType::RecordKey}}}));
     r.add({.name = "light",
            .actions = {{"a3", lightRests}},
            .labels = {"a1", "a2", "a3"},
@@ -244,26 +261,27 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"once", ParamType::RecordKey},
                       {"needs", ParamType::RecordKey},
                       {"clue", ParamType::RecordKey},
-                      {"answer", ParamType::Text},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints}}});
     auto holder = holderParams();
     holder.push_back({"clue", ParamType::RecordKey, std::string()});
+    holder.push_back({"solved", ParamType::RecordKey, std::string()});
     r.add({.name = "holder",
            .actions = {{"a1", holderShown}, {"a2", holderFull}},
            .labels = {"a1", "a2"},
            .children = {"mchit1"},
            .params = holder});
-    r.add({.name = "holder_view",
+    r.add(rooms::viewKind({.name = "holder_view",
            .actions = {{"a2", holderViewShown}},
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
-           .params = holderParams()});
+           .params = holderParams()}));
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
-           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1"}});
+           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});
     r.add({.name = "glass",
-           .actions = {{"a5", glassFilled}},
+           .actions = {{"a2", glassAnimates}, {14, tabletFizzed}, {"a4", glassAnimates}, {"a5", glassFilled}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
            .params = {{"place", ParamType::Int}}});
     r.add({.name = "panel_box",
