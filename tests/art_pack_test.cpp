@@ -32,12 +32,14 @@ TEST(ArtPack, DrawScalesMultiplyAlongEveryPathAndKeyframe) {
             {"art": "ring.svg"},
             {"symbol": "Holder", "name": "h1", "scaleX": 1.5, "scaleY": 0.5},
             {"symbol": "Holder", "name": "h2", "keys": [{"frame": 3, "scaleX": 2, "scaleY": -3}]}]]},
-        {"name": "Holder", "layers": [[{"art": "dot.svg", "scaleX": 2, "scaleY": 2}]]},
+        {"name": "Holder", "layers": [[{"art": "dot.svg", "scaleX": 2, "scaleY": 2}],
+                                      {"x": -10, "y": 4, "scale": 1.25, "placements": [{"art": "ring.svg"}]}]},
         {"name": "ByCode", "layers": [[{"art": "ring.svg", "scaleX": 0.25, "scaleY": 0.25}]]}
     ]})");
     const DrawScales scales = drawScales(content);
-    // Root's own at 1, the code-placed symbol's at 0.25; the dot at 2 * 1.5, 2 * 1 and 2 * 3.
-    EXPECT_EQ(scales.at("ring.svg"), (std::set<double>{0.25, 1.0}));
+    // Root's own at 1, the code-placed symbol's at 0.25, the holders' zoomed ones at 1.25 * 1.5,
+    // 1.25 and 1.25 * 3; the dot at 2 * 1.5, 2 * 1 and 2 * 3.
+    EXPECT_EQ(scales.at("ring.svg"), (std::set<double>{0.25, 1.0, 1.25, 1.875, 3.75}));
     EXPECT_EQ(scales.at("dot.svg"), (std::set<double>{2.0, 3.0, 6.0}));
 }
 

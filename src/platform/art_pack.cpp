@@ -40,7 +40,8 @@ struct Walk {
         if (def == nullptr) return;
         for (const Placement& p : def->placements) {
             std::set<double> own;
-            for (const Keyframe& k : p.keyframes) own.insert(grain(scale * larger(k.transform)));
+            // A zoomed layer enlarges what it holds.
+            for (const Keyframe& k : p.keyframes) own.insert(grain(scale * larger(p.layer.apply(k.transform))));
             for (const double s : own) {
                 if (!(s > 0)) continue;
                 if (p.kind == PlacementKind::Art) out[p.ref].insert(s);

@@ -23,7 +23,8 @@ namespace tw::platform {
 
 /// For each piece the content places, the scales it is drawn at relative to the game area: the
 /// product of the placements' scales along every way it is reached from the root (their keyframes'
-/// larger side), and from each symbol that nothing places (code places those, at scale 1).
+/// larger side, times their zoomed layer's scale), and from each symbol that nothing places (code
+/// places those, at scale 1).
 using DrawScales = std::map<std::string, std::set<double>, std::less<>>;
 DrawScales drawScales(const ContentSet& content);
 
