@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -93,8 +94,8 @@ void pressed(Engine& e, const PointerEvent& ev) {
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
-    for (const std::string& key : p.texts("alsoDone")) v.setBool(shell::keyNamed(key), true);
     v.flush();
+    views::completeAll(e, p.texts("completes"));
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
@@ -166,7 +167,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"keys", ParamType::Text, std::string()},
                       {"board", ParamType::Text, std::string()},
                       {"writesSolved", ParamType::Bool, false},
-                      {"alsoDone", ParamType::RecordKeys, std::vector<std::string>{}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"then", ParamType::Text},
