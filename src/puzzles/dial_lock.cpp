@@ -1,7 +1,6 @@
 #include "puzzles/dial_lock.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -28,58 +28,12 @@ struct CounterState {
     bool clicked = false;
 };
 
-// --- the views a solve completes ---------------------------------------------------------------
-// Stands in for the room's completion table until it lands: the rows of the views that a lock's
-// solve completes, each with every flag its view needs.
-
-struct SolveRow {
-    std::string_view view;
-    std::array<shell::Key, 3> needs;
-};
-
-std::span<const SolveRow> solveRows() {
-    using namespace shell::keys;
-    static const SolveRow rows[] = {
-        {"mv1", {SdovDone}},
-        {"mv2", {wheelNum(4), CuboardDone}},
-        {"mv7", {tabletNum(1), TextDone}},
-        {"mv14", {BubbleDone}},
-        {"mv18", {cloth1Num, ColorDone}},
-        {"mv24", {round2Num, ColorDone}},
-        {"mv25", {DollDone}},
-        {"mv27", {DollDone}},
-        {"mv32", {key1Num, glassNum(4), NumberDone}},
-    };
-    return rows;
-}
-
-const SolveRow* solveRow(std::string_view view) {
-    for (const SolveRow& r : solveRows()) {
-        if (r.view == view) return &r;
-    }
-    return nullptr;
-}
-
-bool isSolveRow(std::string_view view) { return solveRow(view) != nullptr; }
-
-const platform::NameTable kSolveViews{"a view a lock's solve completes", "src/puzzles/dial_lock.cpp", isSolveRow};
-
-int viewNumber(std::string_view view) { return std::stoi(std::string(view.substr(2))); }
-
-/// Marks done each view whose row holds; the caller flushes. A view done in the scene shown
-/// stops taking clicks at once: the scene registers its views again only on entry and when a
-/// close-up is left, and the view may lie beside the one open.
+/// Marks done each view the solve completes whose row holds; the caller flushes. A view done in
+/// the scene shown stops taking clicks at once: the scene registers its views again only on entry
+/// and when a close-up is left, and the view may stand beside the one open (mv2 beside mv9).
 void completeViews(Engine& e, std::span<const std::string> views) {
-    shell::Ads& s = shell::ads(e);
     for (const std::string& view : views) {
-        const SolveRow* row = solveRow(view);
-        if (row == nullptr) continue;
-        const bool holds = std::all_of(row->needs.begin(), row->needs.end(),
-                                       [&](const shell::Key& k) { return k.name.empty() || s.myVar.isTrue(k); });
-        if (!holds) continue;
-        const int n = viewNumber(view);
-        s.myVar.setBool(shell::keys::viewDone(n), true);
-        s.views.retire(n);
+        if (views::complete(e, view, {.noFlush = true})) shell::ads(e).views.retire(views::completionRow(view)->view);
     }
 }
 
@@ -206,7 +160,7 @@ void registerDialLock(platform::BehaviourRegistry& r) {
                       {"openedAt", ParamType::Label, std::string()},
                       {"waitMs", ParamType::Int, 300},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
-                      {"completes", ParamType::Texts, std::vector<std::string>{}, &kSolveViews}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
            .check = checkDialLock});
 }
 
