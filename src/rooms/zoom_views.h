@@ -38,6 +38,10 @@ public:
     void Bg4_Fun() { registerScene(3); }
     void Bg5_Fun() { registerScene(4); }
 
+    /// A view of the scene shown stops taking clicks at once: its hand cursor and its open handler
+    /// go (a view marked done while another close-up of its scene is open). Any other view is
+    /// left alone: the next registration of its scene passes it over.
+    void retire(int view);
     /// Opens a clicked view of the scene shown.
     void open(platform::ClipId view);
     /// Returns the open view to its spot and to its depth among its siblings.
