@@ -889,6 +889,32 @@ TEST(Tweens, ANewTweenOfAPropertyReplacesTheRunningOneFromThePresentValue) {
     EXPECT_THAT(ended, ElementsAre("second"));
 }
 
+TEST(Tweens, SomethingMovesWhileATweenRunsAOneShotTimerWaitsOrAClipPlays) {
+    World w;
+    w.symbol("Root");
+    w.symbol("Spin", 4);
+    w.placeSymbol("Root", "Spin", "spin");
+    w.hook("Spin:1", [](Engine& e, ClipId self) { e.stop(self); });
+    Engine& e = w.start();
+    e.every(1000, [](Engine&) {});  // a clock's second never counts
+    e.tick();
+    EXPECT_FALSE(e.moving());
+    e.tween(w.at("spin"), TweenTo{.x = 50}, 0.2, Ease::Linear);
+    EXPECT_TRUE(e.moving());
+    e.advance(300);
+    EXPECT_FALSE(e.moving());
+    e.after(100, [](Engine&) {});
+    EXPECT_TRUE(e.moving());
+    e.advance(150);
+    EXPECT_FALSE(e.moving());
+    e.play(w.at("spin"));
+    e.tick();
+    EXPECT_TRUE(e.moving());
+    e.stop(w.at("spin"));
+    e.tick();
+    EXPECT_FALSE(e.moving());
+}
+
 TEST(Tweens, ATweenOfARemovedClipEndsWithoutItsCallback) {
     World w;
     w.symbol("Root", 2);

@@ -66,7 +66,7 @@ const char* const kRoom = R"({"symbols": [
     {"symbol": "Lock", "name": "lock", "params": {"answer": "Cuboard"}},
     {"symbol": "Dots", "name": "dots", "params": {"answer": "Click"}},
     {"symbol": "Box", "name": "box"},
-    {"symbol": "Spot", "name": "spot", "params": {"item": 12, "taken": "key1Num", "needs": ["glass4Num"]}}
+    {"symbol": "Spot", "name": "spot", "params": {"item": 12, "taken": "key1Num", "done": "mv32"}}
   ]]},
   {"name": "Wall", "layers": [[{"symbol": "View", "name": "mv3", "params": {"gate": ["open4"]}}]]},
   {"name": "Wall2", "layers": [[{"symbol": "View", "name": "mv4"}]]},
@@ -121,10 +121,10 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         // Items and keys.
         {"an item outside the catalogue", R"("item": 12)", R"("item": 26)", "room.json", spot + "/params/item",
          "\"26\" given for \"item\" is not an item id of the catalogue (src/inventory/catalogue.cpp)"},
-        {"a key list naming no key", R"(["glass4Num"])", R"(["glass4Num", "glas4Num"])", "room.json",
-         spot + "/params/needs/1",
-         "\"glas4Num\" given for \"needs\" is not a key of the save record; use a key of the key table, "
-         "src/shell/save_keys.cpp, or add it there"},
+        {"a view the completion table lacks", R"("done": "mv32")", R"("done": "mv35Done")", "room.json",
+         spot + "/params/done",
+         "\"mv35Done\" given for \"done\" is not a view of the completion table (mv1 to mv34, or its done flag "
+         "mv1Done to mv34Done) (src/views/completion.cpp)"},
         // Views.
         {"a gate naming no key", R"(["open4"])", R"(["opne4"])", "room.json", "/symbols/1/layers/0/0/params/gate/0",
          "\"opne4\" given for \"gate\" is not a key of the save record"},

@@ -308,6 +308,9 @@ public:
                   std::function<void(Engine&)> onEnd = {});
     void cancel(TweenId tween);
     bool running(TweenId tween) const;
+    /// Something is under way: a tween runs, a one-shot timer waits, or (as the latest tick
+    /// found) a clip plays a timeline of more than one frame. Repeating timers do not count.
+    bool moving() const;
 
     // --- application ----------------------------------------------------------------------
     void listenApp(AppEvent event, AppHandler handler);

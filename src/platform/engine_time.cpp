@@ -226,4 +226,10 @@ bool Engine::running(TweenId tween) const {
     return std::any_of(t.begin(), t.end(), [&](const Tween& x) { return x.id == tween.value; });
 }
 
+bool Engine::moving() const {
+    const Impl& m = *impl_;
+    const bool waiting = std::any_of(m.timers.begin(), m.timers.end(), [](const Timer& t) { return t.intervalUs == 0; });
+    return !m.tweens.empty() || waiting || m.maybePlaying;
+}
+
 }  // namespace tw::platform

@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -89,8 +90,8 @@ void pressed(Engine& e, const PointerEvent& ev) {
     if (st->count != length || st->right != length || !clues) return;
     e.setInputLocked(true);
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
-    for (const std::string& key : p.texts("alsoDone")) v.setBool(shell::keyNamed(key), true);
     v.flush();
+    views::completeAll(e, p.texts("completes"));
     if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
@@ -156,7 +157,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"keys", ParamType::Text, std::string()},
                       {"board", ParamType::Text, std::string()},
                       {"writesSolved", ParamType::Bool, false},
-                      {"alsoDone", ParamType::RecordKeys, std::vector<std::string>{}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"then", ParamType::Text},

@@ -3,12 +3,13 @@
 // one wrong press, or the whole sequence before the clue, keeps it shut until it is shown anew
 // (its count lives on the pad clip and dies with it). Placed by content inside its lock clip:
 //   sequence_pad { "answer": "Arrow", "keys": "board.board1", "board": "board",
-//                  "writesSolved": true, "alsoDone": ["mv34Done"], "takes": 0,
+//                  "writesSolved": true, "completes": ["mv34"], "takes": 0,
 //                  "waitMs": 1000, "then": "a2", "play": true }
 // keys: where the buttons are, below the pad ("" for the pad itself); board: a part that plays
 // once for each press (press_board); on success, in order: input locked, the solved flag (when
-// writesSolved) and alsoDone written, the item `takes` taken out of the bar, the buttons
-// disarmed, and after waitMs the lock clip goes to `then`, playing or stopped.
+// writesSolved) written, the views of `completes` completed (views::complete), the item `takes`
+// taken out of the bar, the buttons disarmed, and after waitMs the lock clip goes to `then`,
+// playing or stopped.
 //
 // press_board: a part that rests on "a1"; moved to "a2" it plays once with input locked and at
 // its last frame ("a3") returns to "a1".

@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "rooms/zoom_views.h"
 #include "puzzles/answers.h"
+#include "views/completion.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -125,8 +126,12 @@ std::string drawerName(int n) { return "draw" + std::to_string(n); }
 void drawerClicked(Engine& e, const PointerEvent& ev) {
     const ClipId drawer = ev.listener;
     const ClipId chest = e.parent(drawer);
-    if (ChestState* st = e.state<ChestState>(chest)) st->Bclip = drawer;
     platform::disarmButton(e, drawer, kClick, drawerClicked);
+    // A drawer armed while it already stands open (its lock solved, its open state never
+    // written) has nothing to show: its close-up would stop at "a4" at once. A click on its item
+    // also reaches it, and is the item's alone.
+    if (e.currentLabel(drawer) == "a4") return;
+    if (ChestState* st = e.state<ChestState>(chest)) st->Bclip = drawer;
     e.raiseToTop(drawer);
     e.gotoAndStop(drawer, "a2");
 }
@@ -154,9 +159,7 @@ void onceDrawerOpen(Engine& e, ClipId drawer) {
 }
 
 void onceDrawerEmptied(Engine& e, ClipId drawer) {
-    const platform::Params& p = e.params(drawer);
-    shell::MyVar& v = shell::ads(e).myVar;
-    if (!p.text("done").empty() && holdsAll(v, p.texts("needs"))) mark(v, p.text("done"));
+    complete(e, e.params(drawer).text("done"));
 }
 
 // The self-closing drawer: back at frame 1 it lets the chest arm every closed drawer again.
@@ -197,8 +200,7 @@ std::vector<platform::ParamDecl> lockDrawerParams() {
     return {{"solved", ParamType::RecordKey},
             {"open", ParamType::RecordKey, std::string()},
             {"taken", ParamType::RecordKey, std::string()},
-            {"done", ParamType::RecordKey, std::string()},
-            {"needs", ParamType::RecordKeys, std::vector<std::string>{}}};
+            {"done", ParamType::Text, std::string(), &kViewTable}};
 }
 
 // A lock box: closed with its door; the door shows the lock's close-up on "a2", left by Down_btn1.
@@ -349,8 +351,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"once", ParamType::RecordKey},
                       {"open", ParamType::RecordKey},
                       {"taken", ParamType::RecordKey},
-                      {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}}}});
+                      {"done", ParamType::Text, std::string(), &kViewTable}}});
     r.add({.name = "lock_drawer",
            .actions = {{"a1", lockDrawerClosed},
                        {"a2", lockDrawerCloseUp},

@@ -26,7 +26,7 @@
 //     closing rule plays it from "a4"); it shows closed and empty at once when `taken` is 1
 //
 //   lock_box    labels a1 .. a6 as lock_drawer; children door1 and Down_btn1
-//     { "solved", "open", "taken", "done", "needs" } as lock_drawer
+//     { "solved", "open", "taken", "done" } as lock_drawer
 //     closed, its door1 is armed; the door shows the lock's close-up on "a2", whose Down_btn1
 //     returns to "a1"; the solved lock plays it from "a3"
 //   peek_door   labels a1 (closed), a2 (opening starts), a3 (the inner close-up); children door1
@@ -45,18 +45,18 @@
 //     that shows closed and has not been opened (drawopen<N> false) is armed on each showing
 //   once_drawer  labels a1 (closed), a2 (clicked), a3 (opening starts), a4 (open with the item),
 //                a5 (closing starts), a6 (closed and empty)
-//     { "once": key, "open": key, "taken": key, "done": key, "needs": [keys] }
+//     { "once": key, "open": key, "taken": key, "done": view }
 //     plays its opening only while `once` is false (and sets it first); `open` is written at "a4";
-//     the bar's closing rule closes it once its item has landed; at "a6" `done` is written when
-//     every key of "needs" holds
+//     the bar's closing rule closes it once its item has landed; at "a6" the view `done` is
+//     completed (views/completion.h)
 //   lock_drawer  labels a1 (closed), a2 (the lock's close-up), a3 (opening starts), a4 (open with
 //                the item), a5 (closing starts), a6 (closed and empty); child Down_btn1
 //   lock_drawer_open  the same without a5 and a6: it stays open once its item is taken
-//     { "solved": key, "open": key, "taken": key, "done": key, "needs": [keys] }
+//     { "solved": key, "open": key, "taken": key, "done": view }
 //     clicked in its chest it shows the lock's close-up on frame 2, where the shell's back
 //     button hides and Down_btn1 returns to the chest; the solved lock plays it from "a3";
-//     `open` is written at "a4", and while `taken` is 1 it goes on to "a6"; at "a6" `done` is
-//     written when every key of "needs" holds. The shell's back button shows again on frames
+//     `open` is written at "a4", and while `taken` is 1 it goes on to "a6"; at "a6" the view
+//     `done` is completed. The shell's back button shows again on frames
 //     1, 3, the open state and the start of the closing
 //   self_closing_drawer  labels a1 (closed), a2 (clicked), a3 (closed again)
 //     opens and closes again each time it is clicked; keeps nothing

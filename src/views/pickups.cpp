@@ -5,6 +5,7 @@
 #include "inventory/catalogue.h"
 #include "platform/controls.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -38,13 +39,8 @@ void picked(Engine& e, const PointerEvent& ev) {
 
     if (!p.flag("closing")) v.setNumber(shell::keyNamed(p.text("taken")), 1);
     if (!p.text("clue").empty()) v.setBool(shell::keyNamed(p.text("clue")), true);
-    if (!p.text("done").empty()) {
-        bool complete = true;
-        for (const std::string& need : p.texts("needs")) {
-            if (need != p.text("taken") && !holds(v, need)) complete = false;
-        }
-        if (complete) v.setBool(shell::keyNamed(p.text("done")), true);
-    }
+    // The spot's own item counts as taken, though the bar's closing rule writes its flag later.
+    complete(e, p.text("done"), {.picking = p.text("taken"), .noFlush = true});
     v.flush();
 
     platform::disarmButton(e, self, armedOn(item), picked);
@@ -117,8 +113,7 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{1, pickupShown}},
            .params = {{"item", ParamType::Int, std::nullopt, &inventory::kItemTable},
                       {"taken", ParamType::RecordKey},
-                      {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}},
+                      {"done", ParamType::Text, std::string(), &kViewTable},
                       {"closing", ParamType::Bool, false},
                       {"copy", ParamType::Text, std::string()},
                       {"removes", ParamType::Int, 0, &inventory::kItemTable},

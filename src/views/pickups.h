@@ -1,13 +1,13 @@
 // The pickup spot: an item lying in a view's close-up (or in a container there) that the
 // player takes into the bar. One kind for every spot, placed by content with its parameters:
 //
-//   pickup { "item": id, "taken": key, "done": key, "needs": [keys], "closing": bool, "copy": name,
+//   pickup { "item": id, "taken": key, "done": view, "closing": bool, "copy": name,
 //            "removes": id, "clue": key }
 //     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
 //              and joins the pieces in hand, any other on a click
 //     taken    the spot's taken flag (0 still there, 1 taken)
-//     done     the view's done flag, set at the pick when every key of "needs" holds (true, or
-//              the number 1); the spot's own item counts as taken
+//     done     the view the pick completes (views/completion.h), marked done when its row holds;
+//              the spot's own item counts as taken
 //     closing  the spot lies in a container that closes once the item has landed: the taken
 //              flag is left to the bar's closing rule
 //     copy     a scene copy of the item (a clip of that name beside the view or above it),

@@ -1,0 +1,69 @@
+// View completion: the one table of when each of the 34 views is done, and the one call that
+// marks a view done. A done view (`mv<N>Done` true) is no longer opened from its scene.
+//
+// Completion is not watched: it is tested at the moments that can make it true, and content names
+// only which view a moment completes, never what the view needs (the table holds that):
+//   - a pickup spot's `done` names the view its pick completes;
+//   - a drawer's or box's `done` names the view tested at its closed-and-empty frame ("a6");
+//   - a lock's solve completes the views its `completes` parameter names: call
+//     views::complete(engine, key) for each, after writing the solved flag;
+//   - a reveal or reward names the view its resting or last frame completes.
+// Each of these parameters is declared with kViewTable, so a name that is no row of the table
+// stops loading. A view is named "mv9" or by its done flag "mv9Done".
+//
+// Marking a view done writes its flag and flushes, except the rows marked `later` (mv4Done and
+// mv26Done, which reach storage with the next flush) and a caller that flushes itself (the
+// pickups, whose pick flushes once after all its writes). A flag once true stays true until a new
+// game.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/behaviour.h"
+#include "platform/engine.h"
+
+namespace tw::shell {
+class MyVar;
+}
+
+namespace tw::views {
+
+/// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true).
+struct CompletionRow {
+    int view = 0;                          ///< 1 to 34: mv<view>
+    std::array<std::string_view, 5> needs; ///< record keys; unused places are empty
+    bool later = false;                    ///< the done flag waits for the next flush
+};
+
+/// The 34 rows, mv1 first.
+std::span<const CompletionRow> completionTable();
+
+/// The row of a view named "mv<N>" or "mv<N>Done"; none for any other name.
+const CompletionRow* completionRow(std::string_view view);
+
+/// The entries content may name for a view to complete (the `done` and `completes` parameters).
+extern const platform::NameTable kViewTable;
+
+struct CompleteHow {
+    /// A taken flag counted as 1: the item being picked, whose flag the bar's closing rule
+    /// writes only when it lands.
+    std::string_view picking;
+    /// Leave the flush to the caller, which flushes right after.
+    bool noFlush = false;
+};
+
+/// The row of `view` holds in the record (counting `how.picking` as taken).
+bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_view picking = {});
+
+/// Marks `view` done when its row holds: sets its done flag and flushes (see the header comment
+/// for the flushes left for later). Returns true when the flag became true now. A view already
+/// done, or one whose row does not hold, is left as it is; an empty name does nothing.
+bool complete(platform::Engine& engine, std::string_view view, CompleteHow how = {});
+/// The same for each view named.
+void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
+
+}  // namespace tw::views

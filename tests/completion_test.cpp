@@ -1,0 +1,50 @@
+// View completion: the table names a row for every view, what each row needs is a flag of the
+// record, and a view is named by its number or by its done flag only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "shell/save_keys.h"
+#include "views/completion.h"
+
+namespace tw::test {
+namespace {
+
+TEST(CompletionTable, HasARowForEachViewNeedingFlagsOfTheRecord) {
+    const auto rows = views::completionTable();
+    ASSERT_EQ(rows.size(), 34u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const views::CompletionRow& row = rows[i];
+        EXPECT_EQ(row.view, static_cast<int>(i) + 1);
+        EXPECT_FALSE(row.needs[0].empty()) << "mv" << row.view << " needs nothing, so any moment would complete it";
+        for (std::string_view need : row.needs) {
+            if (need.empty()) continue;
+            EXPECT_TRUE(shell::isRecordKey(need)) << "mv" << row.view << ": " << need;
+            const auto key = std::find_if(shell::saveKeys().begin(), shell::saveKeys().end(),
+                                          [&](const shell::SaveKey& k) { return k.name == need; });
+            ASSERT_NE(key, shell::saveKeys().end());
+            EXPECT_TRUE(shell::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
+        }
+    }
+    // The two whose flag waits for the next flush.
+    for (const views::CompletionRow& row : rows) EXPECT_EQ(row.later, row.view == 4 || row.view == 26) << row.view;
+}
+
+TEST(CompletionTable, NamesAViewByNumberOrDoneFlagOnly) {
+    struct Case {
+        const char* name;
+        int view;  ///< 0: no row
+    };
+    const Case cases[] = {{"mv1", 1},   {"mv9", 9},   {"mv9Done", 9}, {"mv34Done", 34}, {"mv0", 0},   {"mv35", 0},
+                          {"mv09", 0},  {"mv9x", 0},  {"mvDone", 0},  {"", 0},          {"9", 0},     {"mv-1", 0},
+                          {"Mv9", 0},   {"mv9DoneDone", 0}};
+    for (const Case& c : cases) {
+        const views::CompletionRow* row = views::completionRow(c.name);
+        EXPECT_EQ(row ? row->view : 0, c.view) << '"' << c.name << '"';
+        EXPECT_EQ(views::kViewTable.has(c.name), c.view != 0) << '"' << c.name << '"';
+    }
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,0 +1,503 @@
+// The random-input run: the game, headless, played by a seeded stream of pointer input at random
+// frames (presses and clicks on what shows the hand and on random points, drags from the bar's
+// slots, lone presses and releases, the back button and the bar's page arrows), on each wall in
+// turn, each wall from a new game with the bar filled (scenarios/game/full_bar.inc). After every
+// tick it checks:
+//   - the game made no programming error and still shows a wall;
+//   - the bar's two lists are in step with each other and with the record, no item twice;
+//   - every held item's slot is shown, unless it is the one being dragged or flying back;
+//   - no pickup spot shows an item that is in the bar or whose taken flag is set;
+//   - items are conserved: the record, repaired as a restore would repair it, has every item on
+//     its spot, in the bar, or used with its effect recorded, none twice, the stacked pieces
+//     adding up to their spots;
+// and, once nothing moves (no tween, no one-shot timer, no clip playing, no drag): the input lock
+// is off, the flying item is parked, every held slot stands at the anchor of its place, and each
+// stacked slot shows its count.
+//
+//   random_input [--seconds S] [--seed N] [--trace] [--content DIR]
+//
+// S is game seconds of play on each wall (120 unless given). The run is a function of the seed
+// alone, so a failure replays exactly with the seed it prints; --trace prints every event. The first broken check ends the
+// run with the event that broke it and the events before it; the last line gives the figures.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
+#include "platform/app.h"
+#include "platform/log.h"
+#include "platform/scenario.h"
+#include "rooms/navigation.h"
+#include "shell/ads.h"
+#include "views/pickups.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::App;
+using platform::ClipId;
+using platform::Engine;
+using platform::Point;
+
+constexpr double kAreaW = 960, kAreaH = 540;
+
+struct Options {
+    double seconds = 120;
+    unsigned seed = 0;
+    std::string content = TW_CONTENT_DIR;
+    bool trace = false;  ///< print every event as it is played
+};
+
+std::string at(Point p) {
+    std::ostringstream o;
+    o << "(" << std::lround(p.x) << "," << std::lround(p.y) << ")";
+    return o.str();
+}
+
+class Driver {
+public:
+    Driver(App& app, const Options& o, fs::path save)
+        : app_(app), runner_(app), random_(o.seed), options_(o), save_(std::move(save)),
+          spots_(views::pickupSpots(app.content())) {}
+
+    /// Plays every wall; false at the first broken check, which has been reported.
+    bool run() {
+        for (const rooms::Scene& scene : rooms::kScenes) {
+            if (!startWall(scene)) return false;
+            const double until = engine().now() + options_.seconds * 1000;
+            while (engine().now() < until) {
+                if (!event()) return false;
+            }
+        }
+        return true;
+    }
+
+    long events = 0, ticks = 0, quiet = 0;
+    long locked = 0;      ///< steps with the input lock on
+    long barChanges = 0;  ///< steps after which the held list had changed
+    long views = 0;       ///< steps that found a new close-up open
+
+private:
+    Engine& engine() { return *app_.engine(); }
+    shell::Ads& ads() { return shell::ads(engine()); }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+
+    bool script(const std::string& text) {
+        // Includes are found beside the game's scenarios.
+        auto parsed = platform::parseScript(text, std::string(TW_TESTS_DIR) + "/scenarios/game/random_input.scn");
+        if (auto* error = std::get_if<platform::ScriptError>(&parsed)) {
+            std::cout << error->describe() << "\n";
+            return false;
+        }
+        std::ostringstream out;
+        if (runner_.run(std::get<platform::Script>(parsed), out) != 0) {
+            std::cout << "setting up the wall failed:\n" << out.str();
+            return false;
+        }
+        return true;
+    }
+
+    /// A new game with the bar filled, resumed on the wall.
+    bool startWall(const rooms::Scene& scene) {
+        app_.kill();
+        fs::remove_all(save_);
+        fs::create_directories(save_);
+        log_.clear();
+        wall_ = std::string(scene.label);
+        if (!script("include new_game.inc\ninclude full_bar.inc\nset record cframe " + std::to_string(scene.frame) +
+                    "\ninclude resume.inc\nexpect screen " + wall_ + "\n")) {
+            return false;
+        }
+        errors_ = engine().errors().size();
+        return check("the resumed game on " + wall_);
+    }
+
+    // --- what a player can reach --------------------------------------------------------
+
+    /// The centre of what a clip draws.
+    Point centre(ClipId c) {
+        const platform::Rect r = engine().drawnBounds(c);
+        return {r.x + r.w / 2, r.y + r.h / 2};
+    }
+
+    /// Something of the clip is drawn on screen (a slot on another page of the bar is not).
+    bool drawn(ClipId c) {
+        const platform::Rect r = engine().drawnBounds(c);
+        return r.w > 0 && r.h > 0;
+    }
+
+    /// A press at the clip's centre reaches it (or something in it): nothing covers it.
+    bool reachable(ClipId c) {
+        Engine& e = engine();
+        for (ClipId hit = e.hitTest(centre(c)); e.valid(hit); hit = e.parent(hit)) {
+            if (hit == c) return true;
+        }
+        return false;
+    }
+
+    void collect(ClipId c, std::vector<ClipId>& out) {
+        Engine& e = engine();
+        if (!e.visible(c)) return;
+        if (e.handCursor(c) && drawn(c) && reachable(c)) out.push_back(c);
+        for (ClipId k : e.children(c)) {
+            if (e.kind(k) == platform::NodeKind::Clip) collect(k, out);
+        }
+    }
+
+    /// The press at p stays on the wall: it reaches nothing, or the scene, the bar, the examine
+    /// panel or the back button, not the arrows to other walls nor the shell's other buttons.
+    bool staysOnWall(Point p) {
+        Engine& e = engine();
+        const ClipId hit = e.hitTest(p);
+        if (!hit) return true;
+        std::string path = e.path(hit);
+        const std::string head = path.substr(0, path.find('.'));
+        const auto scene = ads().nav.currentScene();
+        const bool inScene = scene && head == rooms::kScenes[static_cast<std::size_t>(*scene)].clip;
+        return inScene || head == "pannals" || head == "panel" || head == "Down_btn";
+    }
+
+    /// A point to press: the centre of something that shows the hand, or anywhere.
+    std::optional<Point> somewhere(std::string& what) {
+        for (int tries = 0; tries < 20; ++tries) {
+            Point p{real(0, kAreaW), real(0, kAreaH)};
+            what = at(p);
+            if (pick(3) != 0) {
+                std::vector<ClipId> armed;
+                collect(engine().root(), armed);
+                // The bar's slots are most of what is armed; the room's own things come first.
+                if (pick(4) != 0) {
+                    std::erase_if(armed, [&](ClipId c) { return engine().path(c).starts_with("pannals"); });
+                }
+                if (!armed.empty()) {
+                    const ClipId c = armed[static_cast<std::size_t>(pick(static_cast<int>(armed.size())))];
+                    p = centre(c);
+                    what = engine().path(c) + " " + at(p);
+                }
+            }
+            if (staysOnWall(p)) return p;
+        }
+        return std::nullopt;
+    }
+
+    /// Where a drag may end: a drop area of the scene or the panel, something armed, anywhere.
+    Point dropPoint(std::string& what) {
+        Engine& e = engine();
+        if (pick(2) == 0) {
+            std::vector<ClipId> areas;
+            for (ClipId c : e.findAll("mchit1")) {
+                const Point p = centre(c);
+                if (e.shown(c) && drawn(c) && p.x >= 0 && p.x < kAreaW && p.y >= 0 && p.y < kAreaH) areas.push_back(c);
+            }
+            if (!areas.empty()) {
+                const ClipId c = areas[static_cast<std::size_t>(pick(static_cast<int>(areas.size())))];
+                const Point p = centre(c);
+                what = e.path(c) + " " + at(p);
+                return p;
+            }
+        }
+        std::string where;
+        const auto p = somewhere(where);
+        what = where;
+        return p.value_or(Point{real(0, kAreaW), real(0, kAreaH)});
+    }
+
+    // --- one event ----------------------------------------------------------------------
+
+    bool frames(int n, const std::string& during) {
+        for (int k = 0; k < n; ++k) {
+            engine().tick();
+            ++ticks;
+            if (!check(during)) return false;
+        }
+        return true;
+    }
+
+    bool press(Point p, const std::string& what) {
+        engine().pointerPress(p);
+        return check(what);
+    }
+    bool release(Point p, const std::string& what) {
+        engine().pointerRelease(p);
+        return check(what);
+    }
+
+    bool clickOn(ClipId c, const std::string& name) {
+        if (!engine().shown(c)) return true;
+        const Point p = centre(c);
+        return press(p, "press " + name) && frames(pick(3), "after pressing " + name) &&
+               release(p, "release " + name);
+    }
+
+    bool event() {
+        Engine& e = engine();
+        ++events;
+        std::string what;
+        bool ok = true;
+        switch (pick(20)) {
+        case 0: case 1: case 2: case 3: case 4: case 5: case 6: {  // a click
+            if (const auto p = somewhere(what)) {
+                note("click " + what);
+                ok = press(*p, log_.back()) && frames(pick(4), log_.back()) && release(*p, log_.back());
+            }
+            break;
+        }
+        case 7: case 8: case 9: case 10: case 14: {  // a drag from a slot that shows
+            std::vector<ClipId> slots;
+            for (ClipId s : ads().bar.array) {
+                if (e.shown(s) && drawn(s)) slots.push_back(s);
+            }
+            if (slots.empty()) break;
+            const ClipId from = slots[static_cast<std::size_t>(pick(static_cast<int>(slots.size())))];
+            const Point a = centre(from);
+            const Point b = dropPoint(what);
+            const int moves = 1 + pick(8);
+            note("drag " + std::string(e.name(from)) + " " + at(a) + " to " + what + " in " + std::to_string(moves) +
+                 " moves");
+            ok = press(a, log_.back());
+            for (int k = 1; ok && k <= moves; ++k) {
+                e.pointerMove({a.x + (b.x - a.x) * k / moves, a.y + (b.y - a.y) * k / moves});
+                ok = check(log_.back()) && frames(pick(3), log_.back());
+            }
+            ok = ok && release(b, log_.back());
+            break;
+        }
+        case 11: {  // a press held, released at a later event
+            if (const auto p = somewhere(what)) {
+                note("press " + what);
+                ok = press(*p, log_.back());
+            }
+            break;
+        }
+        case 12: {
+            const Point p{real(0, kAreaW), real(0, kAreaH)};
+            note("release " + at(p));
+            ok = release(p, log_.back());
+            break;
+        }
+        case 13:
+            note("click Down_btn");
+            ok = clickOn(ads().control("Down_btn"), "Down_btn");
+            break;
+        case 15: {
+            const char* arrow = pick(2) == 0 ? "Up_Arr" : "Down_Arr";
+            note(std::string("click pannals.") + arrow);
+            ok = clickOn(e.find(e.root(), std::string("pannals.") + arrow), arrow);
+            break;
+        }
+        default:
+            break;
+        }
+        // Then some frames: none (the next input in the same frame), a few, or a while.
+        const int roll = pick(10);
+        const int n = roll < 2 ? 0 : roll < 8 ? 1 + pick(15) : 20 + pick(60);
+        if (ok && n > 0) {
+            note("frames " + std::to_string(n));
+            ok = frames(n, log_.back());
+        }
+        return ok;
+    }
+
+    void note(std::string line) {
+        std::ostringstream o;
+        o << "#" << events << " at " << std::lround(engine().now()) << " ms on " << wall_ << ": " << line;
+        log_.push_back(o.str());
+        if (options_.trace) std::cout << log_.back() << "\n";
+        if (log_.size() > 12) log_.erase(log_.begin());
+    }
+
+    // --- the checks ---------------------------------------------------------------------
+
+    bool check(const std::string& during) {
+        const std::vector<std::string> found = problems();
+        if (found.empty()) return true;
+        std::cout << "broken after: " << during << "\n";
+        for (const std::string& p : found) std::cout << "  " << p << "\n";
+        std::cout << "the events before it:\n";
+        for (const std::string& line : log_) std::cout << "  " << line << "\n";
+        std::cout << "replay: random_input --seed " << options_.seed << " --seconds " << options_.seconds << "\n";
+        return false;
+    }
+
+    std::vector<std::string> problems() {
+        std::vector<std::string> out;
+        Engine& e = engine();
+        shell::Ads& s = ads();
+        inventory::InventoryBar& bar = s.bar;
+        const shell::MyVar& v = s.myVar;
+
+        if (e.errors().size() > errors_) out.push_back("the game made a programming error: " + e.errors()[errors_]);
+        if (!rooms::sceneIndex(e.currentLabel(e.root()))) {
+            out.push_back("the screen left the walls for \"" + std::string(e.currentLabel(e.root())) + "\"");
+            return out;
+        }
+
+        // The held list: the slots and the ids in step, each item once, as the record has it.
+        const std::vector<int>& held = v.valueArr;
+        if (bar.array.size() != held.size()) out.push_back("the bar has " + std::to_string(bar.array.size()) + " slots for " + std::to_string(held.size()) + " items");
+        for (std::size_t k = 0; k < held.size() && k < bar.array.size(); ++k) {
+            if (bar.array[k] != bar.slot(held[k])) out.push_back("place " + std::to_string(k) + " holds another slot than md" + std::to_string(held[k]));
+            if (std::count(held.begin(), held.end(), held[k]) > 1) out.push_back("md" + std::to_string(held[k]) + " is held twice");
+        }
+        if (v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{}) != held) out.push_back("the record's list is not the bar's");
+
+        // Every held slot shows, but the one being dragged or flying back.
+        const bool dragging = e.valid(e.dragged());
+        const bool quietNow = !e.moving() && !dragging;
+        for (ClipId slot : bar.array) {
+            const bool exempt = slot == bar.anothermov && (dragging || e.moving());
+            if (!exempt && !e.shown(slot)) out.push_back(std::string(e.name(slot)) + " is held but hidden");
+        }
+
+        // No spot shows an item that is in the bar or taken.
+        std::vector<ClipId> spotsShown;
+        collectSpots(e.root(), spotsShown);
+        for (ClipId c : spotsShown) {
+            const platform::Params& p = e.params(c);
+            const int item = p.integer("item");
+            const bool taken = v.isTrue(shell::keyNamed(p.text("taken")));
+            const bool inBar = !inventory::stacked(item) && bar.holds(item);
+            if (taken || inBar) out.push_back(e.path(c) + " shows on its spot while " + (inBar ? "in the bar" : "taken"));
+        }
+
+        // Conserved, as a restore now would find the record.
+        scratchCopy(v);
+        shell::MyVar copy(*scratch_);
+        inventory::repairRecord(copy, spots_);
+        for (const std::string& p : inventory::conservationProblems(copy, spots_)) out.push_back("conservation: " + p);
+
+        if (held != lastHeld_) ++barChanges;
+        lastHeld_ = held;
+        locked += e.inputLocked();
+        const bool open = v.isTrue(shell::keys::mClipPressed);
+        views += open && !lastOpen_;
+        lastOpen_ = open;
+
+        if (quietNow) {
+            ++quiet;
+            if (e.inputLocked()) out.push_back("the input lock is on while nothing moves");
+            const ClipId called = s.control("called");
+            if (e.x(called) != inventory::InventoryBar::kParkAfterFlight && e.x(called) != inventory::InventoryBar::kParkAfterDrag) {
+                out.push_back("the flying item is not parked: at " + at({e.x(called), e.y(called)}));
+            }
+            if (bar.coomonboo) out.push_back("a slot press is still being handled while nothing moves");
+            const ClipId content = e.find(e.root(), "pannals.content");
+            for (std::size_t k = 0; k < bar.array.size(); ++k) {
+                const ClipId nn = e.child(content, "nn" + std::to_string(k));
+                const ClipId slot = bar.array[k];
+                if (std::abs(e.x(slot) - e.x(nn)) > 0.01 || std::abs(e.y(slot) - e.y(nn)) > 0.01) {
+                    out.push_back(std::string(e.name(slot)) + " at " + at({e.x(slot), e.y(slot)}) + " off its place " +
+                                  std::to_string(k) + " " + at({e.x(nn), e.y(nn)}));
+                }
+            }
+            for (const inventory::StackedItem& st : inventory::stackedItems()) {
+                if (!bar.holds(st.id)) continue;
+                const auto count = v.integer(st.count, 0, 4);
+                const ClipId txt = e.child(bar.slot(st.id), "txt");
+                const std::string shows(e.text(e.child(txt, "stext")));
+                if (!count || *count < 1 || !e.shown(txt) || shows != std::to_string(*count)) {
+                    out.push_back("md" + std::to_string(st.id) + " shows \"" + shows + "\" for a count of " +
+                                  (count ? std::to_string(*count) : "none"));
+                }
+            }
+        }
+        return out;
+    }
+
+    void collectSpots(ClipId c, std::vector<ClipId>& out) {
+        Engine& e = engine();
+        if (!e.visible(c)) return;
+        const platform::SymbolDef* def = e.content().symbol(e.symbolName(c));
+        if (def != nullptr && def->behaviour == "pickup") out.push_back(c);
+        for (ClipId k : e.children(c)) {
+            if (e.kind(k) == platform::NodeKind::Clip) collectSpots(k, out);
+        }
+    }
+
+    /// The live record copied into a store that is never flushed.
+    void scratchCopy(const shell::MyVar& v) {
+        if (!scratch_) scratch_ = platform::Store::open((save_.parent_path() / "scratch-never-written").string(), "copy");
+        std::vector<std::string> gone;
+        for (const auto& [key, value] : scratch_->values()) gone.push_back(key);
+        for (const std::string& key : gone) scratch_->remove(key);
+        for (const auto& [key, value] : v.variableShared.values()) scratch_->write(key, value);
+    }
+
+    App& app_;
+    platform::ScenarioRunner runner_;
+    std::mt19937 random_;
+    Options options_;
+    fs::path save_;
+    std::vector<views::PickupSpot> spots_;
+    std::unique_ptr<platform::Store> scratch_;
+    std::vector<std::string> log_;
+    std::string wall_;
+    std::size_t errors_ = 0;
+    std::vector<int> lastHeld_;
+    bool lastOpen_ = false;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    o.seed = static_cast<unsigned>(std::random_device{}());
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--seconds" && hasValue) {
+            o.seconds = std::stod(argv[++i]);
+        } else if (a == "--seed" && hasValue) {
+            o.seed = static_cast<unsigned>(std::stoul(argv[++i]));
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--content" && hasValue) {
+            o.content = argv[++i];
+        } else {
+            std::cerr << "usage: random_input [--seconds S] [--seed N] [--trace] [--content DIR]\n";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+int main(int argc, char** argv) {
+    const auto options = parse(argc, argv);
+    if (!options) return 2;
+    const fs::path base = fs::temp_directory_path() / ("tw-random-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    platform::AppOptions appOptions;
+    appOptions.contentDir = options->content;
+    appOptions.saveDir = (base / "save").string();
+    auto loaded = App::load({shell::gameModule()}, appOptions);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        std::cerr << *error << "\n";
+        return 2;
+    }
+    std::cout << "random input: " << options->seconds << " game seconds on each wall, seed " << options->seed << "\n";
+    bool passed = false;
+    Driver driver(*std::get<std::unique_ptr<App>>(loaded), *options, base / "save");
+    {
+        const platform::ScopedTraceSink quiet([](std::string_view) {});
+        passed = driver.run();
+    }
+    fs::remove_all(base);
+    std::cout << "events " << driver.events << ", steps " << driver.ticks << " (input locked in " << driver.locked
+              << ", nothing moving in " << driver.quiet << "), close-ups opened " << driver.views
+              << ", changes of the bar " << driver.barChanges << ", seed " << options->seed << (passed ? "" : ", FAILED") << "\n";
+    return passed ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tw::test
+
+int main(int argc, char** argv) { return tw::test::main(argc, argv); }
