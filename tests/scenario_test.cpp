@@ -140,7 +140,7 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
         {"step one when clicks=1\nstep two when clicks=2\nstep end\n", "bad.scn:1: this step has no step end"},
         {"step one clicks=1\nstep end\n", "bad.scn:1: usage: step NAME when KEY=VALUE ..."},
         {"step one when\nstep end\n", "bad.scn:1: usage: step NAME when KEY=VALUE ..."},
-        {"step one when clicks 1\nstep end\n", "bad.scn:1: expected KEY=VALUE after when, found \"clicks\""},
+        {"step one when clicks 1\nstep end\n", "bad.scn:1: expected KEY=VALUE or KEY!=VALUE after when, found \"clicks\""},
         {"step one when clicks=maybe\nstep end\n", "bad.scn:1: expected a value (true, false, absent, a number or [1,2,3]) after clicks=, found \"maybe\""},
     };
     for (const auto& [text, message] : cases) {
@@ -168,6 +168,11 @@ TEST(Runner, AStepPlaysUntilItsRecordHoldsAndIsPassedOverOnceItDoes) {
          "click button\nstep end\nclick button\nstep end\n", 2, ""},
         {"boot\nstep two when clicks=1 missing=true\nclick button\nstep end\n", 0,
          "t.scn:4: expected the step two done, with record missing = true, found absent"},
+        // Any value but one: a step that moves away from a state.
+        {"boot\nstep away when clicks!=absent\nclick button\nstep end\nstep more when clicks!=1\nclick button\nstep end\n", 2, ""},
+        {"boot\nclick button\nstep away when clicks!=absent\nclick button\nstep end\n", 1, ""},
+        {"boot\nstep away when clicks!=absent\nstep end\n", 0,
+         "t.scn:3: expected the step away done, with record clicks other than absent, found absent"},
     };
     for (const Case& c : cases) {
         TempDir save;

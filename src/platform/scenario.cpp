@@ -575,7 +575,7 @@ const std::vector<Command>& commands() {
          K::Structural, nullptr},
         {{"for NAME ... in", "the same with one row of values a line, the rows ended by a line `do`"}, K::Structural, nullptr},
         {{"end", "ends the lines of a `for`"}, K::Structural, nullptr},
-        {{"step NAME when KEY=VALUE ...", "a step of a route: when every KEY already holds its VALUE the lines up to `step end` are skipped, else they play and must leave every KEY at its VALUE"},
+        {{"step NAME when KEY=VALUE ...", "a step of a route: when every KEY already holds its VALUE (`KEY!=VALUE`: any other) the lines up to `step end` are skipped, else they play and must leave the record so"},
          K::Step, nullptr},
         {{"step end", "ends the lines of a `step`"}, K::Step, nullptr},
     };
@@ -681,34 +681,46 @@ std::size_t commandRow(std::string_view form) {
 const std::size_t kStepBegins = commandRow("step NAME when KEY=VALUE ...");
 const std::size_t kStepEnds = commandRow("step end");
 
-constexpr const char* kStepUsage = "usage: step NAME when KEY=VALUE ... (the record that says the step is done), or step end";
+constexpr const char* kStepUsage = "usage: step NAME when KEY=VALUE ... (the record that says the step is done; KEY!=VALUE for any other value), or step end";
+
+/// One KEY=VALUE (or KEY!=VALUE) of a step line.
+struct StepCondition {
+    std::string key;
+    bool equal = true;
+    std::string value;
+};
+
+std::optional<StepCondition> stepCondition(const std::string& word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    const bool negated = eq > 0 && word[eq - 1] == '!';
+    StepCondition c{word.substr(0, negated ? eq - 1 : eq), !negated, word.substr(eq + 1)};
+    if (c.key.empty()) return std::nullopt;
+    return c;
+}
 
 /// A step line's words checked: `step end`, or a name and one KEY=VALUE or more after `when`.
 std::optional<std::string> checkStep(const std::vector<Token>& t) {
     if (t.size() == 2 && !t[1].quoted && t[1].text == "end") return std::nullopt;
     if (t.size() < 4 || t[1].quoted || t[2].quoted || t[2].text != "when") return std::string(kStepUsage);
     for (std::size_t k = 3; k < t.size(); ++k) {
-        const std::size_t eq = t[k].text.find('=');
-        if (t[k].quoted || eq == std::string::npos || eq == 0) {
-            return "expected KEY=VALUE after when, found " + quote(t[k].text) + "; " + kStepUsage;
-        }
-        if (!parseValue(t[k].text.substr(eq + 1), false)) {
-            return "expected a value (true, false, absent, a number or [1,2,3]) after " + t[k].text.substr(0, eq + 1) +
-                   ", found " + quote(t[k].text.substr(eq + 1));
+        const auto c = t[k].quoted ? std::nullopt : stepCondition(t[k].text);
+        if (!c) return "expected KEY=VALUE or KEY!=VALUE after when, found " + quote(t[k].text) + "; " + kStepUsage;
+        if (!parseValue(c->value, false)) {
+            return "expected a value (true, false, absent, a number or [1,2,3]) after " + c->key + (c->equal ? "=" : "!=") +
+                   ", found " + quote(c->value);
         }
     }
     return std::nullopt;
 }
 
-/// The first KEY=VALUE of a step line that the record does not hold, as a check's message.
+/// The first condition of a step line that the record does not hold, as a check's message.
 std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) {
     for (std::size_t k = 3; k < s.words.size(); ++k) {
-        const std::string& w = s.words[k];
-        const std::size_t eq = w.find('=');
-        const std::string key = w.substr(0, eq);
-        const ExpectedValue want = *parseValue(w.substr(eq + 1), false);
-        const auto got = c.store().read(key);
-        if (!sameValue(want, got)) return "record " + key + " = " + w.substr(eq + 1) + ", found " + describeValue(got);
+        const StepCondition cond = *stepCondition(s.words[k]);
+        const auto got = c.store().read(cond.key);
+        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
+        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
     }
     return std::nullopt;
 }
