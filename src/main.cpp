@@ -8,11 +8,15 @@
 
 int main(int argc, char** argv) {
     using namespace tw::platform;
-    const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* error = std::get_if<std::string>(&parsed)) {
         std::cerr << *error << "\n";
         return 2;
     }
+#ifdef TW_ART_PACK
+    // A build with no SVG renderer draws from the pictures packed beforehand.
+    if (std::get<CommandLine>(parsed).artPack.empty()) std::get<CommandLine>(parsed).artPack = TW_ART_PACK;
+#endif
     const std::vector<GameModule> modules{tw::shell::gameModule(), tw::demo::module()};
     return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr);
 }

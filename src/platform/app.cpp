@@ -6,6 +6,7 @@
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
 
+#include "platform/art_pack.h"
 #include "platform/content_files.h"
 #include "platform/log.h"
 
@@ -15,10 +16,16 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
                                                           AppOptions options) {
     auto files = readContentDir(options.contentDir);
     if (auto* err = std::get_if<ContentError>(&files)) return err->describe();
+    auto art = options.artPack.empty() ? ArtLibrary::create(std::get<ContentFiles>(files)) : loadArtPack(options.artPack);
+    if (auto* err = std::get_if<ContentError>(&art)) return err->describe();
+    if (!options.artPack.empty()) {
+        // The packed pieces stand for the SVG files the content names.
+        for (const std::string& piece : std::get<std::unique_ptr<ArtLibrary>>(art)->names()) {
+            std::get<ContentFiles>(files).try_emplace("art/" + piece);
+        }
+    }
     auto parsed = parseContent(std::get<ContentFiles>(files));
     if (auto* err = std::get_if<ContentError>(&parsed)) return err->describe();
-    auto art = ArtLibrary::create(std::get<ContentFiles>(files));
-    if (auto* err = std::get_if<ContentError>(&art)) return err->describe();
 
     std::unique_ptr<App> app(new App());
     app->options_ = std::move(options);

@@ -50,6 +50,8 @@ struct AppOptions {
     std::string contentDir;
     std::string saveDir;        ///< empty: the platform's per-user data folder
     std::string architecture;   ///< empty: the machine's own
+    /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
+    std::string artPack;
     int maxNesting = 64;
 };
 

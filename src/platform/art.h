@@ -1,6 +1,9 @@
 // Art library: the SVG pieces of a content set, their bounds, and their pixels on demand.
 //
-// Each piece is one SVG file in game-area pixels. The SVG's user coordinates are the piece's
+// Each piece is one SVG file in game-area pixels. Where SVG cannot be drawn (the browser), the
+// pieces come from a pack of pictures drawn beforehand from those same files (art_pack.h), and the
+// library hands out the packed picture nearest the scale asked for.
+// The SVG's user coordinates are the piece's
 // local coordinates, so a viewBox of "-50 -50 100 100" centres the piece on its registration
 // point. Pieces are parsed once at load (a malformed file is a content error naming it);
 // rasterising happens lazily, the first time hit testing or drawing needs the pixels, and is
@@ -43,11 +46,28 @@ struct ArtImage {
     std::vector<std::uint32_t> pixels;
 };
 
+/// Where a piece's pixels come from: its SVG, drawn at any scale, or pictures drawn beforehand.
+class ArtSource {
+public:
+    virtual ~ArtSource() = default;
+    /// The piece at a scale (pixels per local unit), or the nearest picture there is: the image's
+    /// own scale says which. Nothing when it cannot be made.
+    virtual std::optional<ArtImage> draw(double scale) const = 0;
+};
+
 class ArtLibrary {
 public:
+    /// One piece for assemble(): its extent in local units and where its pixels come from.
+    struct PieceSource {
+        Rect box;
+        std::unique_ptr<ArtSource> source;
+    };
     /// Parses every "art/*.svg" entry of the files. Fails with the first piece that does not parse
     /// or has no size.
     static std::variant<std::unique_ptr<ArtLibrary>, ContentError> create(const ContentFiles& files);
+
+    /// A library of pieces whose pixels come from the given sources, by piece name.
+    static std::unique_ptr<ArtLibrary> assemble(std::map<std::string, PieceSource, std::less<>> pieces);
 
     ~ArtLibrary();
     ArtLibrary(const ArtLibrary&) = delete;
@@ -64,6 +84,8 @@ public:
     /// The same pixels rasterised afresh and not kept, for a caller that keeps its own copy
     /// (the renderer's textures). Nothing for an unknown piece or a scale image() refuses.
     std::optional<ArtImage> rasterise(std::string_view piece, double scale) const;
+    /// Every piece's name ("walls/f1/mv12.svg"), in order.
+    std::vector<std::string> names() const;
 
 private:
     struct Piece;

@@ -32,6 +32,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.screenshot);
         } else if (a == "--arch") {
             ok = value(cmd.arch);
+        } else if (a == "--art-pack") {
+            ok = value(cmd.artPack);
         } else {
             return "unknown argument \"" + a + "\" (see --help)";
         }
@@ -42,13 +44,14 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
 
 std::string usage() {
     return "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
-           "                 [--screenshot FILE] [--arch NAME]\n"
+           "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE]\n"
            "  --content DIR     the content folder (holding game.json)\n"
            "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
            "  --headless        run without a window\n"
            "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
            "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
            "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
+           "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
            "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
 }
 
@@ -62,6 +65,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.contentDir = cmd.contentDir.empty() ? defaultContentDir : cmd.contentDir;
     options.saveDir = cmd.saveDir;
     options.architecture = cmd.arch;
+    options.artPack = cmd.artPack;
 
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 namespace tw::platform {
 
@@ -36,10 +37,7 @@ struct Absent {};
 using ExpectedValue = std::variant<Absent, StoreValue>;
 
 bool parseNumber(std::string_view s, double& out) {
-    if (s.empty()) return false;
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
+    return readNumber(s, out) && std::isfinite(out);
 }
 
 double toNumber(std::string_view s) {
@@ -114,11 +112,7 @@ bool parsePoint(std::string_view s, Point& out) {
 std::string quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // The shortest text that reads back as the same number: 0.5, 1500, 33.333333333333336.
-std::string show(double v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : std::string("?");
-}
+std::string show(double v) { return shortestText(v); }
 
 // --- tokens ----------------------------------------------------------------------------------
 
@@ -1106,6 +1100,12 @@ int ScenarioRunner::run(const Script& script, std::ostream& out) {
         }
     }
     return 0;
+}
+
+std::variant<Point, std::string> scenarioTargetPoint(Engine& engine, const std::string& target) {
+    Point at;
+    if (auto err = pointerAt(engine, target, at)) return *err;
+    return at;
 }
 
 }  // namespace tw::platform

@@ -81,6 +81,10 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
 /// Reads and parses a script file.
 std::variant<Script, ScriptError> loadScript(const std::string& path);
 
+/// Where a pointer command aims at a target (a path, an @name or "x,y"), in game-area pixels: the
+/// centre of its visible art, or the covered point nearest it; or why the target cannot be aimed at.
+std::variant<Point, std::string> scenarioTargetPoint(Engine& engine, const std::string& target);
+
 /// Writes the current picture as a PNG; returns "" or what went wrong.
 using ScreenshotFn = std::function<std::string(App& app, const std::string& file)>;
 

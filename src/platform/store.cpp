@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include "platform/log.h"
+#include "platform/numbers.h"
 
 #include <sqlite3.h>
 
@@ -704,9 +705,7 @@ std::string formatStoreValue(const StoreValue& value) {
             std::fabs(*number) <= 9007199254740992.0) {
             return std::to_string(static_cast<long long>(*number));
         }
-        std::array<char, 32> digits{};
-        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), *number);
-        return std::string(digits.data(), result.ptr);
+        return shortestText(*number);
     }
     if (const std::string* text = std::get_if<std::string>(&value)) {
         std::string quoted;

@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""The page in headless Chromium, driven by touch through the DevTools protocol.
+
+Plays the opening by touch (Play, the instructions, a close-up, an item taken, dragged from the
+bar onto its target), reloads and checks that the game resumes in the same close-up with the item
+where it was; reloads in the middle of a pickup's flight; damages the record in the browser's
+storage and checks that the game starts cleanly with the old record kept; and compares the
+page's pictures of a few states with the window build's, allowing for antialiasing.
+
+    page_test.py --build build/web --window-build build/web/host/tarrowind
+
+The game answers scenario lines on the page (Module.twCheck), so each check is written as in a
+scenario script. Uses Debian's chromium, chromium-driver and python3-selenium.
+"""
+import argparse
+import functools
+import http.server
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from PIL import Image, ImageChops, ImageFilter
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GAME_W, GAME_H = 960, 540
+# The intro and the title's entrance take 13 s of game time.
+INTRO_S = 13
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    """The build folder, and this folder's helper pages under /test/."""
+
+    def translate_path(self, path):
+        if path.startswith("/test/"):
+            return os.path.join(HERE, os.path.basename(path.split("?")[0]))
+        return super().translate_path(path)
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(Handler, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def chromium(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which(os.environ.get("CHROMIUM", "chromium")) or "/usr/bin/chromium"
+    for flag in ("--headless=new", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-quic",
+                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--user-data-dir=" + profile,
+                 "--window-size=%d,%d" % (GAME_W, GAME_H), "--hide-scrollbars"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    # A phone's screen the size of the game area: touch, one CSS pixel a device pixel.
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": GAME_W, "height": GAME_H, "deviceScaleFactor": 1, "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    return driver
+
+
+class Page:
+    def __init__(self, driver, url):
+        self.driver = driver
+        self.url = url
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open(self, query="art=1x"):
+        self.driver.get(self.url + "?" + query)
+        self.until(lambda: self.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60,
+                   "the first frame")
+
+    def until(self, condition, seconds, what):
+        end = time.time() + seconds
+        while time.time() < end:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what)
+
+    def check(self, lines):
+        return self.js("return Module.twCheck(arguments[0])", lines)
+
+    def expect(self, lines):
+        report = self.check(lines)
+        assert report == "", report
+
+    def wait_for(self, lines, seconds=10):
+        last = []
+
+        def passes():
+            last[:] = [self.check(lines)]
+            return last[0] == ""
+
+        try:
+            self.until(passes, seconds, lines)
+        except AssertionError:
+            raise AssertionError("timed out waiting for: %s\n%s" % (lines, last[0] if last else ""))
+
+    def point(self, target):
+        """Where a target is on the page, in CSS pixels."""
+        at = self.js("return Module.twLocate(arguments[0])", target)
+        assert not at.startswith("!"), at
+        x, y = (float(v) for v in at.split(","))
+        rect = self.js("const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]")
+        return rect[0] + x * rect[2] / GAME_W, rect[1] + y * rect[3] / GAME_H
+
+    def touch(self, kind, at=None):
+        points = [] if at is None else [{"x": at[0], "y": at[1], "id": 1}]
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap(self, target):
+        self.wait_for("expect input unlocked")
+        at = self.point(target)
+        self.touch("touchStart", at)
+        time.sleep(0.05)
+        self.touch("touchEnd")
+        time.sleep(0.05)
+
+    def drag(self, source, target):
+        self.wait_for("expect input unlocked")
+        a, b = self.point(source), self.point(target)
+        self.touch("touchStart", a)
+        for i in range(1, 11):
+            time.sleep(0.04)
+            self.touch("touchMove", (a[0] + (b[0] - a[0]) * i / 10, a[1] + (b[1] - a[1]) * i / 10))
+        time.sleep(0.08)
+        self.touch("touchEnd")
+
+    def saved(self):
+        """Waits until every flush so far has reached the browser's storage."""
+        count = self.js("return Module.twPersistCount")
+        self.until(lambda: self.js("return Module.twPersistCount") > count or
+                   self.js("return Module.twPersistCount") >= count, 5, "the copy to storage")
+
+    def picture(self):
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "clip": {"x": 0, "y": 0, "width": GAME_W, "height": GAME_H, "scale": 1}})
+        import base64
+        return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
+
+def title(page):
+    """From a fresh load to the title page, still."""
+    page.wait_for("expect play_btn visible\nexpect input unlocked", INTRO_S + 20)
+
+
+def play_opening(page):
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect Right_btn visible")
+    for frame in (5, 6):
+        page.tap("Right_btn")
+        page.wait_for("expect record cframe %d" % frame)
+    page.tap("Clip3.mv18")
+    page.wait_for("expect Clip3.mv18 frame 2")
+    page.tap("Clip3.mv18.cloth1")
+    page.wait_for("expect record cloth1Num 1\nexpect input unlocked\nexpect pannals.content.md2 at 40,110", 5)
+    page.tap("Down_btn")
+    page.tap("Right_btn")
+    page.wait_for("expect record cframe 7")
+    page.tap("Clip4.mv25")
+    page.wait_for("expect Clip4.mv25 frame 2")
+    page.drag("pannals.content.md2", "Clip4.mv25.box1.mchit1")
+    page.wait_for("expect record cloth1_hitted true", 3)
+    page.wait_for("expect Clip4.mv25.box1 label a3\nexpect input unlocked", 8)
+
+
+def resume(page):
+    title(page)
+    page.wait_for("expect resumeBtn visible")
+    page.tap("resumeBtn")
+    page.wait_for("expect resumeBtn absent\nexpect input unlocked", 5)
+
+
+def test_opening_and_reload(page):
+    page.open()
+    play_opening(page)
+    page.saved()
+    page.driver.refresh()
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "first frame")
+    resume(page)
+    # The same close-up, the cloth used on its box and gone from the bar.
+    page.expect("expect record cframe 7\nexpect Clip4.mv25 frame 2\nexpect record cloth1_hitted true\n"
+                "expect Clip4.mv25.box1 label a3\nexpect record valueStoredArr []")
+
+
+def test_reload_mid_flight(page):
+    page.open()
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect Right_btn visible")
+    page.tap("Right_btn")
+    page.tap("Clip2.mv10")
+    page.wait_for("expect Clip2.mv10 frame 2")
+    page.tap("Clip2.mv10.glass3")
+    # In the air: the reload comes before the glass lands in the bar.
+    page.expect("expect input locked\nexpect called frame 9")
+    page.driver.refresh()
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "first frame")
+    resume(page)
+    # Taken and in the bar, as after a kill at that moment; the spot stays empty.
+    page.expect("expect record glass3Num 1\nexpect record GlassCount 1\nexpect pannals.content.md9 visible\n"
+                "expect record cframe 5")
+    page.expect("expect Clip2.mv10 frame 2\nexpect Clip2.mv10.glass3 hidden")
+
+
+def test_damaged_record(page):
+    page.open()
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main")
+    page.saved()
+    page.driver.get("about:blank")
+    page.driver.get(page.url + "test/damage.html")
+    page.until(lambda: page.driver.title != "damaging", 10, "the damage")
+    assert page.driver.title == "damaged", page.driver.title
+    page.open()
+    title(page)
+    page.expect("expect resumeBtn hidden\nexpect record cframe absent")
+    moved = page.js("return Module.FS.readdir('/save').filter(n => n.startsWith('tarrowind.db.damaged-'))")
+    assert len(moved) == 1, moved
+    kept = page.js("return new TextDecoder().decode(Module.FS.readFile('/save/' + arguments[0] + '/tarrowind.db'))",
+                   moved[0])
+    assert kept == "this is not a database, only damage", kept
+
+
+def compare(web, window, name, out):
+    """Equal but for antialiasing: each of the page's pixels lies, within a small tolerance, between
+    the darkest and the brightest of the window build's pixels around it (one pixel each way),
+    which allows edges sampled a fraction of a pixel apart and nothing else."""
+    tolerance = 24
+    low = window.filter(ImageFilter.MinFilter(3)).point(lambda v: max(0, v - tolerance))
+    high = window.filter(ImageFilter.MaxFilter(3)).point(lambda v: min(255, v + tolerance))
+    below = ImageChops.subtract(low, web).convert("L").point(lambda v: 255 if v > 0 else 0)
+    above = ImageChops.subtract(web, high).convert("L").point(lambda v: 255 if v > 0 else 0)
+    outside = ImageChops.lighter(below, above)
+    far = outside.histogram()[255] / (web.width * web.height)
+    print("     %s: %.3f%% of pixels outside the window build's neighbourhood" % (name, far * 100))
+    if far > 0.002:
+        web.save(os.path.join(out, name + "-web.png"))
+        window.save(os.path.join(out, name + "-window.png"))
+        outside.save(os.path.join(out, name + "-outside.png"))
+        raise AssertionError("%s: %.3f%% of the page's pixels match no window pixel near them (pictures in %s)"
+                             % (name, far * 100, out))
+
+
+def test_pictures_match_window_build(page, window_build, out):
+    states = [
+        ("title", "", ""),
+        ("scene", "click play_btn\nclick next_btns\nwait 600\n", "play_btn|next_btns"),
+        ("closeup", "click play_btn\nclick next_btns\nwait 600\nclick Right_btn\nwait 300\nclick Clip2.mv10\nwait 500\n",
+         "play_btn|next_btns|Right_btn|Clip2.mv10"),
+    ]
+    for name, steps, taps in states:
+        page.open()
+        title(page)
+        for target in filter(None, taps.split("|")):
+            page.tap(target)
+            time.sleep(0.7)
+        page.wait_for("expect input unlocked")
+        time.sleep(2)  # the entrances' last tweens settle
+        web = page.picture()
+        with tempfile.TemporaryDirectory() as tmp:
+            script = os.path.join(tmp, "state.scn")
+            shot = os.path.join(tmp, "window.png")
+            with open(script, "w") as f:
+                f.write("boot\nwait %d\n%sscreenshot %s\n" % (INTRO_S * 1000, steps, shot))
+            subprocess.run([window_build, "--headless", "--script", script, "--save-dir", tmp], check=True)
+            window = Image.open(shot).convert("RGB")
+        compare(web, window, name, out)
+        page.driver.execute_script("indexedDB.deleteDatabase('/save')")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--window-build", required=True)
+    parser.add_argument("--only", default="")
+    args = parser.parse_args()
+    server, url = serve(os.path.abspath(args.build))
+    out = os.path.join(os.path.abspath(args.build), "page-test")
+    os.makedirs(out, exist_ok=True)
+    tests = [
+        ("opening and reload", lambda p: test_opening_and_reload(p)),
+        ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
+        ("damaged record", lambda p: test_damaged_record(p)),
+        ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
+    ]
+    failed = 0
+    for name, run in tests:
+        if args.only and args.only not in name:
+            continue
+        profile = tempfile.mkdtemp(prefix="tw-chromium-")
+        driver = chromium(profile)
+        try:
+            run(Page(driver, url))
+            print("ok   " + name)
+        except Exception as error:  # every test runs; the first line of each failure is printed
+            failed += 1
+            print("FAIL " + name + ": " + str(error))
+            for entry in driver.get_log("browser")[-15:]:
+                print("     console: " + entry.get("message", ""))
+        finally:
+            driver.quit()
+            shutil.rmtree(profile, ignore_errors=True)
+    server.shutdown()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

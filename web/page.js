@@ -1,0 +1,169 @@
+// The page around the game: fetches its files with a loading bar, brings the save folder in from
+// the browser's storage and copies it back out, letterboxes the canvas at any size and
+// orientation, keeps the page from scrolling or zooming under the fingers, and tells the game
+// when the page is hidden or shown. The game's own loop is in web_page.cpp.
+'use strict';
+var Module = (function () {
+  const GAME_WIDTH = 960;
+  const GAME_HEIGHT = 540;
+  /// Past this many device pixels per game-area pixel the pictures drawn at twice the size load.
+  const DENSE = 1.25;
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const bar = document.getElementById('bar');
+  const status = document.getElementById('status');
+  const rotate = document.getElementById('rotate');
+  const fullscreen = document.getElementById('fullscreen');
+  const query = new URLSearchParams(location.search);
+
+  const module = {
+    canvas: canvas,
+    twStorageOk: false,
+    twPersistCount: 0,
+    twFirstFrameAt: 0,
+    preRun: [],
+    postRun: [],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+  };
+
+  // --- letterboxing ---------------------------------------------------------------------------
+  function layout() {
+    const vw = window.innerWidth;
+    const vh = window.innerHeight;
+    const scale = Math.min(vw / GAME_WIDTH, vh / GAME_HEIGHT);
+    const w = Math.max(1, Math.floor(GAME_WIDTH * scale));
+    const h = Math.max(1, Math.floor(GAME_HEIGHT * scale));
+    canvas.style.width = w + 'px';
+    canvas.style.height = h + 'px';
+    canvas.style.left = Math.floor((vw - w) / 2) + 'px';
+    canvas.style.top = Math.floor((vh - h) / 2) + 'px';
+    const below = vh - h - Math.floor((vh - h) / 2);
+    // Upright, the picture is a strip across the screen: a hint under it says to turn the phone.
+    rotate.style.display = vh > vw && below >= 48 ? 'block' : 'none';
+    rotate.style.top = (Math.floor((vh - h) / 2) + h) + 'px';
+    fullscreen.style.display = document.fullscreenEnabled && !document.fullscreenElement &&
+                               Math.max(vw - w, vh - h) >= 120 ? 'block' : 'none';
+    if (module.calledRun) module._tw_web_resize(w, h);
+    return { w: w, h: h };
+  }
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  document.addEventListener('fullscreenchange', layout);
+  fullscreen.addEventListener('click', function () {
+    document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(function () {});
+  });
+
+  // --- input ------------------------------------------------------------------------------------
+  // No scrolling, zooming or the mouse events a browser makes up from touches; input wakes the
+  // game's loop at once (SDL has queued the event on the canvas by the time it bubbles here).
+  function wake() { if (module.calledRun) module._tw_web_wake(); }
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    window.addEventListener(type, function (event) { event.preventDefault(); wake(); }, { passive: false });
+  }
+  for (const type of ['mousedown', 'mousemove', 'mouseup', 'keydown', 'keyup']) window.addEventListener(type, wake);
+  window.addEventListener('gesturestart', function (event) { event.preventDefault(); });
+
+  // --- the background ---------------------------------------------------------------------------
+  function background(back) { if (module.calledRun) module._tw_web_background(back ? 1 : 0); }
+  document.addEventListener('visibilitychange', function () { background(document.visibilityState === 'hidden'); });
+  window.addEventListener('pagehide', function () { background(true); });
+  window.addEventListener('pageshow', function (event) { if (event.persisted) background(document.visibilityState === 'hidden'); });
+
+  // --- loading ------------------------------------------------------------------------------------
+  const progress = { content: [0, 0], art: [0, 0] };
+  function showProgress() {
+    const done = progress.content[0] + progress.art[0];
+    const total = progress.content[1] + progress.art[1];
+    if (total > 0) bar.style.width = Math.min(100, Math.round(100 * done / total)) + '%';
+  }
+  // The content's packer reports "Downloading data... (loaded/total)".
+  module.setStatus = function (text) {
+    const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+    if (m) { progress.content = [Number(m[1]), Number(m[2])]; showProgress(); }
+  };
+  module.twFail = function (message) {
+    loading.style.display = 'flex';
+    status.textContent = 'The game cannot start: ' + message;
+  };
+  module.twFirstFrame = function () {
+    module.twFirstFrameAt = performance.now();
+    loading.style.display = 'none';
+  };
+
+  const tier = query.get('art') === '1x' || query.get('art') === '2x' ? query.get('art')
+             : (layout().w * (window.devicePixelRatio || 1) / GAME_WIDTH > DENSE ? '2x' : '1x');
+  const art = fetch('art-' + tier + '.pack').then(function (response) {
+    if (!response.ok) throw new Error('art-' + tier + '.pack: ' + response.status);
+    progress.art[1] = Number(response.headers.get('Content-Length')) || 0;
+    const reader = response.body.getReader();
+    const chunks = [];
+    function read() {
+      return reader.read().then(function (step) {
+        if (step.done) return new Blob(chunks).arrayBuffer();
+        chunks.push(step.value);
+        progress.art[0] += step.value.length;
+        showProgress();
+        return read();
+      });
+    }
+    return read();
+  });
+
+  module.preRun.push(function () {
+    const FS = module.FS;
+    module.addRunDependency('art');
+    art.then(function (bytes) {
+      FS.mkdirTree('/art');
+      FS.writeFile('/art/art.pack', new Uint8Array(bytes));
+      module.removeRunDependency('art');
+    }, function (error) { module.twFail('the pictures did not load (' + error.message + ')'); });
+
+    // The save folder, from the browser's storage. Without it the game runs, saying that
+    // progress is not being saved.
+    FS.mkdir('/save');
+    module.addRunDependency('save');
+    try {
+      FS.mount(FS.filesystems.IDBFS, {}, '/save');
+      FS.syncfs(true, function (error) {
+        module.twStorageOk = !error;
+        if (error) console.warn('the browser keeps no storage for the game: ' + error);
+        module.removeRunDependency('save');
+      });
+    } catch (error) {
+      console.warn('the browser keeps no storage for the game: ' + error);
+      module.removeRunDependency('save');
+    }
+  });
+  module.postRun.push(layout);
+
+  // --- the save folder, copied out --------------------------------------------------------------
+  let copying = false;
+  let again = false;
+  let stamp = 0;
+  module.twPersist = function () {
+    if (!module.twStorageOk) return;
+    if (copying) { again = true; return; }
+    copying = true;
+    // The copy takes a file whose time differs from its stored copy's; two writes within one
+    // millisecond would look unchanged, so each copy stamps the record's files with a time of
+    // its own.
+    stamp = Math.max(Date.now(), stamp + 1);
+    for (const name of module.FS.readdir('/save')) {
+      const path = '/save/' + name;
+      if (module.FS.isFile(module.FS.stat(path).mode)) module.FS.utime(path, stamp, stamp);
+    }
+    module.FS.syncfs(false, function (error) {
+      copying = false;
+      if (error) console.warn('the save folder did not reach the browser\'s storage: ' + error);
+      else module.twPersistCount++;
+      module._tw_web_persisted(error ? 0 : 1);
+      if (again) { again = false; module.twPersist(); }
+    });
+  };
+
+  // --- for tests and QA: scenario lines on the running game ---------------------------------------
+  module.twCheck = function (lines) { return module.ccall('tw_web_check', 'string', ['string'], [lines]); };
+  module.twLocate = function (target) { return module.ccall('tw_web_locate', 'string', ['string'], [target]); };
+  return module;
+})();
