@@ -50,6 +50,29 @@ double Engine::now() const { return static_cast<double>(impl_->nowUs) / kMicrosP
 std::uint64_t Engine::tickCount() const { return impl_->ticks; }
 double Engine::tickMs() const { return 1000.0 / std::max(1, impl_->options.fps); }
 
+std::optional<std::uint64_t> Engine::ticksUntilDue() const {
+    const Impl& m = *impl_;
+    if (m.maybePlaying || !m.tweens.empty() || !m.queuedPointer.empty()) return 1;
+    if (m.timers.empty()) return std::nullopt;
+    std::int64_t dueUs = m.timers.front().dueUs;
+    for (const Timer& t : m.timers) dueUs = std::min(dueUs, t.dueUs);
+    // A tick moves the clock to its own time (or keeps it, when advance() went past), then runs
+    // the timers due by then: the first tick whose time reaches dueUs.
+    if (dueUs <= m.nowUs) return 1;
+    const int fps = std::max(1, m.options.fps);
+    std::uint64_t k = static_cast<std::uint64_t>(dueUs * fps / kMicrosPerSecond);  // at or before it
+    k = std::max(k, m.ticks + 1);
+    while (tickTime(k, fps) < dueUs) ++k;
+    return k - m.ticks;
+}
+
+std::optional<double> Engine::msUntilDue() const {
+    const std::optional<std::uint64_t> ticks = ticksUntilDue();
+    if (!ticks) return std::nullopt;
+    const std::int64_t at = std::max(impl_->nowUs, tickTime(impl_->ticks + *ticks, impl_->options.fps));
+    return static_cast<double>(at - impl_->nowUs) / kMicrosPerMs;
+}
+
 void Engine::advance(double ms) {
     Impl& m = *impl_;
     const std::int64_t target = m.nowUs + toMicros(ms);
