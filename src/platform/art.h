@@ -43,6 +43,22 @@ struct ArtImage {
     std::vector<std::uint32_t> pixels;
 };
 
+/// A rectangle of pixels [x0, x1) × [y0, y1) of an image; empty when it holds none.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    bool operator==(const PixelBox&) const = default;
+};
+
+/// The largest rectangle of the image whose every pixel is fully opaque (alpha 255): what the
+/// piece hides of whatever lies beneath it. Empty when no pixel is. Linear in the pixels.
+PixelBox opaqueBox(const ArtImage& image);
+
 class ArtLibrary {
 public:
     /// Parses every "art/*.svg" entry of the files. Fails with the first piece that does not parse
