@@ -182,8 +182,8 @@ double refreshMs(SDL_Window* window) {
 
 class Loop {
 public:
-    Loop(App& app, SDL_Window* window, Renderer& renderer)
-        : app_(app), window_(window), renderer_(renderer),
+    Loop(App& app, SDL_Window* window, Renderer& renderer, std::function<void(const Engine&)> presented)
+        : app_(app), window_(window), renderer_(renderer), presented_(std::move(presented)),
           pacing_(app.engine()->tickMs(), refreshMs(window), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -217,6 +217,7 @@ public:
             const auto wake = pacing_.turn(app_, clockMs(), !minimised_, [this](Engine& engine) {
                 renderer_.draw(engine);
                 renderer_.present();
+                if (presented_) presented_(engine);
             });
             if (!wake) break;
             syncSystem(*app_.engine(), false);
@@ -354,6 +355,7 @@ private:
     App& app_;
     SDL_Window* window_;
     Renderer& renderer_;
+    std::function<void(const Engine&)> presented_;
     LoopPacing pacing_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;
@@ -428,7 +430,7 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
             code = 2;
         } else {
             Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
-            Loop loop(app, window, renderer);
+            Loop loop(app, window, renderer, options.presented);
             loop.run();
         }
     }

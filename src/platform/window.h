@@ -135,6 +135,8 @@ struct WindowOptions {
     int width = 0;   ///< window points; 0: the game area's size
     int height = 0;
     bool fullscreen = false;
+    /// Called after each frame the loop presents (start-up benchmarks time the first ones).
+    std::function<void(const Engine&)> presented;
 };
 
 /// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the
