@@ -331,12 +331,24 @@ std::string sceneScript(const std::string& scene) {
     throw std::runtime_error("no scene " + scene);
 }
 
+void printWakes(const std::vector<long long>& wakes) {
+    std::cout << "wakes";
+    for (const long long t : wakes) std::cout << ' ' << t;
+    std::cout << std::endl;
+}
+
 /// The game's own loop on a still screen ("title": the title page; "clock": the first wall
 /// with the clock running), until it is told to quit (SIGTERM).
+/// Prints when each wake came (steady clock nanoseconds), on one line, once told to quit.
 int childIdleGame(const std::string& saveDir, const std::string& screen) {
     auto app = loadGame(saveDir);
     runScript(*app, screen == "title" ? std::string("boot\nwait 13000\nexpect screen playpage\n") : sceneScript(screen));
-    return runWindow(*app, fonts(), std::cerr);
+    std::vector<long long> wakes;
+    WindowOptions options;
+    options.woke = [&wakes] { wakes.push_back(Clock::now().time_since_epoch().count()); };
+    const int code = runWindow(*app, fonts(), std::cerr, options);
+    printWakes(wakes);
+    return code;
 }
 
 /// A bare loop: one frame, then waiting for events until SDL_QUIT.
@@ -345,12 +357,16 @@ int childIdleBare() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    std::vector<long long> wakes;
     for (;;) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e) != 0 && e.type == SDL_QUIT) break;
+        const int got = SDL_WaitEvent(&e);
+        wakes.push_back(Clock::now().time_since_epoch().count());
+        if (got != 0 && e.type == SDL_QUIT) break;
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    printWakes(wakes);
     return 0;
 }
 
@@ -672,17 +688,21 @@ struct Child {
         if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
     }
-    /// Times its threads have gone to sleep and woken so far (voluntary context switches).
-    long wakes() const {
-        long total = 0;
-        std::error_code ec;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-            std::ifstream in(task.path() / "status");
+    /// Times its threads have gone to sleep and woken so far (voluntary context switches): the
+    /// main thread's (the loop's own), and all of its threads' (a driver's too).
+    std::pair<long, long> wakes() const {
+        const auto of = [](const fs::path& status) {
+            std::ifstream in(status);
             for (std::string line; std::getline(in, line);) {
-                if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(24));
+                if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
             }
-        }
-        return total;
+            return 0L;
+        };
+        const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        long all = 0;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(tasks, ec)) all += of(task.path() / "status");
+        return {of(tasks / std::to_string(pid) / "status"), all};
     }
     /// Asks it to quit as a window is closed and waits; its exit status.
     int quit() {
@@ -742,18 +762,37 @@ double per(double game, double bare) { return game / std::max(bare, 1e-6); }
 
 constexpr int kRepetitions = 3;
 
-/// CPU seconds and wakes a child uses over the measuring time, once its window is up and drawn.
-std::pair<double, double> idleCost(const std::vector<std::string>& args, int seconds) {
+/// What a child costs over the measuring time, once its window is up and drawn.
+struct IdleCost {
+    double cpuMs = 0;
+    double loopWakes = 0;  ///< a second: the loop's own wakes from its sleep
+    double mainSwitches = 0;  ///< a second: its main thread's voluntary context switches
+    double allSwitches = 0;   ///< a second: all its threads' (a GPU driver's too)
+};
+
+IdleCost idleCost(const std::vector<std::string>& args, int seconds) {
     Child child(args);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = child.cpuSeconds();
-    const long wakesBefore = child.wakes();
+    const auto switchesBefore = child.wakes();
+    const long long from = Clock::now().time_since_epoch().count();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long to = Clock::now().time_since_epoch().count();
     const double after = child.cpuSeconds();
-    const long wakesAfter = child.wakes();
-    child.quit();
-    if (before < 0 || after < 0) throw std::runtime_error("the child " + args.front() + " ended early (TW_BENCH_VERBOSE=1 shows why)");
-    return {after - before, static_cast<double>(wakesAfter - wakesBefore) / seconds};
+    const auto switchesAfter = child.wakes();
+    kill(child.pid, SIGTERM);
+    std::istringstream line(child.line());
+    child.wait();
+    std::string word;
+    line >> word;
+    if (before < 0 || after < 0 || word != "wakes") {
+        throw std::runtime_error("the child " + args.front() + " ended early (TW_BENCH_VERBOSE=1 shows why)");
+    }
+    long woke = 0;
+    for (long long t; line >> t;) woke += t >= from && t < to ? 1 : 0;
+    const double s = seconds;
+    return {(after - before) * 1000, woke / s, (switchesAfter.first - switchesBefore.first) / s,
+            (switchesAfter.second - switchesBefore.second) / s};
 }
 
 void BM_Idle(benchmark::State& state) {
@@ -761,38 +800,48 @@ void BM_Idle(benchmark::State& state) {
     Scratch save;
     // The game on the still title page and on a wall with the clock running, and the bare event
     // wait, one after the other in each repetition.
-    Spread titleCpu, titleWakes, clockCpu, clockWakes, bareCpu, bareWakes;
+    struct Side {
+        const char* name;
+        std::vector<std::string> args;
+        Spread cpu, loop, main, all;
+    };
+    Side sides[] = {{"title page", {"idle-game", save.path.string(), "title"}, {}, {}, {}, {}},
+                    {"bare wait ", {"idle-bare"}, {}, {}, {}, {}},
+                    {"clock wall", {"idle-game", save.path.string(), "clock"}, {}, {}, {}, {}}};
     for (auto _ : state) {
         try {
             for (int r = 0; r < kRepetitions; ++r) {
-                const auto title = idleCost({"idle-game", save.path.string(), "title"}, kIdleSeconds);
-                const auto bare = idleCost({"idle-bare"}, kIdleSeconds);
-                const auto clock = idleCost({"idle-game", save.path.string(), "clock"}, kIdleSeconds);
-                titleCpu.values.push_back(title.first * 1000);
-                titleWakes.values.push_back(title.second);
-                bareCpu.values.push_back(bare.first * 1000);
-                bareWakes.values.push_back(bare.second);
-                clockCpu.values.push_back(clock.first * 1000);
-                clockWakes.values.push_back(clock.second);
+                for (Side& side : sides) {
+                    const IdleCost c = idleCost(side.args, kIdleSeconds);
+                    side.cpu.values.push_back(c.cpuMs);
+                    side.loop.values.push_back(c.loopWakes);
+                    side.main.values.push_back(c.mainSwitches);
+                    side.all.values.push_back(c.allSwitches);
+                }
             }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
-    state.counters["title_cpu_ms"] = titleCpu.median();
-    state.counters["title_wakes_s"] = titleWakes.median();
-    state.counters["clock_cpu_ms"] = clockCpu.median();
-    state.counters["clock_wakes_s"] = clockWakes.median();
-    state.counters["bare_cpu_ms"] = bareCpu.median();
-    state.counters["bare_wakes_s"] = bareWakes.median();
-    std::cout << "idle over " << kIdleSeconds << " s, median [min .. max] of " << kRepetitions << ":\n"
-              << "  title page: CPU ms " << titleCpu.describe(3) << ", wakes/s " << titleWakes.describe() << "\n"
-              << "  clock wall: CPU ms " << clockCpu.describe(3) << ", wakes/s " << clockWakes.describe() << "\n"
-              << "  bare wait:  CPU ms " << bareCpu.describe(3) << ", wakes/s " << bareWakes.describe() << "\n";
-    ratio("idle_title_cpu_per_bare", per(titleCpu.median(), bareCpu.median()), "<= 1.2");
-    ratio("idle_title_wakes_per_s", titleWakes.median(), "<= 1");
-    ratio("clock_wall_wakes_per_s", clockWakes.median(), "<= 4");
+    const auto& [title, bare, clock] = sides;
+    state.counters["title_cpu_ms"] = title.cpu.median();
+    state.counters["title_wakes_s"] = title.loop.median();
+    state.counters["clock_cpu_ms"] = clock.cpu.median();
+    state.counters["clock_wakes_s"] = clock.loop.median();
+    state.counters["bare_cpu_ms"] = bare.cpu.median();
+    std::cout << "idle over " << kIdleSeconds << " s, median [min .. max] of " << kRepetitions << ":\n";
+    for (const Side& side : sides) {
+        std::cout << "  " << side.name << ": CPU ms " << side.cpu.describe(3) << "; a second: the loop wakes "
+                  << side.loop.describe() << ", context switches of its main thread " << side.main.describe()
+                  << ", of all its threads " << side.all.describe() << "\n";
+    }
+    ratio("idle_title_cpu_per_bare", title.cpu.median() == 0 && bare.cpu.median() == 0 ? 1.0 : per(title.cpu.median(), bare.cpu.median()),
+          "<= 1.2; 1 when both are 0");
+    ratio("idle_title_wakes_per_s", title.loop.median(), "<= 1");
+    ratio("idle_title_thread_switches_per_s", title.all.median(), "<= 1");
+    ratio("clock_wall_wakes_per_s", clock.loop.median(), "<= 4");
+    ratio("clock_wall_thread_switches_per_s", clock.all.median(), "none set: the driver's, at each present");
 }
 
 void BM_Memory(benchmark::State& state) {

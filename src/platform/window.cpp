@@ -182,8 +182,8 @@ double refreshMs(SDL_Window* window) {
 
 class Loop {
 public:
-    Loop(App& app, SDL_Window* window, Renderer& renderer, std::function<void(const Engine&)> presented)
-        : app_(app), window_(window), renderer_(renderer), presented_(std::move(presented)),
+    Loop(App& app, SDL_Window* window, Renderer& renderer, const WindowOptions& options)
+        : app_(app), window_(window), renderer_(renderer), presented_(options.presented), woke_(options.woke),
           pacing_(app.engine()->tickMs(), refreshMs(window), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -209,6 +209,7 @@ public:
                 // In the back the game's clock stands still and nothing is drawn; the next event
                 // (coming to the front, quitting) wakes the loop.
                 SDL_WaitEvent(nullptr);
+                if (woke_) woke_();
                 continue;
             }
             if (const auto device = router_.touchDevice()) {
@@ -224,6 +225,7 @@ public:
             // No busy wait: sleep to the next tick with work, or to the refresh a changed
             // picture waits for, waking early for input; with nothing due, until input.
             waitUntil(*wake);
+            if (woke_) woke_();
         }
     }
 
@@ -356,6 +358,7 @@ private:
     SDL_Window* window_;
     Renderer& renderer_;
     std::function<void(const Engine&)> presented_;
+    std::function<void()> woke_;
     LoopPacing pacing_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;
@@ -430,7 +433,7 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
             code = 2;
         } else {
             Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
-            Loop loop(app, window, renderer, options.presented);
+            Loop loop(app, window, renderer, options);
             loop.run();
         }
     }

@@ -137,6 +137,8 @@ struct WindowOptions {
     bool fullscreen = false;
     /// Called after each frame the loop presents (start-up benchmarks time the first ones).
     std::function<void(const Engine&)> presented;
+    /// Called each time the loop wakes from its sleep (benchmarks count the wakes).
+    std::function<void()> woke;
 };
 
 /// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the
