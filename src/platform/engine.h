@@ -283,7 +283,8 @@ public:
     // --- time -----------------------------------------------------------------------------
     /// The game clock in milliseconds since the engine started.
     double now() const;
-    /// Advances the clock by ms, running each tick that falls due on the way.
+    /// Advances the clock by ms, running each tick that falls due on the way (the ticks with
+    /// nothing to do, see ticksUntilDue(), are passed over at once, with the same result).
     void advance(double ms);
     /// Runs exactly one tick, moving the clock to that tick's time.
     void tick();

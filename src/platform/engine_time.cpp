@@ -75,8 +75,25 @@ std::optional<double> Engine::msUntilDue() const {
 
 void Engine::advance(double ms) {
     Impl& m = *impl_;
+    const int fps = std::max(1, m.options.fps);
     const std::int64_t target = m.nowUs + toMicros(ms);
-    while (tickTime(m.ticks + 1, m.options.fps) <= target) tick();
+    // The last tick that falls due by the target.
+    std::uint64_t last = static_cast<std::uint64_t>(target / kMicrosPerSecond * fps + (target % kMicrosPerSecond) * fps / kMicrosPerSecond);
+    while (tickTime(last + 1, fps) <= target) ++last;
+    while (last > 0 && tickTime(last, fps) > target) --last;
+    while (m.ticks < last) {
+        // Ticks with nothing to do change only the clock (and free the slots of clips removed
+        // before them, which the first of them would): they are passed over at once.
+        const std::optional<std::uint64_t> due = ticksUntilDue();
+        const std::uint64_t idle = std::min(last - m.ticks, due ? *due - 1 : last - m.ticks);
+        if (idle > 0) {
+            m.releaseSlots();
+            m.ticks += idle;
+            m.nowUs = std::max(m.nowUs, tickTime(m.ticks, fps));
+            continue;
+        }
+        tick();
+    }
     m.nowUs = std::max(m.nowUs, target);
 }
 
