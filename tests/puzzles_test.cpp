@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <span>
 
 #include "platform/app.h"
 #include "platform/art.h"
@@ -41,16 +44,20 @@ TEST(Answers, EveryEntryIsWellFormedAndMatchingTakesEveryControl) {
     for (const Case& c : cases) EXPECT_EQ(puzzles::matches(mobile, c.values), c.opens);
 }
 
-// A room holding one dial lock and its clue, as content.
-ContentFiles lockRoom(const std::string& clueChildren) {
+const std::string kCluePlaced =
+    R"(, {"symbol": "Clue", "name": "clue", "frames": 2, "params": {"clue": "CuboardClue", "answer": "Cuboard"}})";
+
+// A room holding one dial lock and its clue, as content; `cluePlaced` is the clue's placement
+// in the room (empty: the picture is not placed).
+ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePlaced = kCluePlaced) {
     const std::string square = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
                                "<rect width='40' height='40' fill='#804020'/></svg>";
     return {
         {"game.json", R"({"root": "Room"})"},
         {"room.json", R"({"symbols": [
             {"name": "Room", "frames": 2, "rest": [1, 2], "layers": [[
-              {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard"}},
-              {"symbol": "Clue", "name": "clue", "frames": 2, "params": {"flag": "CuboardClue", "answer": "Cuboard"}}
+              {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard"}})" +
+                          cluePlaced + R"(
             ]]},
             {"name": "Lock", "frames": 6, "behaviour": "dial_lock", "labels": {"a1": 1, "a3": 2, "a4": 6},
              "rest": ["a1", "a4"], "layers": [[
@@ -94,7 +101,10 @@ public:
         engine_->buildRoot();
         return *engine_;
     }
-    std::vector<puzzles::ClueMismatch> mismatches() const { return puzzles::checkClues(content_, bound_); }
+    /// The clue check over this room, with the cupboard lock's answer for the whole table.
+    std::vector<puzzles::ClueMismatch> mismatches() const {
+        return puzzles::checkClues(content_, bound_, std::span(puzzles::answer("Cuboard"), 1));
+    }
     shell::MyVar& record() { return shell_->myVar; }
     ClipId dial(int k) { return engine_->find(engine_->root(), "lock.d" + std::to_string(k)); }
     void click(int k, int times) {
@@ -181,39 +191,79 @@ TEST(ClueCheck, TheGamesOwnContentShowsEveryAnswerItNames) {
     }
 }
 
-TEST(ClueCheck, AClueThatShowsAnotherAnswerIsCaught) {
+TEST(ClueCheck, AClueThatShowsAnotherAnswerOrNoneIsCaught) {
     struct Case {
         const char* what;
         std::string children;
-        std::string message;  // empty: accepted
+        std::string placed;
+        std::string message;  // the first fault found; empty: accepted
+        std::string where;    // where it is said to be
     };
+    const std::string at = "room.json at /symbols/0/layers/0/1";
+    const std::string placedFor = R"(, {"symbol": "Clue", "name": "clue", "frames": 2, "params": )";
     const Case cases[] = {
-        {"text that shows the answer", kRightClue, ""},
+        {"text that shows the answer", kRightClue, kCluePlaced, "", ""},
         {"a wrong digit", R"({"text": "4", "name": "show1"}, {"text": "8", "name": "show2"},
                              {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})",
-         "show2 shows \"8\" for control 2 of Cuboard, which needs 9"},
+         kCluePlaced, "show2 shows \"8\" for control 2 of Cuboard, which needs 9", at},
         {"a glyph", R"({"text": "4", "name": "show1"}, {"art": "glyphs/9.svg", "name": "show2"},
                        {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})",
-         ""},
+         kCluePlaced, "", ""},
         {"a count of marks", R"({"text": "4", "name": "show1"}, {"text": "9", "name": "show2"},
                                 {"symbol": "Dots", "name": "show3"}, {"text": "6", "name": "show4"})",
-         ""},
+         kCluePlaced, "", ""},
+        {"a picture the check cannot read", R"({"text": "4", "name": "show1"}, {"art": "sq.svg", "name": "show2"},
+                                              {"text": "2", "name": "show3"}, {"text": "6", "name": "show4"})",
+         kCluePlaced, "show2 shows \"\" for control 2 of Cuboard", at},
         {"a part left out", R"({"text": "4", "name": "show1"}, {"text": "9", "name": "show2"},
                                {"text": "2", "name": "show3"})",
-         "has no child show4 to show control 4 of Cuboard (6)"},
+         kCluePlaced, "has no child show4 to show control 4 of Cuboard (6)", at},
+        {"the picture removed", kRightClue, "", "the clue flag CuboardClue of Cuboard has no clue picture", ""},
+        {"a picture of half the code", kRightClue,
+         placedFor + R"({"clue": "CuboardClue", "answer": "Cuboard", "shows": [1, 2]}})",
+         "no clue picture shows control 3 of Cuboard (2)", ""},
+        {"the picture of another lock's clue", kRightClue,
+         placedFor + R"({"clue": "NumberClue", "answer": "Cuboard"}})",
+         "shows Cuboard for the clue flag \"NumberClue\", which that answer does not read", at},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LockRoom room(lockRoom(c.children));
+        LockRoom room(lockRoom(c.children, c.placed));
         const auto found = room.mismatches();
         if (c.message.empty()) {
             EXPECT_TRUE(found.empty()) << found.front().message;
         } else {
-            ASSERT_EQ(found.size(), 1u);
-            EXPECT_EQ(found[0].where, "room.json at /symbols/0/layers/0/1");
+            ASSERT_FALSE(found.empty());
+            EXPECT_EQ(found[0].where, c.where);
             EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
         }
     }
+}
+
+TEST(ClueCheck, TheGameRefusesAtLoadAClueThatShowsAnotherDigit) {
+    // The game's own content, with one digit of the cupboard code changed.
+    TempDir copy;
+    std::filesystem::copy(TW_CONTENT_DIR, copy.str(), std::filesystem::copy_options::recursive);
+    const auto file = std::filesystem::path(copy.str()) / "walls" / "main.json";
+    std::string text;
+    {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string right = R"({"text": "9", "name": "show2")";
+    ASSERT_NE(text.find(right), std::string::npos);
+    text.replace(text.find(right), right.size(), R"({"text": "8", "name": "show2")");
+    std::ofstream(file) << text;
+
+    TempDir save;
+    AppOptions o;
+    o.contentDir = copy.str();
+    o.saveDir = save.str();
+    auto loaded = App::load({shell::gameModule()}, o);
+    ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
+    const std::string& error = std::get<std::string>(loaded);
+    EXPECT_THAT(error, testing::HasSubstr("content error in walls/main.json at /symbols/"));
+    EXPECT_THAT(error, testing::HasSubstr("show2 shows \"8\" for control 2 of Cuboard, which needs 9"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "inventory/catalogue.h"
 
+#include <string>
+
 namespace tw::inventory {
 
 namespace {
@@ -61,6 +63,17 @@ bool goneForGood(const shell::MyVar& v, const Item& it) {
 }
 
 const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }
+
+namespace {
+bool isItemId(std::string_view digits) {
+    for (const Item& it : kItems) {
+        if (std::to_string(it.id) == digits) return true;
+    }
+    return false;
+}
+}  // namespace
+
+const platform::NameTable kItemTable{"an item id of the catalogue", "src/inventory/catalogue.cpp", isItemId};
 
 const std::array<StackedItem, 3>& stackedItems() { return kStacked; }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/behaviour.h"
 #include "shell/my_var.h"
 #include "shell/save_keys.h"
 
@@ -39,6 +40,8 @@ inline constexpr int kItemCount = 25;
 const std::array<Item, kItemCount>& catalogue();
 /// The item of that id, or nothing outside 1..25.
 const Item* item(int id);
+/// The catalogue as content names it: a parameter declared with this table holds an item id.
+extern const platform::NameTable kItemTable;
 
 /// A kind held with a count: four pieces on four spots, four places to put them.
 struct StackedItem {

@@ -33,6 +33,7 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     std::vector<bool (*)(std::string_view)> keyTables;
     for (const GameModule& m : modules) {
         if (m.isRecordKey) keyTables.push_back(m.isRecordKey);
+        if (!m.keyTable.empty()) bind.keyTable += (bind.keyTable.empty() ? "" : " or ") + std::string(m.keyTable);
     }
     if (!keyTables.empty()) {
         bind.isRecordKey = [keyTables](std::string_view key) {
@@ -53,6 +54,9 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.name.empty()) {
         return "content error in game.json: the root symbol \"" + app->content_.root +
                "\" must name the behaviour of a game (its \"behaviour\" is \"" + rootBehaviour + "\")";
+    }
+    if (app->module_.checkContent) {
+        if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
     return app;
 }

@@ -106,6 +106,7 @@ const char* typeName(ParamType t) {
         case ParamType::Number: return "a number";
         case ParamType::Text: return "a string";
         case ParamType::RecordKey: return "the name of a save-record key";
+        case ParamType::RecordKeys: return "a list of save-record keys";
         case ParamType::Label: return "a label of the symbol";
         case ParamType::Ints: return "a list of whole numbers";
         case ParamType::Texts: return "a list of strings";
@@ -134,11 +135,23 @@ struct Origin {
 };
 using Origins = std::map<std::string, Origin, std::less<>>;
 
-/// Parameters of one placement (or of the root symbol): declared, typed, complete.
+/// The value of a parameter that stands for "none": its default "" (or 0 where it names a table
+/// entry). Nothing is looked up for it.
+bool isNone(const ParamDecl& d, const Param& v) {
+    if (!d.fallback || *d.fallback != v) return false;
+    if (const std::string* t = std::get_if<std::string>(&v)) return t->empty();
+    if (const int* n = std::get_if<int>(&v)) return *n == 0 && d.table != nullptr;
+    return false;
+}
+
+/// Parameters of one placement (or of the root symbol): declared, typed, complete, and naming
+/// only what exists.
 class ParamCheck {
 public:
-    ParamCheck(const SymbolDef& symbol, const BehaviourDef& behaviour, const BindOptions& options, Origin at)
-        : s_(symbol), b_(behaviour), o_(options), at_(std::move(at)) {}
+    ParamCheck(const ContentSet& content, const SymbolDef& symbol, const SymbolDef* parent, const Placement* placement,
+               const BehaviourDef& behaviour, const BindOptions& options, Origin at)
+        : c_(content), s_(symbol), parent_(parent), placement_(placement), b_(behaviour), o_(options),
+          at_(std::move(at)) {}
 
     [[noreturn]] void fail(const Origin& where, std::string message) const {
         throw BindFailure{ContentError{where.file, where.path, std::move(message)}};
@@ -146,7 +159,8 @@ public:
 
     std::string who() const { return "the behaviour " + quoted(b_.name) + " of the symbol " + quoted(s_.name); }
 
-    /// `given` is the symbol's params overlaid by the placement's; `origin` says where each came from.
+    /// `given` is the symbol's params overlaid by the placement's; `origin` says where each came
+    /// from. Defaults are looked up as given values are, then the kind's own check runs.
     Params resolve(const ParamMap& given, const Origins& origin) const {
         Params out = checkGiven(given, origin);
         for (const ParamDecl& d : b_.params) {
@@ -155,12 +169,20 @@ public:
                 fail(at_, who() + " needs the parameter " + quoted(d.name) + " (" + typeName(d.type) +
                                 "); give it in this placement's \"params\"");
             }
+            lookUp(d, *d.fallback, at_, true);
             out.set(d.name, *d.fallback);
+        }
+        if (b_.check != nullptr) {
+            if (const auto fault = b_.check(PlacementView{c_, s_, parent_, placement_, out})) {
+                const auto it = origin.find(fault->param);
+                fail(it != origin.end() ? it->second : at_, who() + ": " + fault->message);
+            }
         }
         return out;
     }
 
-    /// Every value given is a declared parameter of its type; returns them converted.
+    /// Every value given is a declared parameter of its type naming what exists; returns them
+    /// converted.
     Params checkGiven(const ParamMap& given, const Origins& origin) const {
         Params out;
         for (const auto& entry : given) {
@@ -174,7 +196,9 @@ public:
                                           (known.empty() ? std::string("it takes none") : "it takes: " + known) +
                                           "); remove it or fix its name");
             }
-            out.set(name, convert(*d, entry.second, origin.at(name)));
+            Param value = convert(*d, entry.second, origin.at(name));
+            lookUp(*d, value, origin.at(name), false);
+            out.set(name, std::move(value));
         }
         return out;
     }
@@ -196,25 +220,9 @@ private:
                 if (const double* n = std::get_if<double>(&v)) return *n;
                 break;
             case ParamType::Text:
-                if (const std::string* t = std::get_if<std::string>(&v)) return *t;
-                break;
             case ParamType::RecordKey:
-                if (const std::string* t = std::get_if<std::string>(&v)) {
-                    if (o_.isRecordKey && !o_.isRecordKey(*t)) {
-                        fail(where, who() + ": " + quoted(*t) + " given for " + quoted(d.name) +
-                                        " is not a key of the save record; use a key of the game's key table");
-                    }
-                    return *t;
-                }
-                break;
             case ParamType::Label:
-                if (const std::string* t = std::get_if<std::string>(&v)) {
-                    if (s_.frameOf(*t) == 0) {
-                        fail(where, who() + ": the label " + quoted(*t) + " given for " + quoted(d.name) +
-                                        " is not a label of the symbol; add it to its \"labels\" or fix the name");
-                    }
-                    return *t;
-                }
+                if (const std::string* t = std::get_if<std::string>(&v)) return *t;
                 break;
             case ParamType::Ints:
                 if (const auto* list = std::get_if<std::vector<double>>(&v)) {
@@ -227,6 +235,7 @@ private:
                 }
                 break;
             case ParamType::Texts:
+            case ParamType::RecordKeys:
                 if (const auto* list = std::get_if<std::vector<std::string>>(&v)) return *list;
                 if (const auto* list = std::get_if<std::vector<double>>(&v); list && list->empty()) {
                     return std::vector<std::string>{};
@@ -237,7 +246,67 @@ private:
         return {};  // not reached: wrong() throws
     }
 
+    /// How a value is named in a message: given for the parameter, or its default.
+    static std::string valueOf(const ParamDecl& d, const std::string& value, bool defaulted) {
+        return quoted(value) + (defaulted ? ", the default of " + quoted(d.name) + "," : " given for " + quoted(d.name));
+    }
+
+    std::string fixFor(const ParamDecl& d, bool defaulted, std::string fix) const {
+        return defaulted ? fix + ", or give " + quoted(d.name) + " in this placement's \"params\"" : fix;
+    }
+
+    void requireKey(const ParamDecl& d, const std::string& key, const Origin& where, bool defaulted) const {
+        if (!o_.isRecordKey || o_.isRecordKey(key)) return;
+        const std::string table = o_.keyTable.empty() ? std::string("the game's key table") : "the key table, " + o_.keyTable;
+        fail(where, who() + ": " + valueOf(d, key, defaulted) + " is not a key of the save record; " +
+                        fixFor(d, defaulted, "use a key of " + table + ", or add it there"));
+    }
+
+    void requireEntry(const ParamDecl& d, const std::string& entry, const Origin& where, bool defaulted) const {
+        if (d.table->has == nullptr || d.table->has(entry)) return;
+        fail(where, who() + ": " + valueOf(d, entry, defaulted) + " is not " + std::string(d.table->what) + " (" +
+                        std::string(d.table->where) + "); " +
+                        fixFor(d, defaulted, "use one of its entries, or add it there"));
+    }
+
+    /// The record keys, labels and table entries a value names exist.
+    void lookUp(const ParamDecl& d, const Param& v, const Origin& where, bool defaulted) const {
+        if (isNone(d, v)) return;
+        const auto item = [&](std::size_t i) { return Origin{where.file, where.path + "/" + std::to_string(i)}; };
+        if (d.type == ParamType::RecordKey) requireKey(d, std::get<std::string>(v), where, defaulted);
+        if (d.type == ParamType::RecordKeys) {
+            const auto& keys = std::get<std::vector<std::string>>(v);
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (!keys[i].empty()) requireKey(d, keys[i], defaulted ? where : item(i), defaulted);
+            }
+        }
+        if (d.type == ParamType::Label) {
+            const std::string& label = std::get<std::string>(v);
+            if (s_.frameOf(label) == 0) {
+                std::string have;
+                for (const FrameLabel& l : s_.labels) have += (have.empty() ? "" : ", ") + l.name;
+                fail(where, who() + ": the label " + valueOf(d, label, defaulted) + " is not a label of the symbol (" +
+                                (have.empty() ? std::string("it has none") : "its labels: " + have) + "); " +
+                                fixFor(d, defaulted, "add it to its \"labels\" or fix the name"));
+            }
+        }
+        if (d.table == nullptr) return;
+        if (const std::string* t = std::get_if<std::string>(&v)) requireEntry(d, *t, where, defaulted);
+        if (const int* n = std::get_if<int>(&v)) requireEntry(d, std::to_string(*n), where, defaulted);
+        if (const auto* list = std::get_if<std::vector<std::string>>(&v)) {
+            for (std::size_t i = 0; i < list->size(); ++i) requireEntry(d, (*list)[i], defaulted ? where : item(i), defaulted);
+        }
+        if (const auto* list = std::get_if<std::vector<int>>(&v)) {
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                requireEntry(d, std::to_string((*list)[i]), defaulted ? where : item(i), defaulted);
+            }
+        }
+    }
+
+    const ContentSet& c_;
     const SymbolDef& s_;
+    const SymbolDef* parent_;
+    const Placement* placement_;
     const BehaviourDef& b_;
     const BindOptions& o_;
     Origin at_;
@@ -308,7 +377,7 @@ void bindParams(const ContentSet& content, const BehaviourRegistry& registry, co
                 given.insert_or_assign(name, value);
                 origin.insert_or_assign(name, Origin{parent.file, p.source + "/params/" + name});
             }
-            const ParamCheck check(*placed, *b, options, Origin{parent.file, p.source});
+            const ParamCheck check(content, *placed, &parent, &p, *b, options, Origin{parent.file, p.source});
             out.byPlacement.emplace(&p, check.resolve(given, origin));
         }
     }
@@ -326,7 +395,7 @@ void bindParams(const ContentSet& content, const BehaviourRegistry& registry, co
         ParamMap given;
         Origins origin;
         symbolGiven(s, given, origin);
-        const ParamCheck check(s, *b, options, Origin{s.file, s.source});
+        const ParamCheck check(content, s, nullptr, nullptr, *b, options, Origin{s.file, s.source});
         if (name == content.root) {
             out.rootParams.emplace(name, check.resolve(given, origin));
         } else {

@@ -40,17 +40,31 @@ struct FrameActionBinding {
     FrameAction action = nullptr;
 };
 
-/// A parameter's type. RecordKey is a string the game's save record knows; Label a string that
-/// is a label of the symbol the behaviour runs for.
-enum class ParamType { Bool, Int, Number, Text, RecordKey, Label, Ints, Texts };
+/// A parameter's type. RecordKey is a string the game's save record knows, RecordKeys a list of
+/// them (an empty string in it stands for none, in a list aligned with another); Label a string
+/// that is a label of the symbol the behaviour runs for.
+enum class ParamType { Bool, Int, Number, Text, RecordKey, RecordKeys, Label, Ints, Texts };
 
 /// A parameter's value after binding.
 using Param = std::variant<bool, int, double, std::string, std::vector<int>, std::vector<std::string>>;
 
+/// A table the game keeps in code whose entries content names (its items, its answers). A
+/// parameter declared with a table holds entries of it: a Text or each string of a Texts, an Int
+/// or each number of an Ints (looked up as its decimal digits).
+struct NameTable {
+    std::string_view what;   ///< "an item of the catalogue", for messages
+    std::string_view where;  ///< the source file that holds the table, named in the fix
+    bool (*has)(std::string_view entry) = nullptr;
+};
+
 struct ParamDecl {
     std::string name;
     ParamType type = ParamType::Text;
-    std::optional<Param> fallback;  ///< the value when content gives none; none: content must give it
+    /// The value when content gives none; none: content must give it. A default of "" (or 0 for
+    /// a parameter with a table) means "none" and is not looked up; any other default is checked
+    /// like a given value, at each placement that takes it.
+    std::optional<Param> fallback;
+    const NameTable* table = nullptr;  ///< the game's table every value must be an entry of
 };
 
 /// The checked parameters of one clip. Reading a name the behaviour did not declare, or as
@@ -73,6 +87,26 @@ private:
     std::map<std::string, Param, std::less<>> values_;
 };
 
+/// What a kind's own check sees of one placement of its symbol, once its parameters are bound.
+struct PlacementView {
+    const ContentSet& content;
+    const SymbolDef& symbol;     ///< the placed symbol, which names the behaviour
+    const SymbolDef* parent;     ///< the symbol that places it; null for the root
+    const Placement* placement;  ///< the placement itself; null for the root
+    const Params& params;
+};
+
+/// A fault a kind's check found: the parameter it lies in (empty: the placement as a whole) and
+/// what is wrong, with the fix.
+struct ParamFault {
+    std::string param;
+    std::string message;
+};
+
+/// A kind's check of what its parameters name beyond their types: that a lock's controls fit its
+/// answer, that a view is placed where the shell finds it. Runs at every placement at load.
+using PlacementCheck = std::optional<ParamFault> (*)(const PlacementView& at);
+
 struct BehaviourDef {
     std::string name;
     std::vector<FrameActionBinding> actions;
@@ -80,6 +114,7 @@ struct BehaviourDef {
     int minFrames = 1;                  ///< the code jumps to frames up to this number
     std::vector<std::string> children;  ///< instance paths the code looks up ("dd.draw1")
     std::vector<ParamDecl> params;      ///< what content gives each instance
+    PlacementCheck check = nullptr;     ///< the kind's own check of each placement, or none
 };
 
 class BehaviourRegistry {
@@ -115,13 +150,16 @@ struct BoundActions {
 struct BindOptions {
     /// Whether a string names a key of the game's save record; unset: any string is one.
     std::function<bool(std::string_view)> isRecordKey;
+    /// Where the key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    std::string keyTable;
 };
 
 /// Checks content against code: every behaviour a symbol names exists; every label, frame and
 /// child the behaviour declares exists in each symbol that names it (children resolved through
 /// placed symbols for dotted paths); every action's frame exists and no frame has two actions;
-/// every parameter that content gives is declared and of its type, and every one without a
-/// default is given, at each placement.
+/// every parameter that content gives is declared and of its type, every one without a default
+/// is given, every record key, label and table entry a parameter names (given or defaulted)
+/// exists, and the kind's own check holds, at each placement.
 std::variant<BoundActions, ContentError> bindBehaviours(const ContentSet& content, const BehaviourRegistry& registry,
                                                         const BindOptions& options = {});
 

@@ -1116,6 +1116,30 @@ const SymbolDef* ContentSet::symbol(std::string_view name) const {
     return it == symbols.end() ? nullptr : &it->second;
 }
 
+ContentSet::Walk ContentSet::walk(const SymbolDef& from, std::string_view path) const {
+    Walk w;
+    w.in = &from;
+    w.target = &from;
+    if (path.empty()) return w;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = path.find('.', start);
+        const std::string_view name = path.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        const int index = w.target != nullptr && !name.empty() ? w.target->placementIndex(name) : -1;
+        if (w.target != nullptr) w.in = w.target;
+        if (index < 0) {
+            w.placement = nullptr;
+            w.target = nullptr;
+            w.missing = std::string(name);
+            return w;
+        }
+        w.placement = &w.in->placements[static_cast<std::size_t>(index)];
+        w.target = w.placement->kind == PlacementKind::Symbol ? symbol(w.placement->ref) : nullptr;
+        if (dot == std::string_view::npos) return w;
+        start = dot + 1;
+    }
+}
+
 std::string ContentError::describe() const {
     return "content error in " + file + (path.empty() ? std::string() : " at " + path) + ": " + message;
 }

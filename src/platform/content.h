@@ -147,6 +147,19 @@ struct ContentSet {
     std::map<std::string, SymbolDef, std::less<>> symbols;
 
     const SymbolDef* symbol(std::string_view name) const;
+
+    /// Where a dotted path of instance names ("Clip4.mv25.box1") leads from a symbol: each name a
+    /// placement (on any frame) of the symbol the previous name places. `placement` is null when
+    /// the walk stopped; `in` is then the symbol that lacks the name `missing` (or places it as
+    /// art or text, so it has no children). The empty path leads to the symbol itself.
+    struct Walk {
+        const Placement* placement = nullptr;
+        const SymbolDef* in = nullptr;    ///< the last symbol searched
+        std::string missing;
+        /// The symbol the path leads to, or null (a missing name, or art or text).
+        const SymbolDef* target = nullptr;
+    };
+    Walk walk(const SymbolDef& from, std::string_view path) const;
 };
 
 /// What went wrong, where: the file, the JSON path inside it ("/symbols/2/layers/0/1/frames")

@@ -4,9 +4,12 @@
 // of the content against it, so a clue that shows another answer fails the build's tests.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -40,26 +43,57 @@ struct Answer {
 const std::vector<Answer>& answers();
 /// The answer of that name, or null.
 const Answer* answer(std::string_view name);
+/// The answers as content names them: a parameter declared with this table holds an answer's name.
+extern const platform::NameTable kAnswerTable;
 /// The controls' values, in control order, are the answer (the clue flags aside).
 bool matches(const Answer& answer, std::span<const int> values);
 /// A lock's controls d1..dN, one per entry of its answer (invalid handles where a child is
 /// missing), in control order.
 std::vector<platform::ClipId> controlsOf(platform::Engine& engine, platform::ClipId lock, const Answer& answer);
+/// Checks a lock's controls d1..dN in its symbol against its answer, at load: one per value,
+/// none beyond, each a placed symbol with what every value needs (a dial a frame for every
+/// position; a switch its off and on labels "a1" and "a3"), of the kind `control` when given.
+std::optional<platform::ParamFault> checkControls(const platform::PlacementView& at, const Answer& answer,
+                                                  std::string_view control = {});
+/// The answer the placement's "answer" names, when it is of one of the kinds the lock tests;
+/// otherwise the fault, in "answer".
+std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::PlacementView& at,
+                                                             std::initializer_list<AnswerKind> kinds,
+                                                             std::string_view lock);
 /// Every clue flag the answer reads is true: the player has seen its clue.
 bool cluesSeen(const shell::MyVar& record, const Answer& answer);
 
-/// A clue picture that shows something the answer does not accept.
+/// A clue picture that shows something the answer does not accept, or a clue flag with no picture.
 struct ClueMismatch {
-    std::string where;    ///< "walls/main.json at /symbols/3/layers/0/1"
+    std::string where;    ///< "walls/main.json at /symbols/3/layers/0/1"; empty for a flag without a picture
     std::string message;  ///< what it shows, and what the answer needs
 };
 
-/// Holds every clue picture of the content against the answers. A clue picture is a placement
-/// whose behaviour takes an "answer" and "shows" ([first, last]: the controls it shows, from 1;
-/// [] for all); an empty answer is a clip of such a kind that holds no clue. What it shows is read from its symbol's children named show1,
-/// show2, ... in order: a text field shows its text; an art piece "glyphs/<v>.svg" shows v; a
-/// placed symbol shows the count of its art placements named mark1, mark2, ...
-std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound);
+/// Holds every clue picture of the content against the answers, and the answers against the
+/// pictures. A clue picture is a placement whose behaviour takes "clue" (the clue flag it shows),
+/// "answer" and "shows" ([first, last]: the controls it shows, from 1; [] for all); an empty
+/// answer is a clip of such a kind that holds no clue. What it shows is read from its symbol's
+/// children named show1, show2, ... in order:
+///   - a text field shows its text;
+///   - an art piece "glyphs/<v>.svg" or "glyphs/<set>/<v>.svg" shows v (a value drawn as a
+///     picture: the clock hand at hour v, flower piece v);
+///   - a placed symbol shows the count of its art placements named mark1, mark2, ... (the dots
+///     of a pattern: a filled dot has one mark, an empty ring none);
+///   - for a Tower answer, show<k> is disc k and shows the peg it stands on: n of the child
+///     place<n> whose origin is nearest its own along x (discs and pegs are placed by centre).
+/// The check fails a picture that shows another value or that it cannot read, a picture whose
+/// clue flag is not one its answer reads, a clue flag of an answer with no picture, and an
+/// answer whose pictures together leave a control unshown (the exit code's four shape clues
+/// each show part of the code).
+std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound,
+                                     std::span<const Answer> table);
+inline std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound) {
+    return checkClues(content, bound, answers());
+}
+/// The clue check as the load of the game runs it: nothing when the content holds, else the first
+/// fault, naming its file and JSON path (or the answer table) and the fix, and how many follow.
+std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet& content,
+                                                      const platform::BoundActions& bound);
 
 /// The behaviours of clue pictures and of the locks: the dial lock, the dot lock, the sequence pad.
 void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);

@@ -49,15 +49,23 @@ void dialClicked(Engine& e, const PointerEvent& ev) {
     e.after(p.integer("waitMs"), [lock, openAt](Engine& en) { en.gotoAndPlay(lock, openAt); });
 }
 
+// The answer is dial positions, one dial d<k> for each, with a frame for every position needed.
+std::optional<platform::ParamFault> checkDialLock(const platform::PlacementView& at) {
+    const auto a = answerForLock(at, {AnswerKind::Dials}, "a dial lock");
+    if (const auto* fault = std::get_if<platform::ParamFault>(&a)) return *fault;
+    return checkControls(at, *std::get<const Answer*>(a));
+}
+
 }  // namespace
 
 void registerDialLock(platform::BehaviourRegistry& r) {
     r.add({.name = "dial_lock",
            .actions = {{1, lockShown}},
-           .params = {{"answer", ParamType::Text},
+           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
                       {"openAt", ParamType::Label, std::string("a3")},
                       {"openedAt", ParamType::Label, std::string("a4")},
-                      {"waitMs", ParamType::Int, 300}}});
+                      {"waitMs", ParamType::Int, 300}},
+           .check = checkDialLock});
 }
 
 }  // namespace tw::puzzles

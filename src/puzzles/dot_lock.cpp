@@ -74,13 +74,21 @@ void lockOpened(Engine& e, ClipId self) {
     (void)self;
 }
 
+// The answer is switch states, one switch d<k> of the switch kind for each.
+std::optional<platform::ParamFault> checkDotLock(const platform::PlacementView& at) {
+    const auto a = answerForLock(at, {AnswerKind::Switches}, "a dot lock");
+    if (const auto* fault = std::get_if<platform::ParamFault>(&a)) return *fault;
+    return checkControls(at, *std::get<const Answer*>(a), "dot_switch");
+}
+
 }  // namespace
 
 void registerDotLock(platform::BehaviourRegistry& r) {
     r.add({.name = "dot_lock",
            .actions = {{"a1", lockClosed}, {"a2", lockOpened}},
            .children = {"rod1"},
-           .params = {{"answer", ParamType::Text}}});
+           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable}},
+           .check = checkDotLock});
     r.add({.name = "dot_switch", .actions = {{"a3", switchSettled}, {"a5", switchSettled}}, .labels = {"a2", "a4"}});
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/catalogue.h"
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
@@ -107,20 +108,60 @@ void pressed(Engine& e, const PointerEvent& ev) {
 void boardPressed(Engine& e, ClipId self) { e.play(self); }
 void boardDone(Engine& e, ClipId self) { e.gotoAndStop(self, "a1"); }
 
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// The answer is presses of numbered buttons c1..cK (under "keys"), so every button the answer
+// presses must exist; the board that dips and the label the lock goes to must exist too.
+std::optional<platform::ParamFault> checkPad(const platform::PlacementView& at) {
+    const auto found = answerForLock(at, {AnswerKind::Sequence, AnswerKind::Code}, "a sequence pad");
+    if (const auto* fault = std::get_if<platform::ParamFault>(&found)) return *fault;
+    const Answer& a = *std::get<const Answer*>(found);
+    const platform::Params& p = at.params;
+    const auto walk = at.content.walk(at.symbol, p.text("keys"));
+    if (walk.target == nullptr) {
+        return platform::ParamFault{"keys", "the path " + quoted(p.text("keys")) + " leads to no placed symbol (" +
+                                                quoted(walk.in->name) + " places no symbol " + quoted(walk.missing) +
+                                                "); give the path of the symbol holding the buttons c1, c2, ..."};
+    }
+    int buttons = 0;
+    while (walk.target->placementIndex("c" + std::to_string(buttons + 1)) >= 0) ++buttons;
+    for (std::size_t k = 0; k < a.accepted.size(); ++k) {
+        for (int v : a.accepted[k]) {
+            if (v < 1 || v > buttons) {
+                return platform::ParamFault{"answer", "the answer " + quoted(a.name) + " presses button " +
+                                                          std::to_string(v) + " at press " + std::to_string(k + 1) +
+                                                          ", but " + quoted(walk.target->name) + " has the buttons c1 to c" +
+                                                          std::to_string(buttons) + "; place c" + std::to_string(v)};
+            }
+        }
+    }
+    if (!p.text("board").empty() && at.content.walk(at.symbol, p.text("board")).target == nullptr) {
+        return platform::ParamFault{"board", "the path " + quoted(p.text("board")) +
+                                                 " leads to no placed symbol; give the path of the board that dips"};
+    }
+    if (at.parent != nullptr && at.parent->frameOf(p.text("then")) == 0) {
+        return platform::ParamFault{"then", "the label " + quoted(p.text("then")) + " is not a label of " +
+                                                quoted(at.parent->name) +
+                                                ", the lock that holds the pad; add it to its \"labels\" or fix the name"};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void registerSequencePad(platform::BehaviourRegistry& r) {
     r.add({.name = "sequence_pad",
            .actions = {{1, padShown}},
-           .params = {{"answer", ParamType::Text},
+           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
                       {"keys", ParamType::Text, std::string()},
                       {"board", ParamType::Text, std::string()},
                       {"writesSolved", ParamType::Bool, false},
-                      {"alsoDone", ParamType::Texts, std::vector<std::string>{}},
-                      {"takes", ParamType::Int, 0},
+                      {"alsoDone", ParamType::RecordKeys, std::vector<std::string>{}},
+                      {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"then", ParamType::Text},
-                      {"play", ParamType::Bool, false}}});
+                      {"play", ParamType::Bool, false}},
+           .check = checkPad});
     r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1"}});
 }
 

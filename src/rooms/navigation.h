@@ -17,21 +17,20 @@ class Ads;
 
 namespace tw::rooms {
 
+/// A scene of the shell; the views it holds are the view placements of its clip in content.
 struct Scene {
     std::string_view label;    ///< the shell's label: "main", "f1" ...
     int frame;                 ///< the shell's frame, 4 to 8
     std::string_view clip;     ///< the scene clip: "Clip1" ...
-    int firstView;             ///< its views are mv<firstView> .. mv<lastView>
-    int lastView;
 };
 
 /// The scenes from left to right; there is no wrap-around.
 inline constexpr std::array<Scene, 5> kScenes{{
-    {"main", 4, "Clip1", 1, 9},
-    {"f1", 5, "Clip2", 10, 16},
-    {"f2", 6, "Clip3", 17, 22},
-    {"f3", 7, "Clip4", 23, 29},
-    {"f4", 8, "Clip5", 30, 34},
+    {"main", 4, "Clip1"},
+    {"f1", 5, "Clip2"},
+    {"f2", 6, "Clip3"},
+    {"f3", 7, "Clip4"},
+    {"f4", 8, "Clip5"},
 }};
 
 /// The index of a scene in kScenes by its label, or nothing for any other screen.

@@ -1,5 +1,7 @@
 #include "rooms/zoom_views.h"
 
+#include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "platform/controls.h"
@@ -30,11 +32,109 @@ void rememberDepth(Engine& e, ClipId view) {
     if (ViewState* st = e.state<ViewState>(view); st && !st->depth) st->depth = e.childIndex(view);
 }
 
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+/// The number of a view's instance name "mv<N>" (N from 1, no leading zero), or nothing.
+std::optional<int> viewNumber(std::string_view name) {
+    if (name.size() < 3 || name.size() > 6 || name.substr(0, 2) != "mv" || name[2] == '0') return std::nullopt;
+    int n = 0;
+    for (char c : name.substr(2)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+/// The symbol of a scene clip, as the root places it; null when content has none.
+const platform::SymbolDef* sceneSymbol(const platform::ContentSet& c, int scene) {
+    const platform::SymbolDef* root = c.symbol(c.root);
+    return root != nullptr ? c.walk(*root, kScenes[static_cast<std::size_t>(scene)].clip).target : nullptr;
+}
+
+bool placesView(const platform::ContentSet& c, const platform::Placement& p) {
+    if (p.kind != platform::PlacementKind::Symbol) return false;
+    const platform::SymbolDef* s = c.symbol(p.ref);
+    return s != nullptr && std::find(kViewKinds.begin(), kViewKinds.end(), s->behaviour) != kViewKinds.end();
+}
+
+std::string sceneClipNames() {
+    std::string out;
+    for (const Scene& s : kScenes) out += (out.empty() ? "" : ", ") + std::string(s.clip);
+    return out;
+}
+
+// A view is armed only where the shell looks for it: in a scene clip, by a number no other view
+// has, with a view-done flag in the key table.
+std::optional<platform::ParamFault> checkView(const platform::PlacementView& at) {
+    const auto fault = [](std::string message) { return platform::ParamFault{"", std::move(message)}; };
+    if (at.placement == nullptr) return fault("a view cannot be the root; place it in a scene clip");
+    const std::string& name = at.placement->name;
+    if (!viewNumber(name)) {
+        return fault("a view is named \"mv\" and its number (\"mv12\"), not " + quoted(name) + "; rename it");
+    }
+    int scene = -1;
+    for (int i = 0; i < static_cast<int>(kScenes.size()); ++i) {
+        if (sceneSymbol(at.content, i) == at.parent) scene = i;
+    }
+    if (scene < 0) {
+        return fault("the view " + quoted(name) + " is placed in " + quoted(at.parent->name) +
+                     ", which is not a scene clip, so no scene ever arms it; place it in one of the scene clips (" +
+                     sceneClipNames() + ")");
+    }
+    for (int i = 0; i < static_cast<int>(kScenes.size()); ++i) {
+        const platform::SymbolDef* other = sceneSymbol(at.content, i);
+        if (other == nullptr) continue;
+        for (const platform::Placement& p : other->placements) {
+            if (&p != at.placement && p.name == name && placesView(at.content, p)) {
+                return fault("the view " + quoted(name) + " is placed in " + std::string(kScenes[static_cast<std::size_t>(scene)].clip) +
+                             " and in " + std::string(kScenes[static_cast<std::size_t>(i)].clip) +
+                             "; a view's number names one view, so renumber one of them");
+            }
+        }
+    }
+    if (!shell::isRecordKey(name + "Done")) {
+        return fault("the key table has no view-done flag " + quoted(name + "Done") +
+                     ", so the view could never be marked done; add it to the view-done family in "
+                     "src/shell/save_keys.cpp (the row numbered(k, \"mv\", 1, N, \"Done\", no))");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+platform::BehaviourDef viewKind(platform::BehaviourDef def) {
+    assert(std::find(kViewKinds.begin(), kViewKinds.end(), def.name) != kViewKinds.end() &&
+           "a view kind missing from kViewKinds: its views would never arm");
+    assert(def.check == nullptr);
+    for (const char* label : {"a1", "a2"}) {
+        if (std::find(def.labels.begin(), def.labels.end(), label) == def.labels.end()) def.labels.emplace_back(label);
+    }
+    def.params.push_back({"gate", platform::ParamType::RecordKeys, std::vector<std::string>{}});
+    def.check = checkView;
+    return def;
+}
+
+std::vector<int> viewsOf(const platform::ContentSet& content, int scene) {
+    std::vector<int> out;
+    const platform::SymbolDef* clip = sceneSymbol(content, scene);
+    if (clip == nullptr) return out;
+    for (const platform::Placement& p : clip->placements) {
+        if (const auto n = viewNumber(p.name); n && placesView(content, p)) out.push_back(*n);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
 
 void registerViewBehaviours(platform::BehaviourRegistry& r) {
     // A view rests on its spot and its close-up (content's "rest"); the shell moves it.
-    r.add({.name = "view", .labels = {"a1", "a2"}});
+    r.add(viewKind({.name = "view"}));
+}
+
+const std::vector<int>& ZoomViews::sceneViews(int scene) const {
+    std::optional<std::vector<int>>& views = views_[static_cast<std::size_t>(scene)];
+    if (!views) views = viewsOf(ads_.engine.content(), scene);
+    return *views;
 }
 
 void ZoomViews::reset() {
@@ -53,21 +153,21 @@ std::optional<int> ZoomViews::recordedOpenView(int scene) const {
         if (c < '0' || c > '9') return std::nullopt;
         view = view * 10 + (c - '0');
     }
-    const Scene& s = kScenes[static_cast<std::size_t>(scene)];
-    if (view < s.firstView || view > s.lastView) return std::nullopt;
+    const std::vector<int>& views = sceneViews(scene);
+    if (!std::binary_search(views.begin(), views.end(), view)) return std::nullopt;
     return view;
 }
 
-bool ZoomViews::gateOpen(int view) const {
-    const shell::MyVar& v = ads_.myVar;
-    if (view == 33) return v.isTrue(shell::keys::open(4)) && v.isTrue(shell::keys::open(6));
-    if (view == 34) return v.isTrue(shell::keys::open(7)) && v.isTrue(shell::keys::mirror1_hitted);
-    return true;
+bool ZoomViews::gateOpen(ClipId view) const {
+    const platform::Params& p = ads_.engine.params(view);
+    const auto gate = p.texts("gate");
+    return std::all_of(gate.begin(), gate.end(), [&](const std::string& key) {
+        return key.empty() || ads_.myVar.isTrue(shell::keyNamed(key));
+    });
 }
 
 void ZoomViews::registerScene(int scene) {
     Engine& e = ads_.engine;
-    const Scene& s = kScenes[static_cast<std::size_t>(scene)];
     const ClipId clip = sceneClip(ads_, scene);
     const bool closeUpOpen = recordedOpenView(scene).has_value();
     if (closeUpOpen) {
@@ -76,11 +176,11 @@ void ZoomViews::registerScene(int scene) {
         e.raiseToTop(MClip_);
         e.gotoAndStop(MClip_, "a2");
     }
-    for (int n = s.firstView; n <= s.lastView; ++n) {
+    for (int n : sceneViews(scene)) {
         const ClipId view = e.child(clip, viewName(n));
         e.setFocusExcluded(view, true);
         if (!closeUpOpen && e.currentLabel(view) == "a1" && ads_.myVar.isFalse(shell::keys::viewDone(n)) &&
-            gateOpen(n)) {
+            gateOpen(view)) {
             if (ViewState* st = e.state<ViewState>(view)) st->depth = e.childIndex(view);
             platform::armButton(e, view, PointerEventType::Click, viewClicked);
         }

@@ -1,13 +1,21 @@
-// Zoom views: the 34 views mv1..mv34 in the five scene clips, which open into close-ups. Owns the
-// view that is open (or was last opened), the hotspot registration that makes views clickable
-// (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's restoring work
-// (coomonfunscalls).
+// Zoom views: the views mv1..mv34 that content places in the five scene clips, which open into
+// close-ups. Owns the view that is open (or was last opened), the hotspot registration that makes
+// views clickable (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's
+// restoring work (coomonfunscalls).
 //
 // A view rests on "a1" (its spot in the scene) and "a2" (its close-up); a few views have further
 // states of their own.
+//
+// Which views a scene holds is content: every placement of a view kind in a scene clip, named
+// "mv" and its number. A view may take a gate, the record flags that must all be true before it
+// opens ({ "gate": ["open4", "open6"] }). Load refuses a view placed outside a scene clip, one
+// whose number another view has, and one whose view-done flag mv<N>Done the key table lacks.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/behaviour.h"
 #include "platform/engine.h"
@@ -48,8 +56,10 @@ public:
 
     /// The view number the record says is open in that scene, or nothing.
     std::optional<int> recordedOpenView(int scene) const;
-    /// The view's gate is open (mv33 and mv34 have one; the others none).
-    bool gateOpen(int view) const;
+    /// Every flag of the view's gate is true (a view without a gate is always open).
+    bool gateOpen(platform::ClipId view) const;
+    /// The view numbers of a scene, in increasing order, as content places them.
+    const std::vector<int>& sceneViews(int scene) const;
 
 private:
     /// A record whose open close-up is not a view of the scene being entered names a view that
@@ -59,7 +69,19 @@ private:
     shell::Ads& ads_;
     platform::ClipId MClip_;
     bool downPressed_ = false;
+    mutable std::array<std::optional<std::vector<int>>, 5> views_;  ///< sceneViews, read from content once
 };
+
+/// The kinds whose placements are views. viewKind() refuses (asserts) any other name.
+inline constexpr std::array<std::string_view, 6> kViewKinds{"view",        "chest_view", "pair_view",
+                                                            "screen_view", "light_view", "holder_view"};
+
+/// A view kind's declaration with what every view has: its labels "a1" and "a2", the parameter
+/// "gate" and the check of where it is placed.
+platform::BehaviourDef viewKind(platform::BehaviourDef def);
+
+/// The view numbers a scene clip (index 0..4) places, in increasing order.
+std::vector<int> viewsOf(const platform::ContentSet& content, int scene);
 
 /// The behaviour of the views.
 void registerViewBehaviours(platform::BehaviourRegistry& registry);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "inventory/table_check.h"
 #include "platform/controls.h"
 #include "platform/log.h"
 #include "shell/save_keys.h"
@@ -131,9 +132,7 @@ std::vector<std::string> shellChildren() {
                                   "Left_btn", "Up_btn",   "Down_btn",  "BlackTween", "pause_btn", "pauseBg",
                                   "timer_txt", "pannals", "panel",     "called",   "walk_btn",  "watch_vid",
                                   "walkplay", "txt",      "total_txt", "again_btn"};
-    for (const rooms::Scene& s : rooms::kScenes) {
-        for (int v = s.firstView; v <= s.lastView; ++v) c.push_back(std::string(s.clip) + ".mv" + std::to_string(v));
-    }
+    for (const rooms::Scene& s : rooms::kScenes) c.emplace_back(s.clip);
     return c;
 }
 
@@ -153,6 +152,14 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+}
+
+// What the code's own tables name in content: the drop rules and the closing containers.
+std::optional<platform::ContentError> checkGameContent(const platform::ContentSet& content,
+                                                       const platform::BoundActions& bound) {
+    if (auto fault = inventory::checkDropRules(content)) return fault;
+    if (auto fault = inventory::checkClosingRows(content)) return fault;
+    return puzzles::clueCheckAtLoad(content, bound);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
@@ -175,7 +182,9 @@ platform::GameModule gameModule() {
             .saveOrg = "Tarrowind",
             .registerBehaviours = registerBehaviours,
             .boot = boot,
-            .isRecordKey = isRecordKey};
+            .isRecordKey = isRecordKey,
+            .keyTable = "src/shell/save_keys.cpp",
+            .checkContent = checkGameContent};
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }

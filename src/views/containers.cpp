@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "inventory/catalogue.h"
 #include "platform/controls.h"
+#include "rooms/zoom_views.h"
+#include "puzzles/answers.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -75,7 +78,7 @@ std::vector<platform::ParamDecl> doorParams() {
             {"clue", ParamType::RecordKey, std::string()},
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
-            {"changesSlot", ParamType::Int, 0},
+            {"changesSlot", ParamType::Int, 0, &inventory::kItemTable},
             {"rearmViews", ParamType::Bool, false}};
 }
 
@@ -192,7 +195,7 @@ std::vector<platform::ParamDecl> lockDrawerParams() {
             {"open", ParamType::RecordKey, std::string()},
             {"taken", ParamType::RecordKey, std::string()},
             {"done", ParamType::RecordKey, std::string()},
-            {"needs", ParamType::Texts, std::vector<std::string>{}}};
+            {"needs", ParamType::RecordKeys, std::vector<std::string>{}}};
 }
 
 // A lock box: closed with its door; the door shows the lock's close-up on "a2", left by Down_btn1.
@@ -219,6 +222,23 @@ void lockBoxCloseUp(Engine& e, ClipId box) {
     showDown(e, false);
     platform::armButton(e, e.child(box, "Down_btn1"), kClick, lockBoxBackClicked);
     if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a4");
+}
+
+// A door that opens on an inner close-up holding a clue; its own back button closes it again.
+void peekDoorClicked(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, peekDoorClicked);
+    e.gotoAndPlay(e.parent(ev.listener), "a2");
+}
+
+void peekDoorClosed(Engine& e, ClipId self) {
+    showDown(e, true);
+    platform::armButton(e, e.child(self, "door1"), kClick, peekDoorClicked);
+}
+
+void peekDoorInside(Engine& e, ClipId self) {
+    mark(shell::ads(e).myVar, e.params(self).text("clue"));
+    showDown(e, false);
+    platform::armButton(e, e.child(self, "Down_btn1"), kClick, lockBoxBackClicked);
 }
 
 // The box a lock opens in place (no close-up of its own) and the bar closes again.
@@ -300,7 +320,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = doorParams()});
     // A door whose open state shows a clue picture of an answer (its children show1, show2, ...).
     auto clueDoor = doorParams();
-    clueDoor.push_back({"answer", ParamType::Text});
+    clueDoor.push_back({"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable});
     clueDoor.push_back({"shows", ParamType::Ints});
     r.add({.name = "clue_door",
            .actions = {{"a1", doorShown}, {"a3", doorOpened}},
@@ -315,11 +335,11 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3", "a4", "a5"},
            .children = {"door1"},
            .params = {{"taken", ParamType::RecordKey}, {"always", ParamType::RecordKey, std::string()}}});
-    r.add({.name = "chest_view",
+    r.add(rooms::viewKind({.name = "chest_view",
            .actions = {{"a2", chestShown}},
            .labels = {"a1", "a2"},
            .children = {"dd"},
-           .params = {{"drawers", ParamType::Ints}, {"opened", ParamType::Texts}}});
+           .params = {{"drawers", ParamType::Ints}, {"opened", ParamType::RecordKeys}}}));
     r.add({.name = "once_drawer",
            .actions = {{"a2", onceDrawerClicked}, {"a4", onceDrawerOpen}, {"a6", onceDrawerEmptied}},
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
@@ -327,7 +347,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
                       {"open", ParamType::RecordKey},
                       {"taken", ParamType::RecordKey},
                       {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::Texts, std::vector<std::string>{}}}});
+                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}}}});
     r.add({.name = "lock_drawer",
            .actions = {{"a1", lockDrawerClosed},
                        {"a2", lockDrawerCloseUp},
@@ -353,6 +373,11 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
            .children = {"door1", "Down_btn1"},
            .params = lockDrawerParams()});
+    r.add({.name = "peek_door",
+           .actions = {{"a1", peekDoorClosed}, {"a3", peekDoorInside}},
+           .labels = {"a1", "a2", "a3"},
+           .children = {"door1", "Down_btn1"},
+           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable}, {"shows", ParamType::Ints}}});
     r.add({.name = "lock_closing_box",
            .actions = {{"a1", lockClosingBoxShown}, {"a3", closingBoxOpen}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
@@ -360,20 +385,16 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "self_closing_drawer",
            .actions = {{"a1", selfClosingShown}, {"a2", selfClosingClicked}, {"a3", selfClosingDone}},
            .labels = {"a1", "a2", "a3"}});
-    r.add({.name = "pair_view",
+    r.add(rooms::viewKind({.name = "pair_view",
            .actions = {{"a2", pairOpenFun}},
            .labels = {"a1", "a2"},
            .params = {{"parts", ParamType::Texts},
-                      {"flags", ParamType::Texts},
-                      {"both", ParamType::RecordKey, std::string()}}});
-    // A part may hold a clue picture (its children show1..), shown as it opens.
+                      {"flags", ParamType::RecordKeys},
+                      {"both", ParamType::RecordKey, std::string()}}}));
     r.add({.name = "pair_part",
            .actions = {{"a3", pairPartOpen}},
            .labels = {"a1", "a2", "a3"},
-           .params = {{"flag", ParamType::RecordKey},
-                      {"later", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string()},
-                      {"shows", ParamType::Ints, std::vector<int>{}}}});
+           .params = {{"flag", ParamType::RecordKey}, {"later", ParamType::Bool, false}}});
 }
 
 }  // namespace tw::views

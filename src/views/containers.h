@@ -17,7 +17,8 @@
 //     rearmViews  each time the door shows open the views of the scene are registered again
 //             (a view gated by the door becomes clickable at once)
 //
-//   clue_door   a door whose open state shows a clue picture: also { "answer", "shows" }
+//   clue_door   a door whose open state shows a clue picture (children show1..): also
+//               { "answer", "shows" }; `clue` names the flag it shows
 //
 //   closing_box  labels a1 (closed) .. a5 (closed and empty); child door1
 //     { "taken": key, "always": key }
@@ -28,6 +29,11 @@
 //     { "solved", "open", "taken", "done", "needs" } as lock_drawer
 //     closed, its door1 is armed; the door shows the lock's close-up on "a2", whose Down_btn1
 //     returns to "a1"; the solved lock plays it from "a3"
+//   peek_door   labels a1 (closed), a2 (opening starts), a3 (the inner close-up); children door1
+//               and Down_btn1 { "clue": key, "answer", "shows" }
+//     a door whose inner close-up shows a clue picture (children show1..): closed, its door1 is
+//     armed; open, it writes `clue`, hides the shell's back button and arms Down_btn1, which
+//     closes the door again. Nothing is kept: it shows closed on every appearance
 //   lock_closing_box  labels a1 (the lock) .. a5 (closed and empty), as closing_box
 //     { "solved": key, "taken": key }
 //     the lock opens it in place; it rests open ("a3") once `solved` holds, and closed and

@@ -1,6 +1,7 @@
 #include "views/kinds.h"
 
 #include "platform/controls.h"
+#include "puzzles/answers.h"
 #include "shell/ads.h"
 #include "views/containers.h"
 #include "views/pickups.h"
@@ -54,7 +55,9 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
     // picture, held against the answer table like every clue picture.
     r.add({.name = "clue_sign",
            .actions = {{1, [](Engine& e, ClipId self) { platform::passPresses(e, self); }}},
-           .params = {{"answer", ParamType::Text}, {"shows", ParamType::Ints, std::vector<int>{}}}});
+           .params = {{"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 
 }  // namespace tw::views

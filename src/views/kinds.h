@@ -7,8 +7,9 @@
 //               once "needs" is true when given; "passes" (default true) lets presses through to
 //               the view behind
 //   decoration  { "passes": bool }                 part of the picture; passes presses or catches them
-//   clue_sign   { "answer": name, "shows": [a, b] } a clue picture (children show1..) whose flag
-//               another clip writes; passes presses
+//   clue_sign   { "clue": key, "answer": name, "shows": [a, b] } a clue picture (children
+//               show1..) of the clue flag `clue`, which another clip writes (the pick that
+//               uncovers it, the box it lies in); passes presses
 //
 // The pickup spot is in pickups.h.
 //

@@ -72,13 +72,13 @@ void pickupShown(Engine& e, ClipId self) {
 void registerPickupBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "pickup",
            .actions = {{1, pickupShown}},
-           .params = {{"item", ParamType::Int},
+           .params = {{"item", ParamType::Int, std::nullopt, &inventory::kItemTable},
                       {"taken", ParamType::RecordKey},
                       {"done", ParamType::RecordKey, std::string()},
-                      {"needs", ParamType::Texts, std::vector<std::string>{}},
+                      {"needs", ParamType::RecordKeys, std::vector<std::string>{}},
                       {"closing", ParamType::Bool, false},
                       {"copy", ParamType::Text, std::string()},
-                      {"removes", ParamType::Int, 0},
+                      {"removes", ParamType::Int, 0, &inventory::kItemTable},
                       {"clue", ParamType::RecordKey, std::string()}}});
 }
 

@@ -4,6 +4,8 @@
 
 #include "inventory/drop_rules.h"
 #include "platform/controls.h"
+#include "rooms/zoom_views.h"
+#include "puzzles/answers.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -123,6 +125,10 @@ void showHolders(Engine& e, ClipId self) {
 }
 
 void holderShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "solved")) {
+        e.gotoAndStop(self, "a3");
+        return;
+    }
     if (flagOf(e, self, "all")) {
         e.gotoAndStop(self, "a2");
         return;
@@ -143,7 +149,7 @@ void holderViewShown(Engine& e, ClipId view) {
 void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
 
 std::vector<platform::ParamDecl> holderParams() {
-    return {{"all", ParamType::RecordKey}, {"placed", ParamType::Texts}, {"holders", ParamType::Texts}};
+    return {{"all", ParamType::RecordKey}, {"placed", ParamType::RecordKeys}, {"holders", ParamType::Texts}};
 }
 
 // --- the glass table of mv18 and the plaque on the examine panel ------------------------------
@@ -183,6 +189,8 @@ void GlassFun(Engine& e, ClipId table) {
         v.setBool(shell::keys::ColorClue1, true);
         v.flush();
     }
+    // The numbers under the glasses show with the clue they give.
+    e.setVisible(e.child(table, "code"), allPoured);
     for (int c = 1; c <= 4; ++c) {
         const ClipId glass = e.child(table, glassName(c));
         if (allPoured) {
@@ -212,27 +220,29 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
                       {"clue", ParamType::RecordKey, std::string()},
                       {"always", ParamType::RecordKey, std::string()},
                       {"downBack", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string()},
+                      {"answer", ParamType::Text, std::string(), &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
     r.add({.name = "two_step_target",
            .actions = {{"a1", twoStepShown}, {"a3", twoStepFirstRests}, {"a5", twoStepSecondRests}},
            .labels = {"a1", "a2", "a3", "a4", "a5", "a6"},
            .children = {"mchit1"},
            .params = {{"first", ParamType::RecordKey}, {"second", ParamType::RecordKey}, {"door", ParamType::RecordKey}}});
-    r.add({.name = "screen_view",
+    r.add(rooms::viewKind({.name = "screen_view",
            .actions = {{"a2", screenViewShown}},
            .labels = {"a1", "a2", "a3", "a4"},
            .children = {"mchit1"},
-           .params = {{"used", ParamType::RecordKey}}});
+           .params = {{"used", ParamType::RecordKey}}}));
     r.add({.name = "screen_show",
            .actions = {{"a1", showStarts}, {"a3", showEnds}},
            .labels = {"a1", "a3"},
-           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text}, {"shows", ParamType::Ints}}});
-    r.add({.name = "light_view",
+           .params = {{"clue", ParamType::RecordKey},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"shows", ParamType::Ints}}});
+    r.add(rooms::viewKind({.name = "light_view",
            .actions = {{"a1", lightViewShown}},
            .labels = {"a1", "a2"},
            .children = {"light", "open7door"},
-           .params = {{"switch", ParamType::RecordKey}, {"used", ParamType::RecordKey}}});
+           .params = {{"switch", ParamType::RecordKey}, {"used", ParamType::RecordKey}}}));
     r.add({.name = "light",
            .actions = {{"a3", lightRests}},
            .labels = {"a1", "a2", "a3"},
@@ -244,24 +254,25 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"once", ParamType::RecordKey},
                       {"needs", ParamType::RecordKey},
                       {"clue", ParamType::RecordKey},
-                      {"answer", ParamType::Text},
+                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
                       {"shows", ParamType::Ints}}});
     auto holder = holderParams();
     holder.push_back({"clue", ParamType::RecordKey, std::string()});
+    holder.push_back({"solved", ParamType::RecordKey, std::string()});
     r.add({.name = "holder",
            .actions = {{"a1", holderShown}, {"a2", holderFull}},
            .labels = {"a1", "a2"},
            .children = {"mchit1"},
            .params = holder});
-    r.add({.name = "holder_view",
+    r.add(rooms::viewKind({.name = "holder_view",
            .actions = {{"a2", holderViewShown}},
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
-           .params = holderParams()});
+           .params = holderParams()}));
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
-           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1"}});
+           .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});
     r.add({.name = "glass",
            .actions = {{"a5", glassFilled}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},

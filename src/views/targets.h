@@ -28,15 +28,16 @@
 //   arrow_clue  labels a1, a2, a3 { "once": key, "needs": key, "clue": key, "answer", "shows" }
 //     plays once, the first time it is shown after `needs` holds (setting `once` first); at
 //     "a3" writes `clue`
-//   holder  labels a1 (filling), a2 (full)
-//     { "all": key, "placed": [keys], "holders": [names], "clue": key }
+//   holder  labels a1 (filling), a2 (full), a3 (what its lock opened, with "solved")
+//     { "all": key, "placed": [keys], "holders": [names], "clue": key, "solved": key }
 //     at "a1" holder c shows exactly while its key of "placed" holds; rests at "a2" once `all`
-//     holds, and writes `clue` there
+//     holds, and writes `clue` there; rests at "a3" once `solved` holds
 //   holder_view  the same on a view's close-up ("a2" filling, "a3" full): { "all", "placed",
 //     "holders" }
 //   drop_area  the drop area of a target: part of the picture, takes no presses
-//   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4 and its drop area
-//                mchit1; at its frame 1 (GlassFun) each place shows what the record holds
+//   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4, its drop area
+//                mchit1 and the clue picture `code`; at its frame 1 (GlassFun) each place shows
+//                what the record holds, and `code` shows once all four glasses are filled
 //   glass        { "place": 1..4 } one glass: "a1" empty, "a2" a tablet drops in, "a3" rests with
 //                its tablet, "a4" the wine is poured, "a5" rests filled; arriving at "a5" the
 //                first time writes winebottle<place>_hitted and gives the bottle back (or away)

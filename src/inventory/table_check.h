@@ -1,0 +1,24 @@
+// The inventory's tables held against content at load: every drop rule and every closing
+// container names a scene, a view, paths inside it and labels of what those paths lead to, and
+// each of them must exist in content, or the rule could never hold (or would play nothing). A
+// fault names the content file and symbol that lack the thing, the row that names it, and the fix.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
+#include "platform/content.h"
+
+namespace tw::inventory {
+
+/// The first drop rule that names what content lacks, or nothing.
+std::optional<platform::ContentError> checkDropRules(const platform::ContentSet& content,
+                                                     std::span<const DropRule> rules = dropRules());
+
+/// The first closing row that names what content lacks, or nothing.
+std::optional<platform::ContentError> checkClosingRows(const platform::ContentSet& content,
+                                                       std::span<const ClosingRow> rows = closingRows());
+
+}  // namespace tw::inventory

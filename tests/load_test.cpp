@@ -1,0 +1,306 @@
+// Content checked at load: content that could never work (a lock naming no answer or with
+// controls that do not fit it, an item outside the catalogue, a key that is not in the key
+// table, a label the symbol lacks, a view no scene arms, a drop rule naming what content lacks)
+// is refused before anything plays, with exit code 2 and a message naming the file, the JSON
+// path and the fix; a view placed in content is armed by the scene that places it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "inventory/table_check.h"
+#include "platform/cli.h"
+#include "shell/ads.h"
+#include "support/temp_dir.h"
+
+namespace tw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using ::testing::HasSubstr;
+
+struct Outcome {
+    int code = 0;
+    std::string err;
+};
+
+/// The game headless on a content folder, with a script when one is given.
+Outcome runOn(const TempDir& scratch, const std::string& contentDir, const std::string& script = "") {
+    std::vector<std::string> args{"--headless", "--content", contentDir, "--save-dir", scratch.path("save")};
+    if (!script.empty()) {
+        args.push_back("--script");
+        args.push_back(scratch.file("run.scn", script));
+    }
+    const auto cmd = parseCommandLine(args);
+    std::ostringstream out, err;
+    const int code = runCommandLine(std::get<CommandLine>(cmd), {shell::gameModule()}, contentDir, out, err);
+    return {code, err.str()};
+}
+
+void writeFiles(const fs::path& dir, const ContentFiles& files) {
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+}
+
+/// Replaces the one occurrence of `from` in `text`; false when it is not there.
+bool patch(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    return true;
+}
+
+// A room of the game's kinds: two scene clips with a view each, a dial lock, a dot lock, a
+// sequence pad in its box and a pickup. Sound as it stands; its root names no game, so loading
+// it stops only at that, after every check of its parameters has passed.
+// Symbols: 0 Room, 1 Wall, 2 Wall2, 3 View, 4 Lock, 5 Dial, 6 Dots, 7 Switch, 8 Box, 9 Pad, 10 Key, 11 Spot.
+const char* const kRoom = R"({"symbols": [
+  {"name": "Room", "layers": [[
+    {"symbol": "Wall", "name": "Clip1"},
+    {"symbol": "Wall2", "name": "Clip2"},
+    {"symbol": "Lock", "name": "lock", "params": {"answer": "Cuboard"}},
+    {"symbol": "Dots", "name": "dots", "params": {"answer": "Click"}},
+    {"symbol": "Box", "name": "box"},
+    {"symbol": "Spot", "name": "spot", "params": {"item": 12, "taken": "key1Num", "needs": ["glass4Num"]}}
+  ]]},
+  {"name": "Wall", "layers": [[{"symbol": "View", "name": "mv3", "params": {"gate": ["open4"]}}]]},
+  {"name": "Wall2", "layers": [[{"symbol": "View", "name": "mv4"}]]},
+  {"name": "View", "frames": 2, "behaviour": "view", "labels": {"a1": 1, "a2": 2}, "rest": ["a1", "a2"]},
+  {"name": "Lock", "frames": 6, "behaviour": "dial_lock", "labels": {"a1": 1, "a3": 2, "a4": 6}, "rest": ["a1", "a4"],
+   "layers": [[{"repeat": {"n": [1, 4], "dx": 60}, "symbol": "Dial", "name": "d{n}"}]]},
+  {"name": "Dial", "frames": 12, "layers": [[{"art": "sq.svg"}]]},
+  {"name": "Dots", "frames": 2, "behaviour": "dot_lock", "labels": {"a1": 1, "a2": 2}, "rest": ["a1", "a2"],
+   "layers": [[{"repeat": {"n": [1, 6], "dx": 50}, "symbol": "Switch", "name": "d{n}"}, {"art": "sq.svg", "name": "rod1"}]]},
+  {"name": "Switch", "frames": 20, "behaviour": "dot_switch", "labels": {"a1": 1, "a2": 2, "a3": 10, "a4": 11, "a5": 20},
+   "rest": ["a1", "a3", "a5"]},
+  {"name": "Box", "frames": 2, "labels": {"a1": 1, "a2": 2},
+   "layers": [[{"symbol": "Pad", "name": "pad", "params": {"answer": "Arrow", "then": "a2"}}]]},
+  {"name": "Pad", "behaviour": "sequence_pad", "layers": [[{"repeat": {"n": [1, 4], "dx": 50}, "symbol": "Key", "name": "c{n}"}]]},
+  {"name": "Key", "layers": [[{"art": "sq.svg"}]]},
+  {"name": "Spot", "behaviour": "pickup", "layers": [[{"art": "sq.svg"}]]}
+]})";
+
+TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
+    struct Case {
+        const char* what;
+        std::string from, to;  // a change to room.json; none: the room as it stands
+        std::string file, path, message;
+    };
+    const std::string lock = "/symbols/0/layers/0/2", spot = "/symbols/0/layers/0/5";
+    const Case cases[] = {
+        {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
+        // Locks and their answers.
+        {"an answer the table lacks", R"({"answer": "Cuboard"})", R"({"answer": "Cupboard"})", "room.json",
+         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
+        {"an answer of another kind", R"({"answer": "Cuboard"})", R"({"answer": "Click"})", "room.json",
+         lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
+        {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
+         "the answer \"Cuboard\" (4 values) needs the controls d1 to d4, but the symbol places no d4"},
+        {"a dial too many", R"("n": [1, 4], "dx": 60)", R"("n": [1, 5], "dx": 60)", "room.json", lock + "/params/answer",
+         "the symbol places d5, which the answer \"Cuboard\" (4 values) never reads"},
+        {"a dial short of a position", R"("name": "Dial", "frames": 12)", R"("name": "Dial", "frames": 8)", "room.json",
+         lock + "/params/answer", "its control d2 (symbol \"Dial\") has 8 frames, but the answer \"Cuboard\" (4 values) "
+                                  "needs position 9 there; give \"Dial\" at least 9 frames"},
+        {"a switch that never reports", R"("name": "Switch", "frames": 20, "behaviour": "dot_switch",)",
+         R"("name": "Switch", "frames": 20,)", "room.json", "/symbols/0/layers/0/3/params/answer",
+         "its control d1 (symbol \"Switch\") has no behaviour, not \"dot_switch\""},
+        {"a pad short of a button", R"("n": [1, 4], "dx": 50}, "symbol": "Key")", R"("n": [1, 3], "dx": 50}, "symbol": "Key")",
+         "room.json", "/symbols/8/layers/0/0/params/answer",
+         "the answer \"Arrow\" presses button 4 at press 5, but \"Pad\" has the buttons c1 to c3; place c4"},
+        {"a pad going to a label its lock lacks", R"("then": "a2")", R"("then": "a9")", "room.json",
+         "/symbols/8/layers/0/0/params/then", "the label \"a9\" is not a label of \"Box\", the lock that holds the pad"},
+        // A label the symbol lacks, though the placement gives none: the default is checked.
+        {"a defaulted label", R"("labels": {"a1": 1, "a3": 2, "a4": 6})", R"("labels": {"a1": 1, "a2": 2, "a4": 6})",
+         "room.json", lock, "the label \"a3\", the default of \"openAt\", is not a label of the symbol (its labels: a1, a2, "
+                            "a4); add it to its \"labels\" or fix the name, or give \"openAt\" in this placement's \"params\""},
+        // Items and keys.
+        {"an item outside the catalogue", R"("item": 12)", R"("item": 26)", "room.json", spot + "/params/item",
+         "\"26\" given for \"item\" is not an item id of the catalogue (src/inventory/catalogue.cpp)"},
+        {"a key list naming no key", R"(["glass4Num"])", R"(["glass4Num", "glas4Num"])", "room.json",
+         spot + "/params/needs/1",
+         "\"glas4Num\" given for \"needs\" is not a key of the save record; use a key of the key table, "
+         "src/shell/save_keys.cpp, or add it there"},
+        // Views.
+        {"a gate naming no key", R"(["open4"])", R"(["opne4"])", "room.json", "/symbols/1/layers/0/0/params/gate/0",
+         "\"opne4\" given for \"gate\" is not a key of the save record"},
+        {"a view without a done flag", R"("name": "mv3")", R"("name": "mv35")", "room.json", "/symbols/1/layers/0/0",
+         "the key table has no view-done flag \"mv35Done\", so the view could never be marked done; add it to the "
+         "view-done family in src/shell/save_keys.cpp"},
+        {"a view in no scene clip", R"("name": "Clip1")", R"("name": "Shelf")", "room.json", "/symbols/1/layers/0/0",
+         "the view \"mv3\" is placed in \"Wall\", which is not a scene clip, so no scene ever arms it; place it in one "
+         "of the scene clips (Clip1, Clip2, Clip3, Clip4, Clip5)"},
+        {"two views of one number", R"("name": "mv4")", R"("name": "mv3")", "room.json", "/symbols/1/layers/0/0",
+         "the view \"mv3\" is placed in Clip1 and in Clip2"},
+        {"a view that is not numbered", R"("name": "mv4")", R"("name": "mv04")", "room.json", "/symbols/2/layers/0/0",
+         "a view is named \"mv\" and its number (\"mv12\"), not \"mv04\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir scratch;
+        ContentFiles files{{"game.json", R"({"root": "Room"})"}, {"room.json", kRoom},
+                           {"art/sq.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40"/>)"}};
+        if (!c.from.empty()) {
+            ASSERT_TRUE(patch(files["room.json"], c.from, c.to)) << c.from;
+        }
+        writeFiles(scratch.path("content"), files);
+        const Outcome run = runOn(scratch, scratch.path("content"));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_THAT(run.err, HasSubstr("content error in " + c.file + (c.path.empty() ? "" : " at " + c.path) + ": "));
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
+// The drop rules and the closing containers against a small shell: scene "main" holds Clip1,
+// whose view mv2 holds box1, a target with its drop area and a lid.
+// Symbols: 0 Shell, 1 Wall, 2 View, 3 Target.
+const ContentFiles kShell = {
+    {"game.json", R"({"root": "Shell"})"},
+    {"shell.json", R"({"symbols": [
+      {"name": "Shell", "frames": 2, "labels": {"main": 1, "f1": 2}, "layers": [[{"symbol": "Wall", "name": "Clip1"}]]},
+      {"name": "Wall", "layers": [[{"symbol": "View", "name": "mv2"}]]},
+      {"name": "View", "frames": 2, "labels": {"a1": 1, "a2": 2}, "layers": [[{"symbol": "Target", "name": "box1", "frames": 2}]]},
+      {"name": "Target", "frames": 3, "labels": {"a1": 1, "a2": 2, "a3": 3},
+       "layers": [[{"art": "sq.svg", "name": "mchit1"}, {"art": "sq.svg", "name": "lid"}]]}
+    ]})"},
+    {"art/sq.svg", "<svg/>"},
+};
+
+TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
+    using inventory::DropRule;
+    using inventory::Step;
+    const auto parsed = parseContent(kShell);
+    ASSERT_TRUE(std::holds_alternative<ContentSet>(parsed)) << std::get<ContentError>(parsed).describe();
+    const ContentSet& content = std::get<ContentSet>(parsed);
+    const DropRule sound{1, 20, "main", inventory::Where::CloseUp, "Clip1.mv2", 2, "box1", "a1", "box1", true, {},
+                         {{{Step::Write, "colorframe_hitted"}, {Step::Play, "box1", "a2"}, {Step::Show, "box1.lid"}, {Step::Use}}}};
+    struct Case {
+        const char* what;
+        void (*change)(DropRule&);
+        std::string path, message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"the sound rule", [](DropRule&) {}, "", ""},
+        {"a scene the shell lacks", [](DropRule& r) { r.scene = "f9"; }, "/symbols/0",
+         "drop rule 1 (src/inventory/drop_rules.cpp) holds only on the shell's scene \"f9\", but the symbol \"Shell\" "
+         "has no such label"},
+        {"a view the scene lacks", [](DropRule& r) { r.view = "Clip1.mv3"; }, "/symbols/1",
+         "looks for the clip \"Clip1.mv3\", but the symbol \"Wall\" places nothing named \"mv3\"; place it or fix the row"},
+        {"a view frame past its end", [](DropRule& r) { r.viewFrame = 3; }, "/symbols/2",
+         "needs \"Clip1.mv2\" shown at frame 3, but its symbol \"View\" has 2"},
+        {"a target the view lacks", [](DropRule& r) { r.target = "box2"; }, "/symbols/2",
+         "looks for the clip \"box2\" in \"Clip1.mv2\", but the symbol \"View\" places nothing named \"box2\""},
+        {"a resting label the target lacks", [](DropRule& r) { r.targetAt = "a4"; }, "/symbols/3",
+         "needs \"box1\" in \"Clip1.mv2\" resting at \"a4\", but the symbol \"Target\" has no such label"},
+        {"an area without mchit1", [](DropRule& r) { r.area = ""; }, "/symbols/2",
+         "drops on the area mchit1 of \"Clip1.mv2\", but the symbol \"View\" places no mchit1"},
+        {"a label it plays that is not there", [](DropRule& r) { r.steps[1].label = "a5"; }, "/symbols/3",
+         "plays \"box1\" from \"a5\", but the symbol \"Target\" has no such label"},
+        {"a clip it shows that is not there", [](DropRule& r) { r.steps[2].arg = "box1.cover"; }, "/symbols/3",
+         "looks for the clip \"box1.cover\" in \"Clip1.mv2\", but the symbol \"Target\" places nothing named \"cover\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropRule rule = sound;
+        c.change(rule);
+        const auto fault = inventory::checkDropRules(content, std::span<const DropRule>(&rule, 1));
+        if (c.message.empty()) {
+            EXPECT_FALSE(fault.has_value()) << fault->describe();
+            continue;
+        }
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->file, "shell.json");
+        EXPECT_EQ(fault->path, c.path);
+        EXPECT_THAT(fault->message, HasSubstr(c.message));
+    }
+
+    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2"};
+    EXPECT_FALSE(inventory::checkClosingRows(content, std::span(&closes, 1)).has_value());
+    inventory::ClosingRow reopens = closes;
+    reopens.playsFrom = "a4";
+    const auto fault = inventory::checkClosingRows(content, std::span(&reopens, 1));
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->path, "/symbols/3");
+    EXPECT_THAT(fault->message, HasSubstr("the closing container of item 5 (src/inventory/catalogue.cpp) closes "
+                                          "\"box1\" by playing it from \"a4\", but the symbol \"Target\" has no such label"));
+}
+
+/// The game's own content, copied so that a test may change it.
+class GameContent : public ::testing::Test {
+protected:
+    void SetUp() override { fs::copy(TW_CONTENT_DIR, scratch_.path("content"), fs::copy_options::recursive); }
+
+    /// Replaces text in one content file.
+    void change(const std::string& file, const std::string& from, const std::string& to) {
+        const fs::path path = fs::path(scratch_.path("content")) / file;
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ASSERT_TRUE(patch(text, from, to)) << file << " lacks " << from;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    Outcome run(const std::string& script = "") { return runOn(scratch_, scratch_.path("content"), script); }
+
+    TempDir scratch_;
+};
+
+constexpr const char* kView16 = R"({"symbol": "View16", "name": "mv16"},)";
+
+TEST_F(GameContent, AViewMovedToAnotherWallOpensThereAndReopensAfterARestart) {
+    change("walls/f1.json", kView16, "");
+    // On the left of the wall, where nothing of f4 lies over its spot.
+    change("walls/f4.json", R"({"symbol": "View30", "name": "mv30"},)",
+           R"({"symbol": "View30", "name": "mv30"}, {"symbol": "View16", "name": "mv16", "x": -480, "y": 40},)");
+    const Outcome r = run(R"(boot
+wait 13000
+click play_btn
+click next_btns
+for N in 1..4
+    click Right_btn
+    wait 100
+end
+expect screen f4
+expect Clip5.mv16 hand on
+click Clip5.mv16
+wait 100
+expect record mcClip "16"
+expect Clip5.mv16 frame 2
+restart
+wait 13000
+click resumeBtn
+wait 600
+expect screen f4
+expect Clip5.mv16 frame 2
+click Down_btn
+wait 100
+expect Clip5.mv16 frame 1
+)");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(GameContent, AViewNoSceneArmsIsRefused) {
+    // The view on a shelf that the wall places, rather than in the wall's clip itself.
+    change("walls/f1.json", kView16, R"({"symbol": "Shelf", "name": "shelf"},)");
+    std::ofstream(scratch_.path("content/walls/shelf.json"))
+        << R"({"symbols": [{"name": "Shelf", "layers": [[{"symbol": "View16", "name": "mv16"}]]}]})";
+    const Outcome r = run();
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr("content error in walls/shelf.json at /symbols/0/layers/0/0: the behaviour \"view\" of "
+                                 "the symbol \"View16\": the view \"mv16\" is placed in \"Shelf\", which is not a "
+                                 "scene clip"));
+}
+
+TEST_F(GameContent, ADropRuleWhoseViewIsGoneIsRefused) {
+    change("walls/f3.json", R"({"symbol": "View25", "name": "mv25"},)", "");
+    const Outcome r = run();
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (src/inventory/drop_rules.cpp) "
+                                 "looks for the clip \"Clip4.mv25\", but the symbol \"Clip4\" places nothing named \"mv25\""));
+}
+
+}  // namespace
+}  // namespace tw::test
