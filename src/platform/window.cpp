@@ -223,8 +223,11 @@ public:
             if (!wake) break;
             syncSystem(*app_.engine(), false);
             // No busy wait: sleep to the next tick with work, or to the refresh a changed
-            // picture waits for, waking early for input; with nothing due, until input.
-            waitUntil(*wake);
+            // picture waits for, waking early for input; with nothing due, until input. While a
+            // finger holds the pointer, each tick's look for a lost lift wakes it too.
+            double wakeAt = *wake;
+            if (router_.touchDevice()) wakeAt = std::min(wakeAt, clockMs() + app_.engine()->tickMs());
+            waitUntil(wakeAt);
             if (woke_) woke_();
         }
     }
