@@ -389,12 +389,17 @@ struct Renderer::Impl {
         q.clip = clip;
         q.v = {SDL_Vertex{toOutput(m, x, y), color, {0, 0}}, SDL_Vertex{toOutput(m, x + w, y), color, {1, 0}},
                SDL_Vertex{toOutput(m, x, y + h), color, {0, 1}}, SDL_Vertex{toOutput(m, x + w, y + h), color, {1, 1}}};
+        const Rect extent = m.applyToRect(Rect{x, y, w, h});
         Rect area = output;
         if (clip >= 0) {
             const SDL_Rect& c = clips[static_cast<std::size_t>(clip)];
-            area = area.intersected(Rect{static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.w), static_cast<double>(c.h)});
+            const Rect cut{static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.w), static_cast<double>(c.h)};
+            area = area.intersected(cut);
+            // A quad wholly inside its clip is drawn without it: a clip rectangle costs a
+            // renderer that draws in software dearly, and here it would cut nothing.
+            if (inside(extent, cut)) q.clip = -1;
         }
-        q.box = m.applyToRect(Rect{x, y, w, h}).intersected(area);
+        q.box = extent.intersected(area);
         // What it hides: its opaque pixels, when it is drawn upright and without transparency.
         // A texel in from each edge inside the texture, which smooth scaling blends with its
         // transparent neighbours.
