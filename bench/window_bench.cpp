@@ -934,6 +934,7 @@ void BM_Start(benchmark::State& state) {
 }
 
 constexpr int kFrames = 300;
+constexpr int kFrameRepetitions = 5;
 
 void BM_Frames(benchmark::State& state, const char* scene) {
     if (skipWithoutDisplay(state)) return;
@@ -942,7 +943,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     double pieces = 0, hidden = 0, calls = 0, bareCalls = 0;
     for (auto _ : state) {
         try {
-            for (int r = 0; r < kRepetitions; ++r) {
+            for (int r = 0; r < kFrameRepetitions; ++r) {
                 // Alternating which goes first, so neither always meets a warmer machine.
                 for (int side = 0; side < 2; ++side) {
                     const bool ofGame = (side + r) % 2 == 0;
@@ -973,7 +974,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     state.counters["hidden"] = hidden;
     state.counters["draw_calls"] = calls;
     state.counters["bare_draw_calls"] = bareCalls;
-    std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kRepetitions << ":\n"
+    std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kFrameRepetitions << ":\n"
               << "  game: " << game.describe(3) << " (" << pieces << " pieces drawn, " << hidden << " hidden, " << calls
               << " draw calls)\n"
               << "  bare: " << bare.describe(3) << " (" << bareCalls << " pieces, one call each)\n";
