@@ -699,5 +699,17 @@ TEST(TickPacer, CatchesUpAfterAShortDelayButNotAfterAStall) {
     EXPECT_NEAR(pacer.nextMs(), 5000 + 2 * 1000.0 / 30, 1e-6);
 }
 
+TEST(TickPacer, TicksKnownToBeIdleAreAllRunAndOnlyTheRestAreCappedAfterAStall) {
+    platform::TickPacer pacer(1000.0 / 30, 5);
+    pacer.reset(0);
+    // Ten seconds asleep before the first tick with work: all of them run, none is dropped.
+    EXPECT_EQ(pacer.due(10000, 299), 300);
+    EXPECT_EQ(pacer.dropped(), 0u);
+    // Asleep ten seconds more, but the work was due after 100 ticks: a stall past it.
+    EXPECT_EQ(pacer.due(20000, 100), 105);
+    EXPECT_EQ(pacer.dropped(), 195u);
+    EXPECT_NEAR(pacer.atMs(1), 20000 + 1000.0 / 30, 1e-6);
+}
+
 }  // namespace
 }  // namespace tw::test
