@@ -8,6 +8,10 @@
 // there is one, so the cost of the disk shows apart. The last lines give each x_real_time
 // against its goal.
 //
+// "written_kb_per_game_hour": what the process sent to storage while it played, by the
+// kernel's own count (write_bytes of /proc/self/io), per hour of game time; 0 on a memory
+// file system, which sends nothing to a disk.
+//
 // Store::flush is wrapped at link time (see CMakeLists.txt) to time it; nothing else changes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -35,6 +40,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kGameMs = 3600.0 * 1000;  ///< an hour of game time
 constexpr double kLingerMs = 5000;         ///< on each close-up
+
+/// Bytes this process has caused to be sent to storage, by the kernel's count; -1 unknown.
+double bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value) {
+        if (name == "write_bytes:") return value;
+    }
+    return -1;
+}
 
 double cpuSeconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
@@ -104,7 +120,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
         return;
     }
     const Script& script = std::get<Script>(parsed);
-    double wall = 0, user = 0, system = 0, gameMs = 0;
+    double wall = 0, user = 0, system = 0, gameMs = 0, written = 0;
     FlushTimes inFlush;
     for (auto _ : state) {
         fs::remove_all(saves);
@@ -123,8 +139,10 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
         flushes = {};
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
+        const double writtenBefore = bytesWritten();
         const auto start = Clock::now();
         const int code = runner.run(script, out);
+        written = bytesWritten() - writtenBefore;
         const std::chrono::duration<double> took = Clock::now() - start;
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
@@ -155,6 +173,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
     state.counters["store_pct"] = store / wall * 100;
     state.counters["kernel_pct"] = kernel / wall * 100;
     state.counters["flushes"] = static_cast<double>(inFlush.count);
+    state.counters["written_kb_per_game_hour"] = written / 1024 / (gameMs / 3.6e6);
     state.counters["flush_ms"] = inFlush.count > 0 ? inFlush.wall / static_cast<double>(inFlush.count) * 1000 : 0;
 }
 

@@ -66,6 +66,22 @@ TEST(ParseContent, RejectsBadContentNamingFileAndPath) {
          "expected a frame count from 1 to 100000, found \"ten\""},
         {"layer not a list", withSymbols(R"({"name": "Main", "layers": [{"art": "dot.svg"}]})"), "main.json",
          "/symbols/0/layers/0", "found an object"},
+        {"zoomed layer without scale", withSymbols(R"({"name": "Main", "layers": [{"placements": []}]})"),
+         "main.json", "/symbols/0/layers/0", "needs a \"scale\""},
+        {"zoomed layer of scale 0", withSymbols(R"({"name": "Main", "layers": [{"scale": 0, "placements": []}]})"),
+         "main.json", "/symbols/0/layers/0/scale", "above 0, found 0"},
+        {"zoomed layer's placements not a list",
+         withSymbols(R"({"name": "Main", "layers": [{"scale": 2, "placements": {}}]})"), "main.json",
+         "/symbols/0/layers/0/placements", "found an object"},
+        {"misspelt zoomed layer key",
+         withSymbols(R"({"name": "Main", "layers": [{"scale": 2, "sx": 1, "placements": []}]})"), "main.json",
+         "/symbols/0/layers/0/sx", "unknown key \"sx\""},
+        {"bad placement in a zoomed layer",
+         withSymbols(R"({"name": "Main", "layers": [{"scale": 2, "placements": [{"art": "dot.svg", "x": "1"}]}]})"),
+         "main.json", "/symbols/0/layers/0/placements/0/x", "expected a number"},
+        {"zoomed layer's shift too far",
+         withSymbols(R"({"name": "Main", "layers": [{"x": 1e9, "scale": 2, "placements": [{"art": "dot.svg"}]}]})"),
+         "main.json", "/symbols/0/layers/0/x", "cannot become pixels"},
         {"x as text", withSymbols(mainWith(R"({"art": "dot.svg", "x": "12"})")), "main.json",
          "/symbols/0/layers/0/0/x", "expected a number"},
         {"symbols not a list", {{"game.json", R"({"root": "Main"})"}, {"main.json", R"({"symbols": {}})"}},
@@ -175,7 +191,9 @@ const ContentFiles kGood = {
             { "text": "00:00", "name": "clock", "width": 80, "height": 24, "size": 18,
               "color": "#80ff0000", "align": "center", "bold": true } ],
           [ { "art": "dot.svg", "name": "dot", "x": 0, "alpha": 1,
-              "keys": [ { "frame": 5, "x": 100, "alpha": 0.5 }, { "frame": 9, "y": 40 } ] } ]
+              "keys": [ { "frame": 5, "x": 100, "alpha": 0.5 }, { "frame": 9, "y": 40 } ] } ],
+          { "x": 100, "y": 50, "scale": 2, "placements": [
+            { "art": "dot.svg", "name": "near", "x": 10, "mask": [0, 0, 20, 10] } ] }
         ] } ] })"},
     {"knob.json", R"({"symbols": [ {"name": "Knob", "layers": [[ {"text": "", "name": "t", "color": "#ffffff"} ]]} ]})"},
 };
@@ -195,7 +213,7 @@ TEST(ParseContent, GoodSetIsFlattenedSortedAndInterpolated) {
     EXPECT_EQ(main->frameCount, 10);
 
     // Display order: bottom layer first, array order within a layer.
-    ASSERT_EQ(main->placements.size(), 5u);
+    ASSERT_EQ(main->placements.size(), 6u);
     const Placement& bg = main->placements[0];
     EXPECT_EQ(bg.kind, PlacementKind::Art);
     EXPECT_EQ(bg.ref, "bg.svg");
@@ -216,6 +234,19 @@ TEST(ParseContent, GoodSetIsFlattenedSortedAndInterpolated) {
     EXPECT_EQ(main->placementIndex("knob"), 1);
     EXPECT_EQ(main->placementIndex("dot"), 4);
     EXPECT_EQ(main->placementIndex("Dot"), -1);
+
+    // A zoomed layer: its placement keeps its own transform and carries the map; its mask is
+    // given in the layer's units and kept in the symbol's.
+    const Placement& near = main->placements[5];
+    EXPECT_EQ(near.keyframes[0].transform.x, 10);
+    EXPECT_EQ(near.layer.scale, 2);
+    EXPECT_EQ(near.layer.apply(near.keyframes[0].transform).x, 120);
+    EXPECT_EQ(near.layer.apply(near.keyframes[0].transform).scaleX, 2);
+    ASSERT_TRUE(near.mask.has_value());
+    EXPECT_EQ(near.mask->x, 100);
+    EXPECT_EQ(near.mask->w, 40);
+    EXPECT_EQ(near.mask->h, 20);
+    EXPECT_TRUE(main->placements[4].layer.identity());
 
     const Placement& clock = main->placements[3];
     EXPECT_EQ(clock.kind, PlacementKind::Text);

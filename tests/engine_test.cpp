@@ -656,6 +656,55 @@ TEST(Masks, AMaskedChildIsHitAndMeasuredOnlyInsideItsMaskHoweverItMoves) {
     EXPECT_DOUBLE_EQ(b.h, 50);
 }
 
+// A close-up enlarged by its layer: the child keeps its own coordinates, and everything that
+// looks at the screen (drawing, hits, bounds, drops, drags) sees it through the layer's map.
+TEST(ZoomedLayer, ItsChildKeepsItsCoordinatesAndIsSeenThroughTheMap) {
+    World w;
+    w.art("sq.svg", rectSvg(20, 20));
+    w.symbol("Root");
+    w.symbol("CloseUp");
+    w.symbol("Box");
+    w.placeSymbol("Root", "CloseUp", "view", 1, -1, at(5, 0));
+    auto& box = w.placeSymbol("CloseUp", "Box", "box", 1, -1, at(10, 10));
+    box.layer = platform::LayerMap{100, 50, 2};  // view point (px, py) at (100 + 2 px, 50 + 2 py)
+    w.placeSymbol("CloseUp", "Box", "plain", 1, -1, at(10, 10));
+    w.placeArt("Box", "sq.svg");
+    Engine& e = w.start();
+    const ClipId zoomed = w.at("view.box");
+
+    EXPECT_DOUBLE_EQ(e.x(zoomed), 10);
+    const Point origin = e.localToGlobal(zoomed, {0, 0});
+    EXPECT_DOUBLE_EQ(origin.x, 125);
+    EXPECT_DOUBLE_EQ(origin.y, 70);
+    const platform::Rect r = e.bounds(zoomed);
+    EXPECT_DOUBLE_EQ(r.x, 125);
+    EXPECT_DOUBLE_EQ(r.w, 40);
+    EXPECT_DOUBLE_EQ(r.h, 40);
+    EXPECT_DOUBLE_EQ(e.drawnBounds(zoomed).w, 40);
+    const platform::NodeView v = e.nodeView(zoomed);  // what the renderer draws
+    EXPECT_DOUBLE_EQ(v.transform.x, 120);
+    EXPECT_DOUBLE_EQ(v.transform.scaleY, 2);
+    EXPECT_DOUBLE_EQ(e.nodeView(w.at("view.plain")).transform.x, 10);
+
+    EXPECT_EQ(e.hitTest({160, 105}), zoomed);
+    EXPECT_EQ(e.hitTest({30, 25}), w.at("view.plain"));
+    EXPECT_EQ(e.hitTest({50, 50}), ClipId{});
+    EXPECT_FALSE(e.overlaps(zoomed, w.at("view.plain")));
+
+    // Moved by code in its own units; dragged, it follows the pointer through the map.
+    e.setPosition(zoomed, 0, 0);
+    EXPECT_EQ(e.hitTest({110, 55}), zoomed);
+    e.pointerMove({205, 150});
+    e.startDrag(zoomed, true);
+    EXPECT_DOUBLE_EQ(e.x(zoomed), 50);
+    EXPECT_DOUBLE_EQ(e.y(zoomed), 50);
+    e.stopDrag();
+    e.startDrag(zoomed, false);
+    e.pointerMove({225, 170});
+    EXPECT_DOUBLE_EQ(e.x(zoomed), 60);
+    EXPECT_DOUBLE_EQ(e.y(zoomed), 60);
+}
+
 TEST(Geometry, OverlapIsTheIntersectionOfOnScreenBoundingBoxes) {
     World w;
     w.art("sq.svg", rectSvg(50, 50));

@@ -2,12 +2,19 @@
 // tearing the bar's input down, and the completion checks run with their view closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
+#include "inventory/inventory_bar.h"
 #include "shell/ads.h"
 #include "shell/save_keys.h"
+#include "support/temp_dir.h"
+#include "views/pickups.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {
@@ -92,6 +99,90 @@ TEST_F(InventoryGame, CompletionChecksWriteTheirFlagOnceTheSetIsFullWithTheViewC
         EXPECT_TRUE(v.isTrue(c.done)) << c.done.name;
     }
     EXPECT_TRUE(engine().errors().empty());
+}
+
+// A damaged record, key by key: every wrong type or range a flag or count can hold is read the
+// one way every reader reads it, and the restore leaves the record exactly as it leaves the sane
+// record that means the same: flags in their own form, counts the pieces taken less those placed
+// (rebuilt when absent), and every item in one place.
+TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThatMeansTheSame) {
+    // Glasses 1 and 2 taken, glass 1 on the table, one in hand; the cloth in the bar.
+    run("set record valueStoredArr [9,2]\nset record cloth1Num 1\nset record glass1Num 1\nset record glass2Num 1\n"
+        "set record glass1_hitted true\nset record GlassCount 1\n");
+    const auto baseline = app_->store()->values();
+    const auto spots = views::pickupSpots(engine().content());
+
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::optional<StoreValue>> wrong = {
+        true, false, 1.0, 0.0, std::string("3"), std::string("true"), 2.5, -1.0, 4.0, 1001.0, 1e9, nan, inf, -inf,
+        std::vector<int>{1, 2}, std::nullopt};
+    enum class Family { TakenFlag, BooleanFlag, Count };
+    const std::pair<const char*, Family> keys[] = {
+        {"mirror1Num", Family::TakenFlag},   {"glass3Num", Family::TakenFlag}, {"glass2Num", Family::TakenFlag},
+        {"cloth1_hitted", Family::BooleanFlag}, {"glass1_hitted", Family::BooleanFlag}, {"open1", Family::BooleanFlag},
+        {"GlassCount", Family::Count},       {"TabletCount", Family::Count},   {"WheelCount", Family::Count},
+    };
+    // The record as the restore leaves it, from the baseline with one key changed.
+    TempDir dir;
+    auto store = Store::open(dir.str(), "tarrowind");
+    const auto restored = [&](const std::string& key, const std::optional<StoreValue>& value) {
+        const auto before = store->values();
+        for (const auto& [k, v] : before) store->remove(k);
+        for (const auto& [k, v] : baseline) store->write(k, v);
+        if (value) {
+            store->write(key, *value);
+        } else {
+            store->remove(key);
+        }
+        shell::MyVar record(*store);
+        const auto repaired = inventory::repairRecord(record, spots);
+        EXPECT_EQ(repaired.held, record.list(shell::keys::valueStoredArr).value_or(std::vector<int>{})) << key;
+        EXPECT_EQ(inventory::conservationProblems(record, spots), std::vector<std::string>{}) << key;
+        return store->values();
+    };
+    for (const auto& [key, family] : keys) {
+        for (const auto& value : wrong) {
+            // One piece more than taken, where a closing container's piece could be cut in its
+            // flight, means that piece: not a wrong value.
+            if (family == Family::Count && std::string(key) != "GlassCount" && value == StoreValue(1.0)) continue;
+            const std::string shown = value ? formatStoreValue(*value) : "absent";
+            // What a sane record holds for the same meaning.
+            std::optional<StoreValue> sane = baseline.at(key);
+            if (family != Family::Count && value) {
+                const bool set = *value == StoreValue(true) || *value == StoreValue(1.0);
+                sane = family == Family::TakenFlag ? StoreValue(set ? 1.0 : 0.0) : StoreValue(set);
+            } else if (family != Family::Count) {
+                sane = std::nullopt;
+            }
+            EXPECT_EQ(restored(key, value), restored(key, sane)) << key << " stored as " << shown;
+        }
+    }
+}
+
+// The pieces of a stacked item are counted on the spots content places, however many: a fifth
+// glass spot's piece stays in hand through the restore.
+TEST_F(InventoryGame, AStackedItemsPiecesAreCountedOnEverySpotContentPlaces) {
+    auto spots = views::pickupSpots(engine().content());
+    EXPECT_EQ(std::count_if(spots.begin(), spots.end(), [](const views::PickupSpot& s) { return s.item == 9; }), 4);
+    spots.push_back({9, "mv1Done", false});  // a fifth glass, as content could place one, with a flag of its own
+    shell::MyVar& v = ads().myVar;
+    for (const char* key : {"glass1Num", "glass2Num", "glass3Num", "glass4Num"}) v.setNumber(shell::keyNamed(key), 1);
+    v.setBool(shell::keys::viewDone(1), true);
+    v.setNumber(shell::keys::GlassCount, 5);
+    v.set(shell::keys::valueStoredArr, std::vector<int>{9});
+    const auto repaired = inventory::repairRecord(v, spots);
+    EXPECT_EQ(v.read(shell::keys::GlassCount), std::optional<StoreValue>(5.0));
+    EXPECT_EQ(repaired.held, std::vector<int>{9});
+    EXPECT_EQ(inventory::conservationProblems(v, spots), std::vector<std::string>{});
+}
+
+// The game's readers agree: a taken flag stored as true hides its spot and counts in the bar, and
+// a count of another type is rebuilt, shown and saved by the restore.
+TEST_F(InventoryGame, ATakenFlagStoredAsTrueIsTakenForTheSpotAndTheBarAlike) {
+    run("set record cloth1Num 1\nset record glass1Num true\nset record glass2Num 1\nset record GlassCount \"5\"\n"
+        "set record valueStoredArr [9]\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n"
+        "expect record glass1Num 1\nexpect record GlassCount 2\nexpect pannals.content.md9.txt.stext text \"2\"\n"
+        "restart\nexpect record glass1Num 1\nexpect record GlassCount 2\n");
 }
 
 }  // namespace

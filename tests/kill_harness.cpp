@@ -17,7 +17,10 @@
 //   - no flushed write is lost: the record is the last committed one or one in flight after it;
 //   - the boots that the journal shows resumed exactly that record, offering to resume when it
 //     holds a saved screen;
-//   - a planted damaged record's files are all still somewhere in the folder, unchanged.
+//   - a planted damaged record's files are all still somewhere in the folder, unchanged;
+//   - items are conserved once the next boot's restore has repaired the record: every item on
+//     its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
+//     stacked item on their spots, in hand and placed adding up to its spots.
 // The last line gives the figures; the exit code is 1 when any check failed.
 #include <fcntl.h>
 #include <signal.h>
@@ -43,7 +46,9 @@
 #include "platform/log.h"
 #include "platform/scenario.h"
 #include "shell/ads.h"
+#include "inventory/inventory_bar.h"
 #include "shell/save_keys.h"
+#include "views/pickups.h"
 #include "support/fault_vfs.h"
 
 namespace tw::test {
@@ -250,12 +255,14 @@ struct Figures {
     long duringBoot = 0;         // kills before the title page was reached
     long duringTransaction = 0;  // kills between a transaction's first WAL write and its sync
     long movesCutShort = 0;      // kills in the middle of moving a damaged record aside
+    long itemsNotConserved = 0;  // an item lost, held twice, or in two places after the restore
 
     void add(const Figures& o) {
         crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
         movesCutShort += o.movesCutShort;
+        itemsNotConserved += o.itemsNotConserved;
         kills += o.kills;
         damaged += o.damaged;
         lostFlushedWrites += o.lostFlushedWrites;
@@ -317,7 +324,8 @@ std::string difference(const Record& a, const Record& b) {
 class Lane {
 public:
     Lane(App& app, FaultVfs& vfs, fs::path dir, unsigned seed, std::ostream& log)
-        : app_(app), vfs_(vfs), dir_(std::move(dir)), random_(seed), log_(log) {}
+        : app_(app), vfs_(vfs), dir_(std::move(dir)), random_(seed), log_(log),
+          spots_(views::pickupSpots(app.content())) {}
 
     fs::path save() const { return dir_ / "save"; }
 
@@ -449,6 +457,16 @@ private:
                 }
             }
             onDisk = snapshot(store.get());
+            // Every item in one place once the next boot's restore has repaired what a stop
+            // in the middle of a move leaves (on the copy; the files stay as the kill left them).
+            if (store->values().contains("cframe")) {
+                shell::MyVar record(*store);
+                inventory::repairRecord(record, spots_);
+                for (const std::string& problem : inventory::conservationProblems(record, spots_)) {
+                    ++f.itemsNotConserved;
+                    log_ << "kill " << f.kills << ": " << problem << "\n";
+                }
+            }
         }
         bool movedAside = false;
         for (const std::string& line : traces) movedAside = movedAside || line.find("moved aside") != std::string::npos;
@@ -475,6 +493,7 @@ private:
     std::mt19937 random_;
     std::ostream& log_;
     Record expected_;  // the record as the previous check found it
+    std::vector<views::PickupSpot> spots_;
     std::map<std::string, std::string> planted_;  // a planted damaged record not yet all moved aside
 };
 
@@ -549,7 +568,7 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
-                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << '\n'
+                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << ' ' << f.itemsNotConserved << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -574,14 +593,14 @@ int main(int argc, char** argv) {
         std::istringstream in(text);
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
-            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort;
+            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort >> f.itemsNotConserved;
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (rest.size() > 1) std::cout << "lane " << i << ":" << rest;
         total.add(f);
     }
     if (options->keep.empty()) fs::remove_all(base);
 
-    const bool failed = total.damaged != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
+    const bool failed = total.damaged != 0 || total.itemsNotConserved != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
                         total.plantedKept != total.planted || total.kills != options->kills;
     std::cout << "killed while booting " << total.duringBoot << ", inside a transaction " << total.duringTransaction
               << ", while moving a damaged record aside " << total.movesCutShort
@@ -589,7 +608,7 @@ int main(int argc, char** argv) {
     std::cout << "boots checked " << total.boots << " (" << total.badBoots << " wrong), commits seen " << total.commits
               << ", planted damaged records " << total.planted << " (all files kept: " << total.plantedKept << ")\n";
     std::cout << "kills " << total.kills << ", damaged " << total.damaged << ", lost flushed writes "
-              << total.lostFlushedWrites << "\n";
+              << total.lostFlushedWrites << ", items not conserved " << total.itemsNotConserved << "\n";
     return failed ? 1 : 0;
 }
 

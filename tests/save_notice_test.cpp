@@ -3,6 +3,9 @@
 // the next flush saves everything played in the meantime and the notice goes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "support/fault_vfs.h"
 #include "support/game_fixture.h"
@@ -47,6 +50,34 @@ TEST_F(SaveNoticeTest, ReadOnlyFolderOffersTheSavedGameAndSavesItOnceItCanBeWrit
     ASSERT_TRUE(played && std::get<double>(*played) >= 14);
     run("restart\n");
     EXPECT_EQ(app_->store()->read("timerunss"), played);
+}
+
+// A folder on a phone with little room left: the record, its log and its shared index fit in
+// 128 KB, and a game hour there (the clock flushing every second, and play on top) saves every
+// flush; the notice never shows.
+TEST_F(SaveNoticeTest, AGameHourInAFolderWithLittleRoomSavesEveryFlush) {
+    vfs_.setFolderBudget(128 * 1024);
+    run("boot\nwait 13000\nclick play_btn\nclick next_btns\n"
+        "for N in 1..60\nclick Right_btn\nwait 30000\nclick Left_btn\nwait 30200\nend\n"
+        "expect save_notice hidden\nexpect no trace \"flush failed\"\n");
+    EXPECT_EQ(vfs_.refusedByBudget(), 0);
+    EXPECT_TRUE(app_->store()->saving());
+    EXPECT_EQ(onDisk("timerunss"), app_->store()->read("timerunss"));
+    EXPECT_GE(std::get<double>(*onDisk("timerunss")), 3600.0);
+}
+
+// A link where the record belongs: the notice says what it is, not that the folder cannot be
+// written, and the file the link leads to is left as it is.
+TEST_F(SaveNoticeTest, ARecordThatIsALinkIsNamedOnTheNotice) {
+    const std::filesystem::path elsewhere = save_.path("elsewhere.db");
+    { std::ofstream(elsewhere) << "another program's file"; }
+    std::filesystem::create_symlink(elsewhere, save_.path("tarrowind.db"));
+    run("boot\nwait 13000\nexpect save_notice visible\n"
+        "expect save_notice.detail_txt text \"The save file tarrowind.db is a symbolic link, not a file, so it is not used.\"\n"
+        "expect trace \"tarrowind.db is a symbolic link to\"\nclick play_btn\nclick next_btns\nwait 2000\n"
+        "expect save_notice visible\n");
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's file");
 }
 
 }  // namespace

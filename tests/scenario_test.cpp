@@ -143,6 +143,27 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
     }
 }
 
+// Loops that make no step still make lines: every shape of them ends at once, naming the line
+// where expansion went past its bound, instead of running for minutes.
+TEST(Runner, LoopsThatMakeNoStepStillEndAtOnceNamingTheLine) {
+    TempDir dir;
+    dir.file("inner.inc", "for B in 1..99999\nend\n");
+    std::string manyRanges = "for A in";
+    for (int k = 0; k < 20; ++k) manyRanges += " 1..99999";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"boot\nfor A in 1..99999\nfor B in 1..99999\nend\nend\n", "bad.scn:3: the script's loops and includes make more than"},
+        {"for A in 1..200\nfor B in 1..200\nfor C in 1..200\n# only a comment\nend\nend\nend\n", "bad.scn:3: the script's loops"},
+        {"for A in 1..99999\nfor B C in\nx y\ndo\nfor D in 1..99\nend\nend\nend\n", "bad.scn:5: the script's loops"},
+        {"for A in 1..99999\ninclude inner.inc\nend\n", "inner.inc:1: the script's loops"},
+        {manyRanges + "\nend\n", "bad.scn:1: the script's loops"},
+    };
+    for (const auto& [text, message] : cases) {
+        auto parsed = parseScript(text, dir.path("bad.scn"));
+        ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << text;
+        EXPECT_THAT(std::get<ScriptError>(parsed).describe(), HasSubstr(message)) << text;
+    }
+}
+
 // --- the checks and commands, each on a fixture that breaks it ------------------------------
 
 // The demo booted by one script, changed by the test through its engine, then checked by another.

@@ -96,7 +96,7 @@ TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
     const std::vector<Case> cases = {
         {shell::keys::open(4), false, false, false},  // absent
         {shell::keys::open(1), false, false, false},
-        {shell::keys::open(2), false, false, true},
+        {shell::keys::open(2), true, false, true},  // a flag is set by true or the number 1
         {shell::keys::open(3), false, true, false},
         {shell::keys::cframe, false, false, false},  // not a whole number
     };

@@ -435,6 +435,110 @@ TEST_F(StoreTest, RowsOfUnknownKindAreSkippedWithATraceLine) {
     EXPECT_EQ(trace.count("moved aside"), 0u);
 }
 
+// ---- what stands in the record's place -----------------------------------------------------
+
+// A link (to a record inside the folder, to one outside, or to nothing) or a folder where the
+// record belongs: named for what it is, never followed, never written over, tried again at each
+// flush; the record beside it appears once the place is clear.
+TEST_F(StoreTest, RecordThatIsALinkOrAFolderIsNamedForWhatItIsAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        const char* target;  ///< what the link points at, beside the folder's files; "" for a folder
+        bool targetIsRecord;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a link to a record in the folder", "real.db", true, "a symbolic link"},
+        {"a link to a record outside the folder", "../outside-record.db", true, "a symbolic link"},
+        {"a link to nothing", "missing.db", false, "a symbolic link"},
+        {"a folder", "", false, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "saves");
+        const fs::path saves = dir_ / "saves";
+        const fs::path target = saves / c.target;
+        if (c.targetIsRecord) {
+            auto real = Store::open(target.parent_path().string(), target.stem().string());
+            real->write("kept", 1.0);
+            ASSERT_TRUE(real->flush());
+        }
+        const std::string before = c.targetIsRecord ? readBytes(target) : "";
+        if (*c.target != '\0') {
+            fs::create_symlink(c.target, saves / "save.db");
+        } else {
+            fs::create_directory(saves / "save.db");
+        }
+        TraceLines trace;
+        {
+            auto store = Store::open(saves.string(), "save");
+            EXPECT_EQ(store->notAFile(), c.what);
+            EXPECT_FALSE(store->saving());
+            EXPECT_EQ(store->read("kept"), std::nullopt);
+            store->write("new", 2.0);
+            EXPECT_FALSE(store->flush());
+            EXPECT_EQ(store->pendingCount(), 1u);
+        }
+        EXPECT_GE(trace.count(std::string("save.db is ") + c.what), 1u) << trace.joined();
+        EXPECT_EQ(trace.count("cannot be written"), 0u) << trace.joined();
+        if (c.targetIsRecord) {
+            EXPECT_EQ(readBytes(target), before);
+        }
+        for (const char* suffix : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(saves / (std::string("save.db") + suffix)));
+
+        // Once the place is clear, the next flush makes the record there.
+        fs::remove(saves / "save.db");
+        auto store = Store::open(saves.string(), "save");
+        EXPECT_EQ(store->notAFile(), "");
+        store->write("new", 2.0);
+        EXPECT_TRUE(store->flush());
+    }
+}
+
+// ---- the log beside the record --------------------------------------------------------------
+
+// A game's worth of flushes (the clock's keys every second, for an hour) leaves the folder
+// within a few times the record's size, and the log never grows past its bound on the way.
+TEST_F(StoreTest, TheLogStaysWithinItsBoundOverAnHourOfFlushes) {
+    auto store = open();
+    for (int k = 0; k < 150; ++k) store->write("key" + std::to_string(k), false);
+    ASSERT_TRUE(store->flush());
+    std::uintmax_t largestLog = 0;
+    for (int second = 1; second <= 3600; ++second) {
+        store->write("timerunss", static_cast<double>(second));
+        store->write("sec", std::to_string(second % 60));
+        store->write("score", 7.0 * second);
+        store->write(second % 7 == 0 ? "key" + std::to_string(second % 150) : "key0", second % 2 == 0);
+        ASSERT_TRUE(store->flush());
+        std::error_code error;
+        largestLog = std::max(largestLog, fs::file_size(file("-wal"), error));
+    }
+    std::uintmax_t footprint = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) footprint += entry.file_size();
+    const std::uintmax_t record = fs::file_size(file());
+    EXPECT_LE(largestLog, 24u * 1024) << "the log grew past its bound";
+    EXPECT_LE(footprint, 96u * 1024) << "record " << record << " bytes";
+    EXPECT_EQ(open()->read("timerunss"), std::optional<StoreValue>(3600.0));
+}
+
+// Writing a key's own value again leaves nothing to flush.
+TEST_F(StoreTest, WritingTheSameValueAgainIsNoChange) {
+    auto store = open();
+    store->write("a", 1.0);
+    store->write("b", std::vector<int>{1, 2});
+    ASSERT_TRUE(store->flush());
+    store->write("a", 1.0);
+    store->write("b", std::vector<int>{1, 2});
+    EXPECT_EQ(store->pendingCount(), 0u);
+    store->write("a", true);  // another type is another value
+    store->write("b", std::vector<int>{2, 1});
+    EXPECT_EQ(store->pendingCount(), 2u);
+    store->remove("a");
+    store->write("a", true);  // written back after a removal: still a change to make
+    EXPECT_EQ(store->pendingCount(), 2u);
+}
+
 // ---- formatting -----------------------------------------------------------------------------
 
 TEST(FormatStoreValue, WritesValuesAsScenarioScriptsDo) {

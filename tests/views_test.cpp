@@ -225,5 +225,211 @@ TEST_F(ViewsTest, EveryContainerAFingerUsesIsAtLeast44PixelsEachWay) {
     EXPECT_GE(back.h, 44);
 }
 
+// --- close-ups on screen -----------------------------------------------------------------------
+
+/// The shell's buttons that show over a close-up, and the bar, on screen.
+std::vector<Rect> shellButtons(Engine& e) {
+    std::vector<Rect> out;
+    for (const char* name : {"pannals", "Down_btn", "pause_btn", "walk_btn", "timer_txt", "rateBtn", "Up_btn",
+                             "Left_btn", "Right_btn"}) {
+        const ClipId b = e.child(e.root(), name);
+        if (e.valid(b) && e.shown(b)) out.push_back(e.bounds(b));
+    }
+    return out;
+}
+
+/// What a finger can use inside a clip: every shown clip that asks for the hand.
+std::vector<ClipId> armed(Engine& e, ClipId under) {
+    std::vector<ClipId> out;
+    std::vector<ClipId> todo{under};
+    while (!todo.empty()) {
+        const ClipId c = todo.back();
+        todo.pop_back();
+        if (c != under && e.handCursor(c) && e.shown(c)) out.push_back(c);
+        for (const ClipId k : e.children(c)) {
+            if (e.kind(k) == NodeKind::Clip) todo.push_back(k);
+        }
+    }
+    return out;
+}
+
+std::string describe(const Rect& r) {
+    std::ostringstream out;
+    out << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    return out.str();
+}
+
+/// A control on screen: 44 game-area pixels each way, inside the game area, under no button.
+void expectFingerSized(Engine& e, ClipId control) {
+    SCOPED_TRACE(e.path(control));
+    const Rect r = e.bounds(control);
+    EXPECT_GE(r.w, 44) << describe(r);
+    EXPECT_GE(r.h, 44) << describe(r);
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 960 && r.y + r.h <= 540) << describe(r);
+    for (const Rect& b : shellButtons(e)) EXPECT_FALSE(r.intersects(b)) << describe(r) << " under " << describe(b);
+}
+
+struct CloseUp {
+    int screen;
+    std::string path;
+};
+
+std::vector<CloseUp> everyCloseUp() {
+    std::vector<CloseUp> out;
+    const int first[] = {1, 10, 17, 23, 30, 35};
+    for (int s = 0; s < 5; ++s) {
+        for (int v = first[s]; v < first[s + 1]; ++v) {
+            out.push_back({4 + s, "Clip" + std::to_string(s + 1) + ".mv" + std::to_string(v)});
+        }
+    }
+    return out;
+}
+
+const char* const kGatesOpen =
+    "set record open4 true\nset record open6 true\nset record open7 true\nset record mirror1_hitted true\n"
+    "set record mirror_1_hitted true\n";
+
+/// Every container and lock of the room open, every target played.
+const char* const kOpened =
+    "set record open1 true\nset record open2 true\nset record open5 true\nset record CuboardDone true\n"
+    "set record NumberDone true\nset record BubbleDone true\nset record ColorDone true\n"
+    "set record TextDone true\nset record SdovDone true\nset record DollDone true\nset record ArrowDone true\n"
+    "set record draw5play true\nset record boxopen1 true\nset record boxopen2 true\n"
+    "set record pillowopen1 true\nset record pillowopen2 true\nset record colorframe_hitted true\n"
+    "set record hammer_hitted true\nset record key1_hitted true\nset record remote1_hitted true\n"
+    "set record cloth1_hitted true\nset record rod1_hitted true\nset record Icons_hitted true\n";
+
+// Each close-up shows its object large: most of the game area's height (or, for a wide one, most
+// of the width between the bar and the right edge), clear of the bar and the shell's buttons.
+TEST_F(ViewsTest, EveryCloseUpShowsItsObjectLargeClearOfTheButtons) {
+    const std::vector<CloseUp> closeUps = everyCloseUp();
+    std::vector<Rect> objects(closeUps.size());
+    // Closed, then with everything opened: what opens out of the object counts for its size.
+    for (const char* state : {kGatesOpen, kOpened}) {
+        run(state);
+        int screen = 0;
+        for (std::size_t i = 0; i < closeUps.size(); ++i) {
+            const CloseUp& c = closeUps[i];
+            SCOPED_TRACE(c.path);
+            if (c.screen != screen) resumeOn(screen = c.screen);
+            run("click " + c.path + "\nwait 3000\n");
+            Engine& e = engine();
+            const ClipId view = e.find(e.root(), c.path);
+            ASSERT_GE(e.currentFrame(view), 2);
+            Rect object;
+            for (const ClipId k : e.children(view)) {
+                if (e.name(k) != "backdrop") object = object.united(e.drawnBounds(k));
+            }
+            objects[i] = objects[i].united(object);
+            // Closed, the object stands clear of the bar and the buttons; lids that lift as it
+            // opens may leave the picture at the top.
+            if (state == kGatesOpen) {
+                EXPECT_TRUE(object.x >= 85 && object.y >= 0 && object.x + object.w <= 960 &&
+                            object.y + object.h <= 540)
+                    << describe(object);
+                for (const Rect& b : shellButtons(e)) {
+                    EXPECT_FALSE(object.intersects(b)) << describe(object) << " under " << describe(b);
+                }
+            }
+            run("click Down_btn\nwait 300\n");
+        }
+    }
+    for (std::size_t i = 0; i < closeUps.size(); ++i) {
+        const Rect& o = objects[i];
+        EXPECT_TRUE(o.h >= 0.65 * 540 || o.w >= 0.75 * 860) << closeUps[i].path << " " << describe(o);
+    }
+}
+
+// Every control of every close-up, measured on screen where the finger meets it: closed, with
+// its containers and locks opened, and whatever each control opens in turn (an inner close-up
+// with its back button, a door with what lies behind it).
+TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
+    const std::string states[] = {
+        "",
+        kOpened,
+        "set record key1_hitted true\nset record icon2Num 1\nset record screwdriver_hitted true\n",
+    };
+    int controls = 0;
+    for (const std::string& state : states) {
+        SCOPED_TRACE(state);
+        run("restart\nwait 13000\nclick play_btn\nclick next_btns\n" + std::string(kGatesOpen) + state);
+        int screen = 0;
+        for (const CloseUp& c : everyCloseUp()) {
+            SCOPED_TRACE(c.path);
+            if (c.screen != screen) resumeOn(screen = c.screen);
+            run("click " + c.path + "\nwait 300\n");
+            Engine& e = engine();
+            const ClipId view = e.find(e.root(), c.path);
+            ASSERT_GE(e.currentFrame(view), 2);  // its close-up, in whatever state it has
+            std::vector<std::string> paths;
+            for (const ClipId k : armed(e, view)) {
+                expectFingerSized(e, k);
+                paths.push_back(e.path(k));
+                ++controls;
+            }
+            // Each control used in turn, and what it offers then.
+            for (const std::string& path : paths) {
+                const ClipId k = e.find(e.root(), path);
+                if (!e.valid(k) || !e.handCursor(k) || !e.shown(k)) continue;
+                run("click " + path + "\nwait 2000\n");
+                for (const ClipId after : armed(e, view)) expectFingerSized(e, after);
+                const ClipId back = e.findAll("Down_btn1").empty() ? ClipId{} : e.findAll("Down_btn1").front();
+                if (e.valid(back) && e.shown(back)) {
+                    expectFingerSized(e, back);
+                    run("click @Down_btn1\nwait 300\n");
+                }
+            }
+            if (e.shown(shell::ads(e).control("Down_btn"))) run("click Down_btn\nwait 300\n");
+        }
+    }
+    EXPECT_GT(controls, 40);
+}
+
+// The two decorations of the walls: the plant lets a press on it through to what lies beneath,
+// the poster takes it.
+TEST_F(ViewsTest, ThePlantLetsPressesThroughAndThePosterCatchesThem) {
+    const struct {
+        int screen;
+        const char* path;
+        bool catches;
+    } cases[] = {{7, "Clip4.plant", false}, {8, "Clip5.poster", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        resumeOn(c.screen);
+        Engine& e = engine();
+        const ClipId part = e.find(e.root(), c.path);
+        ASSERT_TRUE(e.valid(part));
+        const Rect r = e.drawnBounds(part);
+        const platform::Point middle{r.x + r.w / 2, r.y + r.h / 2};
+        ASSERT_TRUE(e.artCovers(part, middle));
+        EXPECT_EQ(e.hitTest(middle) == part, c.catches);
+    }
+}
+
+// Nothing placed in a scene in front of a spot hides it: every view's spot shows whole, save what
+// its own gate covers (the cabinet doors in front of the niche of mv33) and the scene's copies of
+// the items it holds (the cloth on the table, the mirror on its stand).
+TEST_F(ViewsTest, NothingInAWallHidesASpot) {
+    for (int screen = 4; screen <= 8; ++screen) {
+        resumeOn(screen);
+        Engine& e = engine();
+        const ClipId scene = e.child(e.root(), "Clip" + std::to_string(screen - 3));
+        const std::vector<ClipId> parts = e.children(scene);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::string view(e.name(parts[i]));
+            if (view.rfind("mv", 0) != 0 || view == "mv33") continue;
+            const Rect spot = e.drawnBounds(parts[i]);
+            for (std::size_t j = i + 1; j < parts.size(); ++j) {
+                if (e.name(parts[j]).rfind("mv", 0) == 0 || !e.shown(parts[j])) continue;
+                const platform::SymbolDef* part = e.content().symbol(e.symbolName(parts[j]));
+                if (part != nullptr && part->behaviour == "scene_copy") continue;
+                const Rect over = spot.intersected(e.drawnBounds(parts[j]));
+                EXPECT_LT(over.w * over.h, 0.02 * spot.w * spot.h)
+                    << view << " " << describe(spot) << " is hidden by " << e.name(parts[j]) << " " << describe(over);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::test

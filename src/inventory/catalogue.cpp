@@ -38,12 +38,10 @@ constexpr std::array<Item, kItemCount> kItems{{
     {25, "icon3", K::Single, 0, "icon3Num", "icon3_hitted"},
 }};
 
-// The tablet of drawer draw3 (spot 4) and the wheel of box1 in mv11 (spot 1) have their taken
-// flags written by the closing rule.
 const std::array<StackedItem, 3> kStacked{{
-    {3, keys::TabletCount, keys::tabletNum, keys::tabletHitted, 4},
-    {9, keys::GlassCount, keys::glassNum, keys::glassHitted, 0},
-    {10, keys::WheelCount, keys::wheelNum, keys::wheelHitted, 1},
+    {3, keys::TabletCount, keys::tabletHitted},
+    {9, keys::GlassCount, keys::glassHitted},
+    {10, keys::WheelCount, keys::wheelHitted},
 }};
 
 
@@ -59,7 +57,7 @@ bool goneForGood(const shell::MyVar& v, const Item& it) {
         return true;
     }
     if (it.gone.empty()) return false;
-    return v.holds(shell::keyNamed(it.gone));
+    return v.isTrue(shell::keyNamed(it.gone));
 }
 
 const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }

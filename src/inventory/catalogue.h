@@ -43,13 +43,15 @@ const Item* item(int id);
 /// The catalogue as content names it: a parameter declared with this table holds an item id.
 extern const platform::NameTable kItemTable;
 
-/// A kind held with a count: four pieces on four spots, four places to put them.
+/// The places a stacked item's pieces fill (the glasses on the table, the wheels' holders).
+inline constexpr int kStackedPlaces = 4;
+
+/// A kind held with a count: pieces found on the spots content places (pickupSpots), four places
+/// to put them.
 struct StackedItem {
     int id = 0;
     shell::Key count;                 ///< pieces in hand
-    shell::Key (*taken)(int n);       ///< taken flag of spot 1..4
-    shell::Key (*placed)(int n);      ///< place flag 1..4
-    int deferredSpot = 0;             ///< the spot whose flag the closing rule writes (0: none)
+    shell::Key (*placed)(int n);      ///< place flag 1..kStackedPlaces
 };
 
 /// The stacked item of that id (tablet 3, glass 9, wheel 10), or null.

@@ -58,6 +58,8 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     const Item* it = item(id);
     if (!it) return;
 
+    // A return still flying shows its slots first, before the press takes the flying item.
+    bar.settleFlying();
     bar.coomonboo = true;
     bar.anothermov = ev.listener;
     bar.ans = id;
@@ -134,8 +136,8 @@ void allhidefun(Engine& e) {
     shell::Ads& s = shell::ads(e);
     endDrag(e);
     s.bar.coomonboo = false;
-    e.tween(flying(e), {.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
-            platform::Ease::SineIn, showobjects);
+    s.bar.moveFlying({.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
+                     platform::Ease::SineIn, showobjects);
 }
 
 void showobjects(Engine& e) {
@@ -155,7 +157,7 @@ void stackedTakeFun(Engine& e, int id) {
     shell::Ads& s = shell::ads(e);
     shell::MyVar& v = s.myVar;
     bool allPlaced = true;
-    for (int n = 1; n <= 4; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
+    for (int n = 1; n <= kStackedPlaces; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
     if (countOf(v, st->count) > 0 && !allPlaced) {
         // Pieces remain and a place is free: the slot stays with its count.
         s.EnabledFun();

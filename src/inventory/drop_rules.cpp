@@ -112,7 +112,7 @@ bool holds(const shell::MyVar& v, const Need& n) {
     switch (n.want) {
         case Need::True: return v.isTrue(key);
         case Need::False: return !v.isTrue(key);
-        case Need::One: return v.integer(key, 1, 1).has_value();
+        case Need::One: return v.isTrue(key);
         case Need::None: break;
     }
     return true;

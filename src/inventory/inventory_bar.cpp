@@ -8,6 +8,7 @@
 #include "inventory/drop_rules.h"
 #include "platform/log.h"
 #include "shell/ads.h"
+#include "views/pickups.h"
 
 namespace tw::inventory {
 
@@ -85,31 +86,55 @@ void InventoryBar::inventrys() {
     if (!removed) connectSlots(e);
 }
 
-void InventoryBar::restore() {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+namespace {
+
+/// The taken flags of a stacked item's spots, as content places them.
+std::vector<const views::PickupSpot*> spotsOf(std::span<const views::PickupSpot> spots, int id) {
+    std::vector<const views::PickupSpot*> out;
+    for (const views::PickupSpot& spot : spots) {
+        if (spot.item == id) out.push_back(&spot);
+    }
+    return out;
+}
+
+int placedOf(const shell::MyVar& v, const StackedItem& s) {
+    int placed = 0;
+    for (int n = 1; n <= kStackedPlaces; ++n) placed += v.isTrue(s.placed(n)) ? 1 : 0;
+    return placed;
+}
+
+int takenOf(const shell::MyVar& v, const std::vector<const views::PickupSpot*>& spots) {
+    int taken = 0;
+    for (const views::PickupSpot* spot : spots) taken += v.isTrue(shell::keyNamed(spot->taken)) ? 1 : 0;
+    return taken;
+}
+
+}  // namespace
+
+RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> spots) {
+    RepairedRecord out;
     const std::vector<int> stored = v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{});
-    const bool present = v.has(shell::keys::valueStoredArr);
 
     // A damaged list keeps its first entry of each known item only.
-    std::vector<int> held;
+    std::vector<int>& held = out.held;
     for (int id : stored) {
         if (item(id) && std::find(held.begin(), held.end(), id) == held.end()) held.push_back(id);
     }
+    // Every flag in its own form, read the one way every reader reads it.
+    out.values = v.repairFlags();
 
     // Repairs for a stop in the middle of a move, from the record alone:
     // - a container's item is saved as held when its flight starts, but its taken flag only at
-    //   the landing: held with the flag 0 means the flight was cut, so the flag is written now
-    //   and the spot no longer offers it;
+    //   the landing: held with the flag unset means the flight was cut, so the flag is written
+    //   now and the spot no longer offers it;
     // - a stacked count is the pieces taken less those placed: a piece on the pointer comes back,
     //   and a piece cut in its flight from a closing container has its flag written as above.
     //   The slot is held exactly when that count is at least 1.
-    bool repaired = held != stored;
     for (const ClosingRow& row : closingRows()) {
         if (stacked(row.item)) continue;
-        if (std::find(held.begin(), held.end(), row.item) != held.end() && v.integer(row.flag, 0, 0)) {
+        if (std::find(held.begin(), held.end(), row.item) != held.end() && !v.isTrue(row.flag)) {
             v.setNumber(row.flag, 1);
-            repaired = true;
+            out.values = true;
         }
     }
     // - an item is in the bar exactly while it has been taken and is not gone for good: one
@@ -122,50 +147,97 @@ void InventoryBar::restore() {
         const bool gone = goneForGood(v, it);
         if (at != held.end() && gone) {
             held.erase(at);
-            repaired = true;
-        } else if (at == held.end() && !gone && v.integer(shell::keyNamed(it.taken), 1, 1)) {
+        } else if (at == held.end() && !gone && v.isTrue(shell::keyNamed(it.taken))) {
             held.push_back(it.id);
-            repaired = true;
         }
     }
+    // The counts, whatever the record holds for them (another type, out of range, absent), are
+    // rebuilt from the spots content places and the places filled.
     for (const StackedItem& s : stackedItems()) {
-        int taken = 0, placed = 0;
-        for (int n = 1; n <= 4; ++n) {
-            taken += v.holds(s.taken(n)) ? 1 : 0;
-            placed += v.holds(s.placed(n)) ? 1 : 0;
-        }
-        const int stored_count = countOf(v, s.count);
-        if (s.deferredSpot != 0 && !v.holds(s.taken(s.deferredSpot)) && stored_count == taken - placed + 1) {
-            v.setNumber(s.taken(s.deferredSpot), 1);
-            ++taken;
+        const auto mine = spotsOf(spots, s.id);
+        int taken = takenOf(v, mine);
+        const int placed = placedOf(v, s);
+        const auto storedCount = v.read(s.count);
+        const double* storedNumber = storedCount ? std::get_if<double>(&*storedCount) : nullptr;
+        for (const views::PickupSpot* spot : mine) {
+            const shell::Key flag = shell::keyNamed(spot->taken);
+            if (spot->closing && !v.isTrue(flag) && storedNumber && *storedNumber == taken - placed + 1) {
+                v.setNumber(flag, 1);
+                ++taken;
+                out.values = true;
+            }
         }
         const int count = std::max(0, taken - placed);
-        if (count != stored_count && v.has(s.count)) {
+        if (!storedCount || *storedCount != platform::StoreValue(static_cast<double>(count))) {
             v.setNumber(s.count, count);
-            repaired = true;
+            out.values = true;
         }
         const auto at = std::find(held.begin(), held.end(), s.id);
         if (count >= 1 && at == held.end()) {
             held.push_back(s.id);
-            repaired = true;
         } else if (count == 0 && at != held.end()) {
             held.erase(at);
-            repaired = true;
         }
     }
-
     // - a set filled by its last placement whose check, 100 ms later, never ran is complete.
     if (writeFullSets(v)) {
         platform::trace("INVENTORY", "a full set's flag written after a stop before its check");
-        v.flush();
+        out.values = true;
     }
+    out.list = held != stored && (v.has(shell::keys::valueStoredArr) || !held.empty());
+    if (out.list) v.set(shell::keys::valueStoredArr, held);
+    return out;
+}
+
+std::vector<std::string> conservationProblems(const shell::MyVar& v, std::span<const views::PickupSpot> spots) {
+    std::vector<std::string> problems;
+    const std::vector<int> held = v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{});
+    const auto inBar = [&](int id) { return std::count(held.begin(), held.end(), id); };
+    for (int id : held) {
+        if (!item(id)) problems.push_back("the bar holds " + std::to_string(id) + ", which is no item");
+    }
+    for (const Item& it : catalogue()) {
+        const std::string name(it.name);
+        if (inBar(it.id) > 1) problems.push_back(name + " is in the bar twice");
+        if (it.taken.empty()) continue;
+        const bool onSpot = !v.isTrue(shell::keyNamed(it.taken));
+        const bool gone = goneForGood(v, it);
+        const bool bar = inBar(it.id) > 0;
+        if (onSpot && (bar || gone)) problems.push_back(name + " is on its spot and " + (bar ? "in the bar" : "used"));
+        if (bar && gone) problems.push_back(name + " is in the bar and used");
+        if (!onSpot && !bar && !gone) problems.push_back(name + " is taken but neither in the bar nor used");
+    }
+    for (const StackedItem& s : stackedItems()) {
+        const std::string name(item(s.id)->name);
+        const auto mine = spotsOf(spots, s.id);
+        const int onSpots = static_cast<int>(mine.size()) - takenOf(v, mine);
+        const auto count = v.integer(s.count, 0, static_cast<int>(mine.size()));
+        const int placed = placedOf(v, s);
+        if (!count) {
+            problems.push_back(name + ": the count is not a number of pieces");
+            continue;
+        }
+        if (onSpots + *count + placed != static_cast<int>(mine.size())) {
+            problems.push_back(name + ": " + std::to_string(onSpots) + " on their spots, " + std::to_string(*count) +
+                               " in hand and " + std::to_string(placed) + " placed do not make " +
+                               std::to_string(mine.size()));
+        }
+        if ((*count >= 1) != (inBar(s.id) > 0)) problems.push_back(name + ": the bar and the count disagree");
+    }
+    return problems;
+}
+
+void InventoryBar::restore() {
+    Engine& e = ads_.engine;
+    shell::MyVar& v = ads_.myVar;
+    const RepairedRecord repaired = repairRecord(v, views::pickupSpots(e.content()));
+    const std::vector<int> held = repaired.held;
+    if (repaired.list) platform::trace("INVENTORY", "the bar's record repaired after a stop during a move");
+    if (repaired.values) platform::trace("INVENTORY", "the record's flags and counts repaired to their own forms and ranges");
+    if (repaired.list || repaired.values) v.flush();
 
     v.valueArr = held;
     array.clear();
-    if (repaired && (present || !held.empty())) {
-        platform::trace("INVENTORY", "the bar's record repaired after a stop during a move");
-        saveList();
-    }
     for (std::size_t k = 0; k < held.size(); ++k) {
         const ClipId s = slot(held[k]);
         const ClipId nn = anchor(static_cast<int>(k));
@@ -185,8 +257,31 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
+void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
+    settleFlying();
+    flightEnd_ = std::move(end);
+    flight_ = ads_.engine.tween(ads_.control("called"), to, seconds, ease, [](Engine& en) {
+        InventoryBar& bar = shell::ads(en).bar;
+        auto done = std::move(bar.flightEnd_);
+        bar.flightEnd_ = {};
+        if (done) done(en);
+    });
+}
+
+void InventoryBar::settleFlying() {
+    Engine& e = ads_.engine;
+    // A pickup's three legs start one another from their ends; a few rounds settle any chain.
+    for (int round = 0; round < 8 && e.running(flight_); ++round) {
+        e.cancel(flight_);
+        auto done = std::move(flightEnd_);
+        flightEnd_ = {};
+        if (done) done(e);
+    }
+}
+
 void InventoryBar::placeFlying(int id) {
     Engine& e = ads_.engine;
+    settleFlying();
     const ClipId called = ads_.control("called");
     e.gotoAndStop(called, id);
     const platform::Point at = e.globalToLocal(e.parent(called), e.pointer());
@@ -230,23 +325,21 @@ void InventoryBar::subtakeInv(int id) {
     bool giveBack = false;
     for (int n = 1; n <= 4 && id == 1; ++n) giveBack = giveBack || v.isTrue(shell::keys::winebottleHitted(n));
     if (giveBack) {
-        e.tween(called, {.x = kBarHeadX, .y = kBarHeadY}, kGiveBackS, Ease::QuadOut, land);
+        moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kGiveBackS, Ease::QuadOut, land);
         return;
     }
-    e.tween(called, {.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
-            kFlightOutS, Ease::QuadOut, [land](Engine& en) {
-                // zoomfun1: back to its size in the middle.
-                shell::Ads& sh = shell::ads(en);
-                sh.DisabledFun();
-                en.tween(sh.control("called"), {.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut,
-                         [land](Engine& en2) {
-                             // zoomfun2: on to the head of the bar.
-                             shell::Ads& a2 = shell::ads(en2);
-                             a2.DisabledFun();
-                             en2.tween(a2.control("called"), {.x = kBarHeadX, .y = kBarHeadY}, kFlightInS,
-                                       Ease::SineIn, land);
-                         });
-            });
+    moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
+               kFlightOutS, Ease::QuadOut, [land](Engine& en) {
+                   // zoomfun1: back to its size in the middle.
+                   shell::Ads& sh = shell::ads(en);
+                   sh.DisabledFun();
+                   sh.bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut, [land](Engine& en2) {
+                       // zoomfun2: on to the head of the bar.
+                       shell::Ads& a2 = shell::ads(en2);
+                       a2.DisabledFun();
+                       a2.bar.moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kFlightInS, Ease::SineIn, land);
+                   });
+               });
 }
 
 // --- relayout and the closing rule --------------------------------------------------------------
@@ -274,7 +367,7 @@ bool InventoryBar::closingHolds(int id) const {
     if (!e.valid(view) || e.currentLabel(view) != "a2") return false;
     const ClipId container = e.find(view, row->container);
     if (!e.valid(container) || e.currentLabel(container) != row->restsAt) return false;
-    return ads_.myVar.integer(row->flag, 0, 0).has_value();
+    return ads_.myVar.isFalse(row->flag);
 }
 
 void InventoryBar::closeContainer(int id) {
@@ -333,10 +426,13 @@ void InventoryBar::shortFlight(int id) {
     Engine& e = ads_.engine;
     ads_.DisabledFun();
     placeFlying(id);
-    const ClipId called = ads_.control("called");
-    e.tween(called, {.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
+    // The piece flies showing the count it makes.
+    const ClipId inner = e.child(ads_.control("called"), "md" + std::to_string(id));
+    e.setVisible(inner, true);
+    e.setText(e.child(inner, "stext"), std::to_string(countOf(ads_.myVar, stacked(id)->count)));
+    moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
             kFlightOutS, Ease::QuadOut, [id](Engine& en) {
-                en.tween(shell::ads(en).control("called"), {.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
+                shell::ads(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
                          Ease::QuadOut, [id](Engine& en2) {
                              shell::Ads& sh = shell::ads(en2);
                              en2.setX(sh.control("called"), kParkAfterFlight);

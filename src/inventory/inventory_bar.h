@@ -8,17 +8,45 @@
 // shell's, which are game-area pixels. Times in seconds for moves, milliseconds for waits.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "shell/my_var.h"
 
 namespace tw::shell {
 class Ads;
 }
 
+namespace tw::views {
+struct PickupSpot;
+}
+
 namespace tw::inventory {
+
+/// What repairRecord() did: the held list it leaves, and whether it rewrote the list or other
+/// values (a flag in another form, a count out of its range, a taken flag a cut flight left).
+struct RepairedRecord {
+    std::vector<int> held;
+    bool list = false;
+    bool values = false;
+};
+
+/// Brings the record's items to one consistent state after a stop at any moment (a kill during
+/// a flight, a drag or a target's animation) or a damaged value: every flag in its own form,
+/// every count equal to the pieces taken from the spots content places less the pieces placed,
+/// every item in the bar exactly while it is taken and not used. Writes what it changes, not
+/// flushed.
+RepairedRecord repairRecord(shell::MyVar& record, std::span<const views::PickupSpot> spots);
+
+/// What breaks the conservation of items in the record, one line each; empty when every item is
+/// on its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
+/// stacked item on their spots, in hand and placed add up to its spots.
+std::vector<std::string> conservationProblems(const shell::MyVar& record, std::span<const views::PickupSpot> spots);
 
 /// The state a slot clip keeps: its item id, set at slot set-up.
 struct SlotState {
@@ -75,6 +103,13 @@ public:
     /// A drop on nothing: the piece back into the count.
     void giveOneBack(int id);
 
+    /// Starts a move of the flying item. Whatever move it was making first comes to its end at
+    /// once (settleFlying): a move never replaces another and leaves that one's end undone.
+    void moveFlying(platform::TweenTo to, double seconds, platform::Ease ease, std::function<void(platform::Engine&)> end);
+    /// Brings the flying item's move, and any move its end starts, to its end now: a return's
+    /// slots shown, a pickup's item landed. Called before anything else takes the flying item.
+    void settleFlying();
+
     /// The slot of an item (md<id> in the bar's content); invalid off the scene screens.
     platform::ClipId slot(int id) const;
     bool holds(int id) const;
@@ -107,6 +142,8 @@ private:
     void placeFlying(int id);
     void showCount(int id, bool animate);
     shell::Ads& ads_;
+    platform::TweenId flight_;                        ///< the flying item's move, while it runs
+    std::function<void(platform::Engine&)> flightEnd_;  ///< what that move does at its end
 };
 
 }  // namespace tw::inventory

@@ -538,6 +538,23 @@ std::vector<json> expandRepeat(const json& p, std::string_view file, const std::
     return out;
 }
 
+/// The map of a zoomed layer: "x" and "y" (default 0) and a positive "scale"; "placements" must
+/// be there, checked by the caller as a list.
+void readLayerMap(const json& layer, std::string_view file, const std::string& path, LayerMap& out) {
+    if (member(layer, "placements") == nullptr) {
+        expected(file, path, "a layer (a list of placements, or a zoomed layer with \"placements\")", layer);
+    }
+    checkKeys(layer, file, path, {"x", "y", "scale", "placements"}, "a zoomed layer");
+    if (const json* x = member(layer, "x")) out.x = finiteNumber(*x, file, child(path, "x"), "a number");
+    if (const json* y = member(layer, "y")) out.y = finiteNumber(*y, file, child(path, "y"), "a number");
+    const json* scale = member(layer, "scale");
+    if (scale == nullptr) fail(file, path, "a zoomed layer needs a \"scale\" (1 for none)");
+    out.scale = finiteNumber(*scale, file, child(path, "scale"), "a number");
+    if (!(out.scale > 0)) {
+        fail(file, child(path, "scale"), "a layer's scale must be above 0, found " + scale->dump());
+    }
+}
+
 Placement readPlacement(const json& p, std::string_view file, const std::string& path, int frameCount,
                         const ContentFiles& files) {
     if (!p.is_object()) expected(file, path, "a placement (an object with \"symbol\", \"art\" or \"text\")", p);
@@ -759,19 +776,35 @@ SymbolDef readSymbol(const json& v, std::string_view file, const std::string& pa
         const std::string layersPath = child(path, "layers");
         if (!layers->is_array()) expected(file, layersPath, "a list of layers, bottom first", *layers);
         for (std::size_t l = 0; l < layers->size(); ++l) {
-            const json& layer = (*layers)[l];
-            const std::string layerPath = child(layersPath, l);
-            if (!layer.is_array()) expected(file, layerPath, "a layer (a list of placements)", layer);
-            for (std::size_t i = 0; i < layer.size(); ++i) {
+            const json* layer = &(*layers)[l];
+            std::string layerPath = child(layersPath, l);
+            LayerMap map;
+            if (layer->is_object()) {
+                readLayerMap(*layer, file, layerPath, map);
+                layer = member(*layer, "placements");
+                layerPath = child(layerPath, "placements");
+            }
+            if (!layer->is_array()) {
+                expected(file, layerPath,
+                         "a layer (a list of placements, or a zoomed layer { \"x\", \"y\", \"scale\", "
+                         "\"placements\" })",
+                         *layer);
+            }
+            for (std::size_t i = 0; i < layer->size(); ++i) {
                 const std::string placementPath = child(layerPath, i);
-                const std::vector<json> copies = expandRepeat(layer[i], file, placementPath);
-                const bool repeated = layer[i].is_object() && layer[i].contains("repeat");
+                const std::vector<json> copies = expandRepeat((*layer)[i], file, placementPath);
+                const bool repeated = (*layer)[i].is_object() && (*layer)[i].contains("repeat");
                 for (std::size_t c = 0; c < copies.size(); ++c) {
                     // A copy's errors name the placement and which copy: ".../3 (copy 5 of its repeat)".
                     const std::string copyPath =
                         repeated ? placementPath + " (copy " + std::to_string(c + 1) + " of its repeat)"
                             : placementPath;
-                    s.placements.push_back(readPlacement(copies[c], file, copyPath, s.frameCount, files));
+                    Placement placed = readPlacement(copies[c], file, copyPath, s.frameCount, files);
+                    if (!map.identity()) {
+                        placed.layer = map;
+                        if (placed.mask) placed.mask = map.affine().applyToRect(*placed.mask);
+                    }
+                    s.placements.push_back(std::move(placed));
                     src.placementPaths.push_back(copyPath);
                 }
             }
@@ -881,6 +914,12 @@ void checkNumbers(const SymbolDef& s, const SymbolSource& src) {
     for (std::size_t i = 0; i < s.placements.size(); ++i) {
         const Placement& p = s.placements[i];
         const std::string& path = src.placementPaths[i];
+        if (!p.layer.identity()) {
+            const std::string layer = path.substr(0, path.rfind("/placements/"));
+            checkBound(p.layer.x, kMaxCoordinate, false, s.file, child(layer, "x"), "a layer's shift");
+            checkBound(p.layer.y, kMaxCoordinate, false, s.file, child(layer, "y"), "a layer's shift");
+            checkBound(p.layer.scale, kMaxScale, true, s.file, child(layer, "scale"), "a layer's scale");
+        }
         for (std::size_t k = 0; k < p.keyframes.size(); ++k) {
             // The first keyframe is the placement's own fields; each later one an entry of "keys".
             const std::string at = k == 0 ? path : child(child(path, "keys"), k - 1);
@@ -1051,6 +1090,15 @@ ContentSet parseAll(const ContentFiles& files) {
 }
 
 }  // namespace
+
+Transform LayerMap::apply(const Transform& t) const {
+    Transform out = t;
+    out.x = x + scale * t.x;
+    out.y = y + scale * t.y;
+    out.scaleX = scale * t.scaleX;
+    out.scaleY = scale * t.scaleY;
+    return out;
+}
 
 Transform Placement::transformAt(int frame) const {
     if (keyframes.empty()) return Transform{};

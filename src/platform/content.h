@@ -42,6 +42,13 @@
 // parameters, "frames") are replaced by the number (in "frames" and parameters a string that is
 // only "{n}" becomes the number itself), and its keyframes move by (n - first) * (dx, dy).
 //
+// Zoomed layers. A layer may be an object { "x": -300, "y": -120, "scale": 1.6, "placements": [...] }:
+// its placements keep their own coordinates, and the whole layer stands in the symbol through
+// one map, a point (px, py) of the layer at (x + scale * px, y + scale * py). A close-up is
+// enlarged so, with every child inside it keeping its instance path, its keyframes and the
+// positions code gives it; drawing, hit tests, bounds and drags all go through the map. A mask
+// of a placement in a zoomed layer is in the layer's units.
+//
 // Folders. Symbol files may lie in folders ("walls/main.json"); art lies under art/ in folders
 // too ("art/walls/main/mv1.svg" is placed as "walls/main/mv1.svg").
 #pragma once
@@ -66,6 +73,19 @@ struct Transform {
     double scaleY = 1;
     double rotation = 0;
     double alpha = 1;
+};
+
+/// The map of a zoomed layer from its placements' coordinates into the symbol's: a uniform
+/// scale, then a shift. The identity for a plain layer.
+struct LayerMap {
+    double x = 0;
+    double y = 0;
+    double scale = 1;
+
+    bool identity() const { return x == 0 && y == 0 && scale == 1; }
+    Affine affine() const { return Affine{scale, 0, 0, scale, x, y}; }
+    /// A placement's transform in the layer, as the same transform in the symbol.
+    Transform apply(const Transform& t) const;
 };
 
 struct Keyframe {
@@ -101,6 +121,7 @@ struct Placement {
     int lastFrame = 1;
     std::vector<Keyframe> keyframes;  ///< at least one; sorted; the first at firstFrame
     std::optional<Rect> mask;         ///< the child shows and is hit only inside, in parent units
+    LayerMap layer;                   ///< the zoomed layer it stands in (keyframes are in its units)
     ParamMap params;                  ///< values for the placed symbol's behaviour
     std::string source;               ///< its JSON path in its file, for error messages
 

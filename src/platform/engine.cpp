@@ -620,7 +620,7 @@ NodeView Engine::nodeView(ClipId clip) const {
     if (!n) return NodeView{};
     NodeView v;
     v.kind = n->kind;
-    v.transform = n->transform;
+    v.transform = n->placement ? n->placement->layer.apply(n->transform) : n->transform;
     v.visible = n->visible;
     v.art = n->art;
     v.text = n->text;
@@ -635,7 +635,7 @@ NodeView Engine::nodeView(ClipId clip) const {
 
 Affine Engine::Impl::worldOf(ClipId id) const {
     Affine m;
-    for (const Node* n = get(id); n; n = get(n->parent)) m = m.then(placement(n->transform));
+    for (const Node* n = get(id); n; n = get(n->parent)) m = m.then(placement(*n));
     return m;
 }
 
@@ -660,7 +660,7 @@ Rect subtreeBounds(const Engine::Impl& m, const Node& n, const Affine& world, bo
     for (ClipId c : n.children) {
         const Node* k = m.get(c);
         if (!k) continue;
-        Rect r = subtreeBounds(m, *k, placement(k->transform).then(world), false);
+        Rect r = subtreeBounds(m, *k, placement(*k).then(world), false);
         if (k->placement && k->placement->mask) r = r.intersected(world.applyToRect(*k->placement->mask));
         out = out.united(r);
     }

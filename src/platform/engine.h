@@ -97,7 +97,7 @@ struct TweenId {
 /// What a renderer needs of one node; valid until the tree next changes.
 struct NodeView {
     NodeKind kind = NodeKind::Clip;
-    Transform transform;
+    Transform transform;          ///< its place in the parent, through the zoomed layer it stands in
     bool visible = false;
     std::string_view art;         ///< Art nodes: the piece
     std::string_view text;        ///< Text nodes: the text shown
@@ -166,6 +166,8 @@ public:
     bool playing(ClipId clip) const;
 
     // --- properties -----------------------------------------------------------------------
+    /// Its own transform, in the units of the layer it stands in (a zoomed layer's map comes
+    /// after it: content.h).
     Transform transform(ClipId clip) const;
     /// Setting a transform takes the clip out of its placement's keyframe animation.
     void setTransform(ClipId clip, const Transform& t);

@@ -57,6 +57,21 @@ struct Node {
     std::vector<std::pair<PointerEventType, PointerHandler>> listeners;
 };
 
+/// The map that places a node in its parent: its own transform, then the map of the zoomed
+/// layer its placement stands in.
+inline Affine placement(const Node& n) {
+    const Affine own = placement(n.transform);
+    return n.placement && !n.placement->layer.identity() ? own.then(n.placement->layer.affine()) : own;
+}
+
+/// A point of the parent as the same point in the units of the layer the node stands in (the
+/// units its own transform is in).
+inline Point intoLayer(const Node& n, Point inParent) {
+    if (!n.placement || n.placement->layer.identity()) return inParent;
+    const LayerMap& l = n.placement->layer;
+    return Point{(inParent.x - l.x) / l.scale, (inParent.y - l.y) / l.scale};
+}
+
 struct Timer {
     std::uint64_t id = 0;
     std::int64_t dueUs = 0;

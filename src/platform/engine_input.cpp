@@ -33,7 +33,7 @@ bool subtreeCovers(const Engine::Impl& m, ClipId id, const Affine& world, Point 
     if (n->kind == NodeKind::Art) return artHit(m.art, *n, world, p);
     for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
         const Node* k = m.get(*it);
-        if (k && maskLets(*k, world, p) && subtreeCovers(m, *it, placement(k->transform).then(world), p)) return true;
+        if (k && maskLets(*k, world, p) && subtreeCovers(m, *it, placement(*k).then(world), p)) return true;
     }
     return false;
 }
@@ -45,7 +45,7 @@ bool subtreeCovers(const Engine::Impl& m, ClipId id, const Affine& world, Point 
 ClipId hitClip(const Engine::Impl& m, ClipId id, const Affine& parentWorld, Point p) {
     const Node* n = m.get(id);
     if (!n || !n->visible || n->kind != NodeKind::Clip) return {};
-    const Affine world = placement(n->transform).then(parentWorld);
+    const Affine world = placement(*n).then(parentWorld);
     if (!n->mouseChildren) {
         return n->mouseEnabled && subtreeCovers(m, id, world, p) ? id : ClipId{};
     }
@@ -53,7 +53,7 @@ ClipId hitClip(const Engine::Impl& m, ClipId id, const Affine& parentWorld, Poin
         const Node* k = m.get(*it);
         if (!k || !k->visible || !maskLets(*k, world, p)) continue;
         if (k->kind == NodeKind::Art) {
-            if (n->mouseEnabled && artHit(m.art, *k, placement(k->transform).then(world), p)) return id;
+            if (n->mouseEnabled && artHit(m.art, *k, placement(*k).then(world), p)) return id;
         } else if (k->kind == NodeKind::Clip) {
             if (const ClipId hit = hitClip(m, *it, world, p)) return hit;
         }
@@ -186,7 +186,7 @@ void Engine::Impl::updateDrag() {
         drag.reset();
         return;
     }
-    const Point local = engine.globalToLocal(n->parent, pointer);
+    const Point local = intoLayer(*n, engine.globalToLocal(n->parent, pointer));
     Point pos = drag->centred ? local : Point{local.x + drag->offset.x, local.y + drag->offset.y};
     if (drag->bounds) {
         const Rect& b = *drag->bounds;
@@ -200,7 +200,7 @@ void Engine::startDrag(ClipId clip, bool centred, std::optional<Rect> bounds) {
     Impl& m = *impl_;
     const Node* n = m.get(clip);
     if (!n || clip == m.rootId) return;
-    const Point local = globalToLocal(n->parent, m.pointer);
+    const Point local = intoLayer(*n, globalToLocal(n->parent, m.pointer));
     m.drag = Drag{clip, centred, Point{n->transform.x - local.x, n->transform.y - local.y}, bounds};
     m.updateDrag();
 }
@@ -226,7 +226,7 @@ Rect drawnSubtree(const Engine::Impl& m, const Node& n, const Affine& world, boo
     for (ClipId c : n.children) {
         const Node* k = m.get(c);
         if (!k) continue;
-        Rect r = drawnSubtree(m, *k, placement(k->transform).then(world), false, skip);
+        Rect r = drawnSubtree(m, *k, placement(*k).then(world), false, skip);
         if (k->placement && k->placement->mask) r = r.intersected(world.applyToRect(*k->placement->mask));
         out = out.united(r);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -667,6 +668,12 @@ std::variant<Match, std::string> match(const std::vector<Token>& t) {
 constexpr int kMaxIncludeDepth = 16;
 constexpr std::size_t kMaxSteps = 100'000;
 constexpr long kMaxRange = 100'000;
+// Expansion is bounded in what it makes, steps or not: every line it goes through, every row a
+// loop repeats and every value a range makes counts, so loops whose bodies make no step end at
+// once too; and in time, as a last guard well past what the lines take (a fuzzer gives up at
+// 10 s).
+constexpr std::size_t kMaxLinesMade = 400'000;
+constexpr std::chrono::milliseconds kMaxExpandTime{8000};
 
 struct Line {
     int number = 0;
@@ -747,7 +754,7 @@ std::variant<Source, ScriptError> readSource(std::string_view text, const std::s
 
 class Expander {
 public:
-    explicit Expander(Script& out) : out_(out) {}
+    explicit Expander(Script& out) : out_(out), deadline_(std::chrono::steady_clock::now() + kMaxExpandTime) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -771,10 +778,28 @@ private:
         return std::string::npos;
     }
 
+    /// Counts `lines` more lines made; the reason to stop when expansion has gone past its bounds.
+    std::optional<std::string> made(std::size_t lines) {
+        made_ += lines;
+        if (made_ > kMaxLinesMade) {
+            return "the script's loops and includes make more than " + std::to_string(kMaxLinesMade) +
+                   " lines: are its loops nested too deep?";
+        }
+        if ((made_ >> 12) != (checkedAt_ >> 12)) {
+            checkedAt_ = made_;
+            if (std::chrono::steady_clock::now() > deadline_) {
+                return "the script's loops and includes take longer than " + std::to_string(kMaxExpandTime.count()) +
+                       " ms to expand: are its loops nested too deep?";
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<ScriptError> block(const Source& src, std::size_t from, std::size_t to, const Bindings& b, const std::string& where) {
         for (std::size_t i = from; i < to; ++i) {
             const Line& line = src.lines[i];
             const auto fail = [&](std::string message) { return ScriptError{src.file, line.number, std::move(message), where}; };
+            if (auto over = made(1)) return fail(*over);
             std::vector<Token> tokens;
             for (const Token& t : line.tokens) {
                 Token& u = tokens.emplace_back(Token{"", t.quoted});
@@ -842,6 +867,7 @@ private:
                     if (hi < lo || hi - lo >= kMaxRange) {
                         return fail(line, "the range " + t.text + " must run upwards and hold fewer than " + std::to_string(kMaxRange) + " numbers");
                     }
+                    if (auto over = made(static_cast<std::size_t>(hi - lo) + 1)) return fail(line, *over);
                     for (auto n = static_cast<long>(lo); n <= static_cast<long>(hi); ++n) values.push_back(std::to_string(n));
                 } else {
                     values.push_back(t.text);
@@ -877,6 +903,7 @@ private:
         if (end == std::string::npos) return fail(line, "this for has no end: close its lines with a line end");
 
         for (const auto& row : rows) {
+            if (auto over = made(1)) return fail(line, *over);
             Bindings inner = b;
             std::string with;
             for (std::size_t n = 0; n < names.size(); ++n) {
@@ -917,6 +944,9 @@ private:
 
     Script& out_;
     std::vector<std::string> files_;  ///< the include chain, outermost first
+    std::size_t made_ = 0;            ///< lines made so far, see made()
+    std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace

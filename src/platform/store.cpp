@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 constexpr int kApplicationId = 0x54575356;  // "TWSV"
 constexpr int kRecordVersion = 1;
 
+// The log's bound: its pages are folded back into the record once it holds 16 of them (8 KiB at
+// 512 bytes a page), and when it starts over after that it is cut back to 16 KiB. It never holds
+// more than those pages and one flush's (the whole record at most): about 20 KB for this record.
+constexpr const char* kPageSizePragma = "PRAGMA page_size=512";
+constexpr const char* kLogBoundPragmas = "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=16384";
+
 constexpr const char* kCreateSchema =
     "CREATE TABLE record(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) "
     "WITHOUT ROWID";
@@ -449,6 +455,10 @@ bool Store::Db::prepare(Statement& statement, const char* sql, std::string& erro
 
 bool Store::Db::configure(bool fresh, std::string& error) {
     sqlite3_db_config(connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // A new record gets small pages: a flush rewrites the pages of the keys it changes, and a
+    // record of a few KB in 512-byte pages makes that one or two sectors, not two 4 KB pages. The
+    // size can only be chosen before the file holds anything; an older record keeps its own.
+    if (fresh && !execute(kPageSizePragma, error)) return false;
     Verdict ignored = Verdict::Ours;
     const auto mode = queryOne("PRAGMA journal_mode=WAL", ignored, error);
     if (!mode) return false;
@@ -457,6 +467,9 @@ bool Store::Db::configure(bool fresh, std::string& error) {
         return false;
     }
     if (!execute("PRAGMA synchronous=FULL", error)) return false;
+    // The log stays small (see kLogBoundPragmas), so the folder never needs more than a few
+    // times the record's size and a phone with little room left keeps saving.
+    if (!execute(kLogBoundPragmas, error)) return false;
     if (fresh) {
         const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
                                    "; PRAGMA application_id=" + std::to_string(kApplicationId) +
@@ -608,8 +621,21 @@ Store::Access Store::Db::attach(Store& store, std::string& error) {
         error = "cannot create the save directory " + store.directory_ + ": " + code.message();
         return present ? attachForReading(store, file, error) : Access::Detached;
     }
+    store.notAFile_.clear();
     if (present && !fs::is_regular_file(status)) {
-        error = "the save file is not a regular file; remove what is in its place";
+        // Not followed: a link may lead out of the save folder, and a damaged record could not
+        // be moved aside with its companions. Nothing is written in its place either.
+        store.notAFile_ = status.type() == fs::file_type::symlink     ? "a symbolic link"
+                          : status.type() == fs::file_type::directory ? "a folder"
+                                                                      : "not a regular file";
+        std::string target;
+        if (status.type() == fs::file_type::symlink) {
+            const fs::path to = fs::read_symlink(file, code);
+            if (!code) target = " to " + to.string();
+        }
+        error = file.filename().string() + " is " + store.notAFile_ + target +
+                ", not a file, so it is not used: progress stays in memory; put the record "
+                "itself in its place";
         return Access::Detached;
     }
     if (!settleAside(file, fileLabel(store.name_), error)) return Access::Detached;
@@ -744,6 +770,9 @@ std::optional<StoreValue> Store::read(std::string_view key) const {
 void Store::write(std::string_view key, StoreValue value) {
     auto found = values_.find(key);
     if (found != values_.end()) {
+        // The same value again changes nothing to write: the clock's minutes, say, or a scene's
+        // number written at each entry.
+        if (found->second == value) return;
         found->second = std::move(value);
     } else {
         values_.emplace(std::string(key), std::move(value));

@@ -1,15 +1,19 @@
 // Save store: a named, persistent key-value record with an explicit flush.
 //
 // Owns the record in memory and its file "<name>.db" in the save directory. Reads and writes
-// touch memory only; flush() writes the keys changed since the last good flush in one SQLite
-// transaction (WAL mode, synchronous=FULL), so after a flush returns true the record survives a
-// kill of the process at any later moment. Dropping a Store never flushes: unflushed writes are
+// touch memory only (writing a key's own value again changes nothing); flush() writes the keys
+// changed since the last good flush in one SQLite transaction (WAL mode, synchronous=FULL), so
+// after a flush returns true the record survives a kill of the process at any later moment. The
+// log beside the record is kept to a few times the record's size. Dropping a Store never flushes: unflushed writes are
 // lost, exactly as when the process dies.
 //
 // Nothing in the save directory is ever deleted. A file that is not a database, fails its quick
 // check or has a foreign schema is moved aside with its -wal and -shm companions into a folder
 // "<name>.db.damaged-<time>", and the store starts empty; so are companions whose record is
 // missing. A move cut short by a kill is finished at the next open.
+//
+// A record whose place holds a symbolic link or a folder is not followed: it is traced, named
+// by notAFile(), and neither read nor written over.
 //
 // A record that cannot be opened for writing (a read-only folder or mount, a full disk) is read
 // read-only: the game can resume it, and every flush tries again to open it for writing, so the
@@ -70,6 +74,9 @@ public:
     bool saving() const { return saving_; }
     /// The record was read from a file that cannot be written at present.
     bool readOnly() const { return access_ == Access::ReadOnly; }
+    /// What stands in the record's place when it is not a file ("a symbolic link", "a folder"),
+    /// or "". Such a record is neither followed nor written over; each flush looks again.
+    const std::string& notAFile() const { return notAFile_; }
 
     /// Every key with its value, in key order (for tests and the runner).
     const std::map<std::string, StoreValue, std::less<>>& values() const { return values_; }
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<Db> db_;
     Access access_ = Access::Detached;
     bool saving_ = false;
+    std::string notAFile_;
     std::uint64_t failedFlushes_ = 0;  ///< flushes failed in a row since the last one that worked
     /// Notes a failed flush (tracing the first of a run) and returns false.
     bool failed(const std::string& message);

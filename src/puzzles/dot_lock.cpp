@@ -67,8 +67,7 @@ void lockClosed(Engine& e, ClipId self) {
 
 void lockOpened(Engine& e, ClipId self) {
     shell::Ads& s = shell::ads(e);
-    const auto taken = s.myVar.integer(shell::keys::rod1Num, 0, 1);
-    if (taken && *taken == 1) return;  // the thin rod hides itself
+    if (s.myVar.isTrue(shell::keys::rod1Num)) return;  // the thin rod hides itself
     e.setInputLocked(false);
     e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), "a2");  // the rod's opened look
     (void)self;

@@ -27,16 +27,39 @@ std::optional<platform::StoreValue> MyVar::read(Key key) const {
     return variableShared.read(key.name);
 }
 
-bool MyVar::isTrue(Key key) const {
-    const auto v = read(key);
-    const bool* b = v ? std::get_if<bool>(&*v) : nullptr;
-    return b && *b;
+namespace {
+
+/// A flag's value read the one way: set, unset, or neither (absent, or of no flag's form).
+std::optional<bool> flagValue(const std::optional<platform::StoreValue>& v) {
+    if (!v) return std::nullopt;
+    if (const bool* b = std::get_if<bool>(&*v)) return *b;
+    if (const double* n = std::get_if<double>(&*v)) {
+        if (*n == 1) return true;
+        if (*n == 0) return false;
+    }
+    return std::nullopt;
 }
 
-bool MyVar::isFalse(Key key) const {
-    const auto v = read(key);
-    const bool* b = v ? std::get_if<bool>(&*v) : nullptr;
-    return b && !*b;
+}  // namespace
+
+bool MyVar::isTrue(Key key) const { return flagValue(read(key)) == true; }
+
+bool MyVar::isFalse(Key key) const { return flagValue(read(key)) == false; }
+
+bool MyVar::repairFlags() {
+    bool wrote = false;
+    for (const SaveKey& k : saveKeys()) {
+        if (!k.reset || !isFlag(k)) continue;
+        const auto stored = variableShared.read(k.name);
+        if (!stored) continue;
+        const bool set = flagValue(stored) == true;
+        const platform::StoreValue own = std::holds_alternative<bool>(*k.reset) ? platform::StoreValue(set)
+                                                                                : platform::StoreValue(set ? 1.0 : 0.0);
+        if (*stored == own) continue;
+        variableShared.write(k.name, own);
+        wrote = true;
+    }
+    return wrote;
 }
 
 std::optional<double> MyVar::number(Key key) const {

@@ -1,8 +1,10 @@
 // MyVar: the save record "tarrowind" and the few values the game keeps in memory only.
 //
 // Reads follow the record's absent-key rule: an absent key equals neither true, false, 0 nor 1,
-// and is neither greater nor smaller than any number; a key of the wrong type (a damaged record)
-// is treated as absent. Every handler that writes flushes right after its writes. Keys come from
+// and is neither greater nor smaller than any number. A flag has one reading for every reader:
+// it is set when it holds true or the number 1 (taken flags are numbers, the others booleans),
+// unset when it holds false or 0, and neither otherwise; repairFlags() rewrites every flag in its
+// own type by that reading. Other keys of the wrong type (a damaged record) read as absent. Every handler that writes flushes right after its writes. Keys come from
 // the key table (save_keys.h); an invalid key reads as absent and ignores writes.
 #pragma once
 
@@ -37,12 +39,14 @@ public:
     /// in-memory values, and flushes once.
     void reset_fun();
 
-    /// The key holds true (false when absent or not a boolean).
+    /// The flag is set: true or the number 1. The one test of a flag, for every reader.
     bool isTrue(Key key) const;
-    /// The flag is set: true, or the number 1 (taken flags are numbers, the others booleans).
-    bool holds(Key key) const { return isTrue(key) || integer(key, 1, 1).has_value(); }
-    /// The key holds an explicit false (an absent key is not false).
+    /// The flag is explicitly unset: false or the number 0 (an absent key is not false).
     bool isFalse(Key key) const;
+    /// Rewrites every flag of the record that is present in another form than its own (true or
+    /// false for a boolean flag, 1 or 0 for a taken flag) to its reading by isTrue(): a stored
+    /// true on a taken flag becomes 1, a text or a list becomes unset. Returns whether it wrote.
+    bool repairFlags();
     /// The number the key holds, or nothing when absent or not a number.
     std::optional<double> number(Key key) const;
     /// The whole number the key holds within [lo, hi], or nothing.

@@ -122,6 +122,12 @@ Key keyNamed(std::string_view name) {
 
 bool isRecordKey(std::string_view name) { return index().find(name) != index().end(); }
 
+bool isFlag(const SaveKey& key) {
+    if (!key.reset) return false;
+    if (std::holds_alternative<bool>(*key.reset)) return true;
+    return key.name.size() > 3 && key.name.ends_with("Num");
+}
+
 namespace keys {
 Key tabletNum(int n) { return numberedKey("tablet", n, "Num"); }
 Key glassNum(int n) { return numberedKey("glass", n, "Num"); }

@@ -38,6 +38,8 @@ const std::vector<SaveKey>& saveKeys();
 Key keyNamed(std::string_view name);
 /// Whether the table has the name (content's record-key parameters are checked with it).
 bool isRecordKey(std::string_view name);
+/// A flag: a boolean key, or a taken flag (a number 0 or 1, its name ending in "Num").
+bool isFlag(const SaveKey& key);
 
 // The keys the code names, one constant each. The X list also lets the tests check that every
 // constant is in the table.

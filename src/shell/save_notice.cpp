@@ -1,5 +1,7 @@
 #include "shell/save_notice.h"
 
+#include <string>
+
 #include "shell/ads.h"
 
 namespace tw::shell {
@@ -8,7 +10,20 @@ namespace {
 using platform::ClipId;
 using platform::Engine;
 
-void showState(Engine& e, ClipId notice) { e.setVisible(notice, !ads(e).myVar.variableShared.saving()); }
+constexpr const char* kFolderDetail = "The save folder cannot be written; the game keeps trying.";
+
+/// Shown while progress is not saved, with the reason: the folder, or what stands in the
+/// record's place (a link to a file elsewhere is not followed).
+void showState(Engine& e, ClipId notice) {
+    const platform::Store& store = ads(e).myVar.variableShared;
+    e.setVisible(notice, !store.saving());
+    if (store.saving()) return;
+    const std::string detail = store.notAFile().empty()
+                                   ? std::string(kFolderDetail)
+                                   : "The save file " + store.name() + ".db is " + store.notAFile() +
+                                         ", not a file, so it is not used.";
+    e.setText(e.child(notice, "detail_txt"), detail);
+}
 
 void recheck(Engine& e) {
     if (ads(e).myVar.flushed) ads(e).myVar.flushed();

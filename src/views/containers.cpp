@@ -145,6 +145,9 @@ void onceDrawerClicked(Engine& e, ClipId drawer) {
 void onceDrawerOpen(Engine& e, ClipId drawer) {
     const platform::Params& p = e.params(drawer);
     shell::MyVar& v = shell::ads(e).myVar;
+    // Raised when clicked, an opened drawer goes back to its place among the chest's drawers, so
+    // that its front covers none of what the drawer below it holds.
+    if (const DrawerState* d = e.state<DrawerState>(drawer); d && d->indx >= 0) e.setChildIndex(drawer, d->indx);
     mark(v, p.text("open"));
     // A drawer that stays open (no "a6") keeps showing open, its item hidden by its spot.
     if (holds(v, p.text("taken")) && hasLabel(e, drawer, "a6")) e.gotoAndStop(drawer, "a6");

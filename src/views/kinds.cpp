@@ -22,9 +22,8 @@ void sceneCopyShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
     const shell::MyVar& v = shell::ads(e).myVar;
     if (p.flag("passes")) platform::passPresses(e, self);
-    const auto taken = v.integer(shell::keyNamed(p.text("taken")), 0, 1);
     const bool needed = p.text("needs").empty() || v.isTrue(shell::keyNamed(p.text("needs")));
-    e.setVisible(self, needed && !(taken && *taken == 1));
+    e.setVisible(self, needed && !v.isTrue(shell::keyNamed(p.text("taken"))));
 }
 
 void decorationShown(Engine& e, ClipId self) {

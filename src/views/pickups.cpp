@@ -1,5 +1,7 @@
 #include "views/pickups.h"
 
+#include <algorithm>
+
 #include "inventory/catalogue.h"
 #include "platform/controls.h"
 #include "shell/ads.h"
@@ -58,8 +60,7 @@ void picked(Engine& e, const PointerEvent& ev) {
 
 void pickupShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
-    const auto taken = shell::ads(e).myVar.integer(shell::keyNamed(p.text("taken")), 0, 1);
-    if (taken && *taken == 1) {
+    if (shell::ads(e).myVar.isTrue(shell::keyNamed(p.text("taken")))) {
         e.setVisible(self, false);
         return;
     }
@@ -67,7 +68,34 @@ void pickupShown(Engine& e, ClipId self) {
     platform::armButton(e, self, armedOn(p.integer("item")), picked);
 }
 
+/// A parameter as the placement gives it, else as its symbol does.
+const platform::ParamValue* param(const platform::Placement& p, const platform::SymbolDef& s, std::string_view name) {
+    if (const auto found = p.params.find(name); found != p.params.end()) return &found->second;
+    if (const auto found = s.params.find(name); found != s.params.end()) return &found->second;
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content) {
+    std::vector<PickupSpot> spots;
+    for (const auto& [name, parent] : content.symbols) {
+        for (const platform::Placement& p : parent.placements) {
+            const platform::SymbolDef* s = p.kind == platform::PlacementKind::Symbol ? content.symbol(p.ref) : nullptr;
+            if (s == nullptr || s->behaviour != "pickup") continue;
+            const auto* item = param(p, *s, "item");
+            const auto* taken = param(p, *s, "taken");
+            const auto* closing = param(p, *s, "closing");
+            PickupSpot spot;
+            if (item && std::holds_alternative<double>(*item)) spot.item = static_cast<int>(std::get<double>(*item));
+            if (taken && std::holds_alternative<std::string>(*taken)) spot.taken = std::get<std::string>(*taken);
+            spot.closing = closing && std::holds_alternative<bool>(*closing) && std::get<bool>(*closing);
+            const bool seen = std::any_of(spots.begin(), spots.end(), [&](const PickupSpot& o) { return o.taken == spot.taken; });
+            if (!spot.taken.empty() && !seen) spots.push_back(std::move(spot));
+        }
+    }
+    return spots;
+}
 
 void registerPickupBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "pickup",

@@ -20,10 +20,23 @@
 // otherwise.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/behaviour.h"
+#include "platform/content.h"
 
 namespace tw::views {
 
 void registerPickupBehaviours(platform::BehaviourRegistry& registry);
+
+/// A pickup spot as content places it.
+struct PickupSpot {
+    int item = 0;
+    std::string taken;     ///< its taken flag
+    bool closing = false;  ///< the bar's closing rule writes the flag, at the landing
+};
+/// Every pickup spot placed in content, once per taken flag, in the order of the symbols.
+std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content);
 
 }  // namespace tw::views

@@ -1,6 +1,5 @@
 // The save record as view contents read and write it: flags named by content parameters, where
-// an empty name means "none", and a flag holds when it is true or the number 1 (taken flags are
-// numbers, the rest booleans).
+// an empty name means "none", and a flag holds when MyVar::isTrue says so (true or the number 1).
 #pragma once
 
 #include <span>
@@ -14,7 +13,7 @@ namespace tw::views {
 
 /// The flag named holds; an empty name never holds.
 inline bool holds(const shell::MyVar& v, std::string_view name) {
-    return !name.empty() && v.holds(shell::keyNamed(name));
+    return !name.empty() && v.isTrue(shell::keyNamed(name));
 }
 
 /// Every flag named holds (an empty list holds).

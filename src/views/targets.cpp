@@ -158,10 +158,17 @@ std::string glassName(int c) { return "glass" + std::to_string(c); }
 
 void tableShown(Engine& e, ClipId self) { GlassFun(e, self); }
 
+// The glass holds the input lock itself: a tablet's fizz from its first frame to its last, and
+// the pour from its first frame until the bottle is back in the bar (or gone for good after the
+// fourth glass), so no press between the wine's last frame and the filled glass can close the
+// close-up or take the flying item from the bottle's way back.
+void glassAnimates(Engine& e, ClipId) { shell::ads(e).DisabledFun(); }
+void tabletFizzed(Engine& e, ClipId) { shell::ads(e).EnabledFun(); }
+
 void glassFilled(Engine& e, ClipId self) {
     shell::Ads& s = shell::ads(e);
     const shell::Key poured = shell::keys::winebottleHitted(e.params(self).integer("place"));
-    if (s.myVar.isTrue(poured)) return;
+    if (s.myVar.isTrue(poured)) return;  // shown filled by the table, not poured now
     s.myVar.setBool(poured, true);
     s.myVar.flush();
     const ClipId table = e.parent(self);
@@ -274,7 +281,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{1, tableShown}},
            .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});
     r.add({.name = "glass",
-           .actions = {{"a5", glassFilled}},
+           .actions = {{"a2", glassAnimates}, {14, tabletFizzed}, {"a4", glassAnimates}, {"a5", glassFilled}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},
            .params = {{"place", ParamType::Int}}});
     r.add({.name = "panel_box",

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <stdexcept>
 
 namespace tw::test {
@@ -20,6 +23,8 @@ struct State {
     bool sticky = false;
     int failures = 0;
     bool readOnly = false;
+    unsigned long long budget = 0;
+    int refused = 0;
     std::string watchSuffix;
     FaultVfs::Watch watcher;
 };
@@ -42,6 +47,25 @@ bool fails(VfsCall call, int& code) {
 bool endsWith(const std::string& text, const std::string& suffix) {
     return !suffix.empty() && text.size() >= suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+/// The files of the folder of `name` would hold more than the budget if `name` grew to `size`
+/// bytes (a file never shrinks by a write).
+bool overBudget(const std::string& name, unsigned long long size) {
+    if (state->budget == 0 || name.empty()) return false;
+    namespace fs = std::filesystem;
+    const fs::path path(name);
+    std::error_code error;
+    unsigned long long total = 0;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+        if (!entry.is_regular_file(error)) continue;
+        const unsigned long long bytes = entry.file_size(error);
+        total += entry.path() == path ? std::max(bytes, size) : bytes;
+    }
+    if (!fs::exists(path, error)) total += size;
+    if (total <= state->budget) return false;
+    ++state->refused;
+    return true;
 }
 
 /// Our file: the real VFS's file object follows it in the same allocation.
@@ -75,6 +99,9 @@ int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
     int code = SQLITE_OK;
     if (fails(VfsCall::Write, code)) return code;
     if (state->readOnly) return SQLITE_READONLY;
+    if (overBudget(*own(file)->name, static_cast<unsigned long long>(offset) + static_cast<unsigned>(amount))) {
+        return SQLITE_FULL;
+    }
     const int rc = realMethods(file)->xWrite(own(file)->real(), buffer, amount, offset);
     if (rc == SQLITE_OK && watched(own(file))) state->watcher(*own(file)->name, buffer, amount, offset);
     return rc;
@@ -124,6 +151,10 @@ int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volati
         const std::string shm = *own(file)->name + "-shm";
         state->real->xAccess(state->real, shm.c_str(), SQLITE_ACCESS_EXISTS, &exists);
         if (exists == 0) return SQLITE_CANTOPEN;
+    }
+    // The shared index grows in regions of `size` bytes.
+    if (extend != 0 && overBudget(*own(file)->name + "-shm", static_cast<unsigned long long>(region + 1) * static_cast<unsigned>(size))) {
+        return SQLITE_FULL;
     }
     return realMethods(file)->xShmMap(own(file)->real(), region, size, extend, out);
 }
@@ -276,6 +307,13 @@ void FaultVfs::failAt(VfsCall call, int nth, int code, bool sticky) {
 void FaultVfs::clearFault() { state->armed = false; }
 
 void FaultVfs::setReadOnly(bool readOnly) { state->readOnly = readOnly; }
+
+void FaultVfs::setFolderBudget(unsigned long long bytes) {
+    state->budget = bytes;
+    state->refused = 0;
+}
+
+int FaultVfs::refusedByBudget() const { return state->refused; }
 
 int FaultVfs::calls(VfsCall call) const { return state->calls[static_cast<std::size_t>(call)]; }
 

@@ -1,7 +1,8 @@
 // A fault-injecting SQLite VFS for tests, the way SQLite tests itself: it wraps the default VFS
 // and fails the Nth call of one kind (an open, a read, a write, a sync, ...) with a chosen code,
 // once or from then on, and it can play a folder that cannot be written (a read-only folder or
-// mount: files open read-only, nothing new can be made, SQLite's shared index cannot be made).
+// mount: files open read-only, nothing new can be made, SQLite's shared index cannot be made),
+// or a folder on a disk with little room left.
 //
 // While it lives it is SQLite's default VFS, so code under test (the store) uses it unchanged.
 // One at a time per process; not thread-safe, like the tests that use it.
@@ -42,6 +43,11 @@ public:
     void clearFault();
     /// On: files open read-only, files that do not exist cannot be made, deletes fail.
     void setReadOnly(bool readOnly);
+    /// Plays a small disk: a write or a shared index that would make the files of its folder
+    /// hold more than `bytes` together fails with "database or disk is full". 0: no limit.
+    void setFolderBudget(unsigned long long bytes);
+    /// Writes and shared indexes the budget has refused.
+    int refusedByBudget() const;
 
     /// Calls of a kind since construction or the latest failAt().
     int calls(VfsCall call) const;
