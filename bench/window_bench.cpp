@@ -406,8 +406,13 @@ std::vector<Drawn> seenIn(const std::string& scene) {
                   {"walls/main/mv6.svg", 790, 250},   {"walls/lamp_off.svg", 205, 135}, {"walls/lamp_off.svg", 600, 300},
                   {"walls/lamp_off.svg", 720, 280},   {"walls/parts/leaf.svg", 290, 95, 0.6, 0.5}};
     } else {
-        pieces = {{"walls/closeup_bg.svg", 0, 0}, {"walls/main/mv1.svg", 421.1, 120.1, 1.071, 1.071},
-                  {"walls/parts/leaf.svg", 432.9, 141.5, 0.46, 2.57}};
+        // The cupboard and its door stand in the close-up's zoomed layer.
+        const auto zoomed = [](const char* art, double x, double y, double sx, double sy) {
+            constexpr double kX = -184.4, kY = -158.5, kScale = 1.457;
+            return Seen{art, kX + kScale * x, kY + kScale * y, kScale * sx, kScale * sy};
+        };
+        pieces = {{"walls/closeup_bg.svg", 0, 0}, zoomed("walls/main/mv1.svg", 421.1, 120.1, 1.071, 1.071),
+                  zoomed("walls/parts/leaf.svg", 432.9, 141.5, 0.46, 2.57)};
     }
     const std::vector<Seen> bar = {
         {"bar/bar_bg.svg", -2, 66},        {"bar/slot_bg.svg", 40, 179.4}, {"items/item1.svg", 40, 179.4},
