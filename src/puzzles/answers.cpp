@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "puzzles/clock.h"
 #include "puzzles/dial_lock.h"
 #include "puzzles/dot_lock.h"
+#include "puzzles/exit_keypad.h"
 #include "puzzles/sequence_pad.h"
 #include "shell/ads.h"
 
@@ -344,6 +346,8 @@ void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerDialLock(r);
     registerDotLock(r);
     registerSequencePad(r);
+    registerClock(r);
+    registerExitKeypad(r);
     r.add({.name = "clue_picture",
            .actions = {{1, cluePictureShown}},
            .params = {{"clue", platform::ParamType::RecordKey},

@@ -15,6 +15,8 @@
 //     removes  an item of the bar that taking this one uses up (0: none): the screwdriver taken
 //              out of the plaque takes the plaque away
 //     clue     a clue flag the pick writes (once: the spot is gone afterwards)
+//     after    a flag that must hold before the spot shows at all (the piece in "f2" lies there
+//              once the clock lock is solved); hidden and unarmed until then
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.
@@ -25,10 +27,15 @@
 
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "platform/engine.h"
 
 namespace tw::views {
 
 void registerPickupBehaviours(platform::BehaviourRegistry& registry);
+
+/// Shows and arms a spot by the record, as its every appearance does: hidden once taken or while
+/// its `after` flag is false. Does nothing for an invalid handle.
+void showSpot(platform::Engine& engine, platform::ClipId spot);
 
 /// A pickup spot as content places it.
 struct PickupSpot {
