@@ -58,15 +58,17 @@ bool patch(std::string& text, const std::string& from, const std::string& to) {
 // A room of the game's kinds: two scene clips with a view each, a dial lock, a dot lock, a
 // sequence pad in its box and a pickup. Sound as it stands; its root names no game, so loading
 // it stops only at that, after every check of its parameters has passed.
-// Symbols: 0 Room, 1 Wall, 2 Wall2, 3 View, 4 Lock, 5 Dial, 6 Dots, 7 Switch, 8 Box, 9 Pad, 10 Key, 11 Spot.
+// Symbols: 0 Room, 1 Wall, 2 Wall2, 3 View, 4 Lock, 5 Dial, 6 Dots, 7 Switch, 8 Box, 9 Pad, 10 Key, 11 Spot,
+// 12 Drawer, 13 Bubbles, 14 Counter.
 const char* const kRoom = R"({"symbols": [
   {"name": "Room", "layers": [[
     {"symbol": "Wall", "name": "Clip1"},
     {"symbol": "Wall2", "name": "Clip2"},
-    {"symbol": "Lock", "name": "lock", "params": {"answer": "Cuboard"}},
+    {"symbol": "Lock", "name": "lock", "params": {"answer": "Cuboard", "openAt": "a3", "openedAt": "a4"}},
     {"symbol": "Dots", "name": "dots", "params": {"answer": "Click"}},
     {"symbol": "Box", "name": "box"},
-    {"symbol": "Spot", "name": "spot", "params": {"item": 12, "taken": "key1Num", "done": "mv32"}}
+    {"symbol": "Spot", "name": "spot", "params": {"item": 12, "taken": "key1Num", "done": "mv32"}},
+    {"symbol": "Drawer", "name": "drawer"}
   ]]},
   {"name": "Wall", "layers": [[{"symbol": "View", "name": "mv3", "params": {"gate": ["open4"]}}]]},
   {"name": "Wall2", "layers": [[{"symbol": "View", "name": "mv4"}]]},
@@ -82,7 +84,10 @@ const char* const kRoom = R"({"symbols": [
    "layers": [[{"symbol": "Pad", "name": "pad", "params": {"answer": "Arrow", "then": "a2"}}]]},
   {"name": "Pad", "behaviour": "sequence_pad", "layers": [[{"repeat": {"n": [1, 4], "dx": 50}, "symbol": "Key", "name": "c{n}"}]]},
   {"name": "Key", "layers": [[{"art": "sq.svg"}]]},
-  {"name": "Spot", "behaviour": "pickup", "layers": [[{"art": "sq.svg"}]]}
+  {"name": "Spot", "behaviour": "pickup", "layers": [[{"art": "sq.svg"}]]},
+  {"name": "Drawer", "frames": 3, "labels": {"a3": 3, "a1": 1}, "layers": [[{"symbol": "Bubbles", "name": "lock", "frames": 2, "params": {"answer": "Bubble"}}]]},
+  {"name": "Bubbles", "behaviour": "dial_lock", "layers": [[{"repeat": {"n": [1, 4], "dx": 50}, "symbol": "Counter", "name": "c{n}"}]]},
+  {"name": "Counter", "frames": 7, "layers": [[{"art": "sq.svg"}]]}
 ]})";
 
 TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
@@ -95,9 +100,9 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
     const Case cases[] = {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
-        {"an answer the table lacks", R"({"answer": "Cuboard"})", R"({"answer": "Cupboard"})", "room.json",
+        {"an answer the table lacks", R"("answer": "Cuboard",)", R"("answer": "Cupboard",)", "room.json",
          lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
-        {"an answer of another kind", R"({"answer": "Cuboard"})", R"({"answer": "Click"})", "room.json",
+        {"an answer of another kind", R"("answer": "Cuboard",)", R"("answer": "Click",)", "room.json",
          lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
         {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
          "the answer \"Cuboard\" (4 values) needs the controls d1 to d4, but the symbol places no d4"},
@@ -114,10 +119,21 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
          "the answer \"Arrow\" presses button 4 at press 5, but \"Pad\" has the buttons c1 to c3; place c4"},
         {"a pad going to a label its lock lacks", R"("then": "a2")", R"("then": "a9")", "room.json",
          "/symbols/8/layers/0/0/params/then", "the label \"a9\" is not a label of \"Box\", the lock that holds the pad"},
-        // A label the symbol lacks, though the placement gives none: the default is checked.
-        {"a defaulted label", R"("labels": {"a1": 1, "a3": 2, "a4": 6})", R"("labels": {"a1": 1, "a2": 2, "a4": 6})",
-         "room.json", lock, "the label \"a3\", the default of \"openAt\", is not a label of the symbol (its labels: a1, a2, "
-                            "a4); add it to its \"labels\" or fix the name, or give \"openAt\" in this placement's \"params\""},
+        // The labels a lock that opens itself plays and rests at are its own.
+        {"a label the lock lacks", R"("labels": {"a1": 1, "a3": 2, "a4": 6})", R"("labels": {"a1": 1, "a2": 2, "a4": 6})",
+         "room.json", lock + "/params/openAt", "the label \"a3\" given for \"openAt\" is not a label of the symbol (its "
+                                               "labels: a1, a2, a4); add it to its \"labels\" or fix the name"},
+        {"a lock opening itself with one label", R"("openAt": "a3", "openedAt": "a4")", R"("openAt": "a3")", "room.json",
+         lock + "/params/openAt", "a lock that opens itself names both \"openAt\" and \"openedAt\""},
+        {"a lock face in a clip that is no lock container", R"({"a3": 3, "a1": 1})", R"({"a1": 1})", "room.json",
+         "/symbols/12/layers/0/0", "the lock opens the drawer or box that places it from \"a3\", but \"Drawer\" has no such label"},
+        // Counters: named c1..cN, each with a frame for every count from 0.
+        {"a counter short of a count", R"("name": "Counter", "frames": 7)", R"("name": "Counter", "frames": 6)", "room.json",
+         "/symbols/12/layers/0/0/params/answer", "its control c3 (symbol \"Counter\") has 6 frames, but the answer \"Bubble\" "
+                                                "(4 values) needs the count 6 there; give \"Counter\" at least 7 frames"},
+        {"counters named as dials", R"("symbol": "Counter", "name": "c{n}")", R"("symbol": "Counter", "name": "d{n}")",
+         "room.json", "/symbols/12/layers/0/0/params/answer",
+         "the answer \"Bubble\" (4 values) needs the controls c1 to c4, but the symbol places no c1"},
         // Items and keys.
         {"an item outside the catalogue", R"("item": 12)", R"("item": 26)", "room.json", spot + "/params/item",
          "\"26\" given for \"item\" is not an item id of the catalogue (src/inventory/catalogue.cpp)"},

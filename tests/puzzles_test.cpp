@@ -56,7 +56,7 @@ ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePl
         {"game.json", R"({"root": "Room"})"},
         {"room.json", R"({"symbols": [
             {"name": "Room", "frames": 2, "rest": [1, 2], "layers": [[
-              {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard"}})" +
+              {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard", "openAt": "a3", "openedAt": "a4"}})" +
                           cluePlaced + R"(
             ]]},
             {"name": "Lock", "frames": 6, "behaviour": "dial_lock", "labels": {"a1": 1, "a3": 2, "a4": 6},

@@ -357,7 +357,8 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
         for (const CloseUp& c : everyCloseUp()) {
             SCOPED_TRACE(c.path);
             if (c.screen != screen) resumeOn(screen = c.screen);
-            run("click " + c.path + "\nwait 300\n");
+            // By 500 ms the longest first opening (the clock's hands spinning away) is over.
+            run("click " + c.path + "\nwait 500\n");
             Engine& e = engine();
             const ClipId view = e.find(e.root(), c.path);
             ASSERT_GE(e.currentFrame(view), 2);  // its close-up, in whatever state it has

@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "puzzles/clock.h"
 #include "puzzles/dial_lock.h"
 #include "puzzles/dot_lock.h"
+#include "puzzles/exit_keypad.h"
 #include "puzzles/sequence_pad.h"
 #include "puzzles/swap_puzzle.h"
 #include "puzzles/tower.h"
@@ -121,9 +123,15 @@ bool matches(const Answer& a, std::span<const int> values) {
     return true;
 }
 
+namespace {
+/// The controls' instance names: counters c1..cN, every other control d1..dN.
+std::string_view controlStem(const Answer& a) { return a.kind == AnswerKind::Counters ? "c" : "d"; }
+}  // namespace
+
 std::vector<platform::ClipId> controlsOf(platform::Engine& e, platform::ClipId lock, const Answer& a) {
     std::vector<platform::ClipId> out;
-    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, "d" + std::to_string(k)));
+    const std::string stem(controlStem(a));
+    for (std::size_t k = 1; k <= a.accepted.size(); ++k) out.push_back(e.child(lock, stem + std::to_string(k)));
     return out;
 }
 
@@ -170,12 +178,13 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
     const std::size_t count = a.accepted.size();
     const std::string of = "the answer " + quoted(a.name) + " (" + std::to_string(count) + " values)";
     const auto fault = [](std::string message) { return platform::ParamFault{"answer", std::move(message)}; };
+    const std::string stem(controlStem(a));
     for (std::size_t k = 1; k <= count; ++k) {
-        const std::string name = "d" + std::to_string(k);
+        const std::string name = stem + std::to_string(k);
         const int index = at.symbol.placementIndex(name);
         if (index < 0) {
-            return fault(of + " needs the controls d1 to d" + std::to_string(count) + ", but the symbol places no " +
-                         name + "; place it, or name another answer");
+            return fault(of + " needs the controls " + stem + "1 to " + stem + std::to_string(count) +
+                         ", but the symbol places no " + name + "; place it, or name another answer");
         }
         const platform::Placement& p = at.symbol.placements[static_cast<std::size_t>(index)];
         const platform::SymbolDef* c = p.kind == platform::PlacementKind::Symbol ? at.content.symbol(p.ref) : nullptr;
@@ -194,15 +203,18 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
                 }
             }
         } else {
+            // A dial shows position n on frame n; a counter shows the count n on frame n + 1.
             const int most = ok.empty() ? 0 : *std::max_element(ok.begin(), ok.end());
-            if (c->frameCount < most) {
+            const int frames = a.kind == AnswerKind::Counters ? most + 1 : most;
+            const std::string what = a.kind == AnswerKind::Counters ? "the count " : "position ";
+            if (c->frameCount < frames) {
                 return fault(which + " has " + std::to_string(c->frameCount) + " frames, but " + of +
-                             " needs position " + std::to_string(most) + " there; give " + quoted(c->name) +
-                             " at least " + std::to_string(most) + " frames");
+                             " needs " + what + std::to_string(most) + " there; give " + quoted(c->name) +
+                             " at least " + std::to_string(frames) + " frames");
             }
         }
     }
-    const std::string beyond = "d" + std::to_string(count + 1);
+    const std::string beyond = stem + std::to_string(count + 1);
     if (at.symbol.placementIndex(beyond) >= 0) {
         return fault("the symbol places " + beyond + ", which " + of +
                      " never reads; remove it, or name an answer with a value for it");
@@ -336,6 +348,8 @@ void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerDialLock(r);
     registerDotLock(r);
     registerSequencePad(r);
+    registerClock(r);
+    registerExitKeypad(r);
     registerTower(r);
     registerSwapPuzzle(r);
     r.add({.name = "clue_picture",

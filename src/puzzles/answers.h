@@ -49,12 +49,13 @@ const Answer* answer(std::string_view name);
 extern const platform::NameTable kAnswerTable;
 /// The controls' values, in control order, are the answer (the clue flags aside).
 bool matches(const Answer& answer, std::span<const int> values);
-/// A lock's controls d1..dN, one per entry of its answer (invalid handles where a child is
-/// missing), in control order.
+/// A lock's controls d1..dN (counters c1..cN), one per entry of its answer (invalid handles where
+/// a child is missing), in control order.
 std::vector<platform::ClipId> controlsOf(platform::Engine& engine, platform::ClipId lock, const Answer& answer);
-/// Checks a lock's controls d1..dN in its symbol against its answer, at load: one per value,
-/// none beyond, each a placed symbol with what every value needs (a dial a frame for every
-/// position; a switch its off and on labels "a1" and "a3"), of the kind `control` when given.
+/// Checks a lock's controls d1..dN (counters c1..cN) in its symbol against its answer, at load:
+/// one per value, none beyond, each a placed symbol with what every value needs (a dial a frame
+/// for every position; a counter a frame for every count from 0; a switch its off and on labels
+/// "a1" and "a3"), of the kind `control` when given.
 std::optional<platform::ParamFault> checkControls(const platform::PlacementView& at, const Answer& answer,
                                                   std::string_view control = {});
 /// The answer the placement's "answer" names, when it is of one of the kinds the lock tests;

@@ -1,11 +1,28 @@
-// The dial lock kind: a lock whose controls d1..dN are dials that move on one position (frame)
-// a click and do not wrap. The lock reads its combination, clue flags and solved flag from the
-// answer table by name; content places it with
-//   { "answer": "Cuboard", "openAt": "a3", "openedAt": "a4", "waitMs": 300 }
-// and gives it the labels those name. On its first frame it rests at "openedAt" once solved,
-// and arms its dials otherwise. Every click tests the dials and the clue flags; when all hold,
-// input locks, the solved flag is written, the dials are disarmed, and after waitMs the lock
-// plays from "openAt" (its animation unlocks input at its end, by its resting frames).
+// The dial lock kind: a lock whose controls are dials d1..dN, which move on one position (frame)
+// a click and do not wrap, or counters c1..cN, which count their clicks. The lock reads its
+// combination, clue flags and solved flag from the answer table by name; every lock of the room
+// (the cupboard, number, doll, Sdov, text, color, bubble and mobile locks) is this kind placed
+// with its answer:
+//   { "answer": "Cuboard", "openAt": "", "openedAt": "", "waitMs": 300, "takes": 0,
+//     "completes": ["mv2"] }
+//   answer     the answer's name: dial positions (dials d1..dN, each with a frame for every
+//              position the answer needs) or click counts (counters c1..cN, each with a frame for
+//              every count from 0 to the one it needs: frame k shows the count k - 1)
+//   openAt, openedAt  none (the default): the lock is the face of the drawer or box that places
+//              it, which the solve plays from its "a3", and which rests open by itself once
+//              solved (the lock arms nothing then). Both given: the lock opens itself, playing
+//              from openAt, and rests at openedAt once solved (labels of its own symbol)
+//   waitMs     the wait between the solve and the opening
+//   takes      an item taken out of the bar at the moment of the solve, before input locks (the
+//              phone of the mobile lock: MobileTakeFun); 0 for none
+//   completes  the views the solve completes: each whose row holds once the solved flag is true
+//              is marked done, and one that stands in the scene shown stops taking clicks at once
+//
+// A lock shown anew starts with its dials at position 1 and its counters at 0 (its children are
+// made anew). Dials show the hand cursor; counters take clicks without it. Every click runs the
+// test: all controls at their answer and every clue flag true. When it holds: the item is taken,
+// input locks, the solved flag and the completed views are written, the controls are disarmed
+// where they stand, and after waitMs the opening plays (its animation gives input back).
 #pragma once
 
 #include "platform/behaviour.h"

@@ -21,8 +21,9 @@ using platform::PointerEventType;
 
 /// What a pad counts while it is shown.
 struct Presses {
-    int count = 0;  ///< presses since the pad was shown
-    int right = 0;  ///< of those, the ones that matched the sequence at their place
+    int count = 0;         ///< presses since the pad was shown
+    int right = 0;         ///< of those, the ones that matched the sequence at their place
+    bool opening = false;  ///< solved: the lock's wait and opening keep the input lock
 };
 
 /// A button's number, from 1, kept on the button when it is armed.
@@ -88,11 +89,13 @@ void pressed(Engine& e, const PointerEvent& ev) {
     shell::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
+    // The item first: the bar's closing up after it gives input back, and the lock keeps it.
+    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
     e.setInputLocked(true);
+    st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
     v.flush();
     views::completeAll(e, p.texts("completes"));
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
@@ -107,7 +110,14 @@ void pressed(Engine& e, const PointerEvent& ev) {
 }
 
 void boardPressed(Engine& e, ClipId self) { e.play(self); }
-void boardDone(Engine& e, ClipId self) { e.gotoAndStop(self, "a1"); }
+
+// The board gives input back at its end, except after the last press of a solved pad: then the
+// lock's wait and opening keep it locked, so the player cannot leave in between.
+void boardDone(Engine& e, ClipId self) {
+    e.gotoAndStop(self, "a1");
+    const Presses* st = e.state<Presses>(padOf(e, self));
+    if (st == nullptr || !st->opening) e.setInputLocked(false);
+}
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 

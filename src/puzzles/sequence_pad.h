@@ -6,10 +6,11 @@
 //                  "writesSolved": true, "completes": ["mv34"], "takes": 0,
 //                  "waitMs": 1000, "then": "a2", "play": true }
 // keys: where the buttons are, below the pad ("" for the pad itself); board: a part that plays
-// once for each press (press_board); on success, in order: input locked, the solved flag (when
-// writesSolved) written, the views of `completes` completed (views::complete), the item `takes`
-// taken out of the bar, the buttons disarmed, and after waitMs the lock clip goes to `then`,
-// playing or stopped.
+// once for each press (press_board); on success, in order: the item `takes` taken out of the
+// bar, input locked, the solved flag (when writesSolved) written, the views of `completes`
+// completed (views::complete), the buttons disarmed, and after waitMs the lock clip goes to
+// `then`, playing or stopped. Input stays locked through the wait; the lock clip's animation (or
+// its state at `then`) gives it back.
 //
 // press_board: a part that rests on "a1"; moved to "a2" it plays once with input locked and at
 // its last frame ("a3") returns to "a1".

@@ -187,6 +187,15 @@ void ZoomViews::registerScene(int scene) {
     }
 }
 
+void ZoomViews::retire(int view) {
+    const std::optional<int> scene = ads_.nav.currentScene();
+    if (!scene) return;
+    const std::vector<int>& here = sceneViews(*scene);
+    if (std::find(here.begin(), here.end(), view) == here.end()) return;
+    platform::disarmButton(ads_.engine, ads_.engine.child(sceneClip(ads_, *scene), viewName(view)),
+                           PointerEventType::Click, viewClicked);
+}
+
 void ZoomViews::open(ClipId view) {
     Engine& e = ads_.engine;
     const std::optional<int> scene = ads_.nav.currentScene();

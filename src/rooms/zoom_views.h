@@ -38,6 +38,10 @@ public:
     void Bg4_Fun() { registerScene(3); }
     void Bg5_Fun() { registerScene(4); }
 
+    /// A view of the scene shown stops taking clicks at once: its hand cursor and its open handler
+    /// go (a view marked done while another close-up of its scene is open). Any other view is
+    /// left alone: the next registration of its scene passes it over.
+    void retire(int view);
     /// Opens a clicked view of the scene shown.
     void open(platform::ClipId view);
     /// Returns the open view to its spot and to its depth among its siblings.
@@ -49,6 +53,8 @@ public:
 
     /// A close-up is open.
     bool downPressed() const { return downPressed_; }
+    /// A close-up that ends by itself (the clock's reward, the exit's end) says none is open.
+    void setDownPressed(bool open) { downPressed_ = open; }
     /// The view whose close-up is open or was last opened (MClip).
     platform::ClipId openView() const { return MClip_; }
     /// The per-game reset: no view open.
@@ -73,8 +79,9 @@ private:
 };
 
 /// The kinds whose placements are views. viewKind() refuses (asserts) any other name.
-inline constexpr std::array<std::string_view, 6> kViewKinds{"view",        "chest_view", "pair_view",
-                                                            "screen_view", "light_view", "holder_view"};
+inline constexpr std::array<std::string_view, 8> kViewKinds{"view",        "chest_view", "pair_view",
+                                                            "screen_view", "light_view", "holder_view",
+                                                            "clock_view",  "exit_view"};
 
 /// A view kind's declaration with what every view has: its labels "a1" and "a2", the parameter
 /// "gate" and the check of where it is placed.

@@ -54,30 +54,7 @@ void picked(Engine& e, const PointerEvent& ev) {
     }
 }
 
-void pickupShown(Engine& e, ClipId self) {
-    const platform::Params& p = e.params(self);
-    if (shell::ads(e).myVar.isTrue(shell::keyNamed(p.text("taken")))) {
-        e.setVisible(self, false);
-        return;
-    }
-    e.setVisible(self, true);
-    platform::armButton(e, self, armedOn(p.integer("item")), picked);
-}
-
-void revealShown(Engine& e, ClipId self) {
-    shell::MyVar& v = shell::ads(e).myVar;
-    const std::string& once = e.params(self).text("once");
-    if (holds(v, once)) {
-        e.gotoAndStop(self, "a3");
-        return;
-    }
-    mark(v, once);
-    e.gotoAndPlay(self, "a2");
-}
-
-void revealOpen(Engine& e, ClipId self) {
-    complete(e, e.params(self).text("done"));
-}
+void pickupShown(Engine& e, ClipId self) { showSpot(e, self); }
 
 /// A parameter as the placement gives it, else as its symbol does.
 const platform::ParamValue* param(const platform::Placement& p, const platform::SymbolDef& s, std::string_view name) {
@@ -87,6 +64,19 @@ const platform::ParamValue* param(const platform::Placement& p, const platform::
 }
 
 }  // namespace
+
+void showSpot(Engine& e, ClipId spot) {
+    if (!e.valid(spot)) return;
+    const platform::Params& p = e.params(spot);
+    const shell::MyVar& v = shell::ads(e).myVar;
+    const bool waiting = !p.text("after").empty() && !holds(v, p.text("after"));
+    if (v.isTrue(shell::keyNamed(p.text("taken"))) || waiting) {
+        e.setVisible(spot, false);
+        return;
+    }
+    e.setVisible(spot, true);
+    platform::armButton(e, spot, armedOn(p.integer("item")), picked);
+}
 
 std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content) {
     std::vector<PickupSpot> spots;
@@ -117,11 +107,8 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
                       {"closing", ParamType::Bool, false},
                       {"copy", ParamType::Text, std::string()},
                       {"removes", ParamType::Int, 0, &inventory::kItemTable},
-                      {"clue", ParamType::RecordKey, std::string()}}});
-    r.add({.name = "reveal",
-           .actions = {{1, revealShown}, {"a3", revealOpen}},
-           .labels = {"a2", "a3"},
-           .params = {{"once", ParamType::RecordKey}, {"done", ParamType::Text, std::string(), &kViewTable}}});
+                      {"clue", ParamType::RecordKey, std::string()},
+                      {"after", ParamType::RecordKey, std::string()}}});
 }
 
 }  // namespace tw::views

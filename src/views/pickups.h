@@ -15,15 +15,11 @@
 //     removes  an item of the bar that taking this one uses up (0: none): the screwdriver taken
 //              out of the plaque takes the plaque away
 //     clue     a clue flag the pick writes (once: the spot is gone afterwards)
+//     after    a flag that must hold before the spot shows at all (the piece in "f2" lies there
+//              once the clock lock is solved); hidden and unarmed until then
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.
-//
-//   reveal { "once": key, "done": view }  labels a2 (its opening starts), a3 (resting open)
-//     a clip that opens once on what a solved puzzle gives, its item's spot lying in its "a3":
-//     shown while `once` is false it writes it (flushed) and plays its opening with input
-//     locked; shown once it is true it rests open at once. Each time "a3" shows it completes the
-//     view `done` (views/completion.h).
 #pragma once
 
 #include <string>
@@ -31,10 +27,15 @@
 
 #include "platform/behaviour.h"
 #include "platform/content.h"
+#include "platform/engine.h"
 
 namespace tw::views {
 
 void registerPickupBehaviours(platform::BehaviourRegistry& registry);
+
+/// Shows and arms a spot by the record, as its every appearance does: hidden once taken or while
+/// its `after` flag is false. Does nothing for an invalid handle.
+void showSpot(platform::Engine& engine, platform::ClipId spot);
 
 /// A pickup spot as content places it.
 struct PickupSpot {

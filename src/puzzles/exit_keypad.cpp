@@ -1,0 +1,139 @@
+#include "puzzles/exit_keypad.h"
+
+#include <string>
+
+#include "inventory/drag.h"
+#include "platform/controls.h"
+#include "puzzles/answers.h"
+#include "rooms/zoom_views.h"
+#include "shell/ads.h"
+#include "views/record.h"
+
+namespace tw::puzzles {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+constexpr double kPressedLookMs = 200;
+constexpr double kOpenWaitMs = 300;
+/// The entry is emptied when it reaches this many digits without being the code.
+constexpr std::size_t kClearAt = 5;
+
+std::string keyName(int digit) { return "d" + std::to_string(digit); }
+
+const Answer* codeOf(Engine& e, ClipId view) { return answer(e.params(view).text("answer")); }
+
+/// The code as the entry shows it: one character per digit.
+std::string codeText(const Answer& a) {
+    std::string out;
+    for (const std::vector<int>& digit : a.accepted) out += std::to_string(digit.front());
+    return out;
+}
+
+// The views the open door finishes: the door's own and its neighbours' at once, the bed's and
+// the wheel box's once their items are taken.
+void complete(shell::MyVar& v, std::string_view view) {
+    using namespace shell::keys;
+    if (view == "mv31") {
+        for (shell::Key k : {round1Num, mobile1Num, paper1Num, glassNum(1)}) {
+            if (!v.isTrue(k)) return;
+        }
+    }
+    if (view == "mv13" && !v.isTrue(round5Num)) return;
+    v.setBool(shell::keyNamed(std::string(view) + "Done"), true);
+}
+
+void keyPressed(Engine& e, const PointerEvent& ev);
+
+void disarmKeys(Engine& e, ClipId view) {
+    for (int d = 0; d <= 9; ++d) platform::disarmButton(e, e.child(view, keyName(d)), PointerEventType::Click, keyPressed);
+}
+
+void opens(Engine& e, ClipId view, const Answer& a) {
+    shell::Ads& s = shell::ads(e);
+    shell::MyVar& v = s.myVar;
+    s.nav.DisabledFunc();
+    v.setBool(a.solved, true);
+    for (const std::string& other : e.params(view).texts("completes")) complete(v, other);
+    v.flush();
+    disarmKeys(e, view);
+    e.after(kOpenWaitMs, [view](Engine& en) { en.gotoAndPlay(view, "a3"); });
+}
+
+// checktxt_fun: the code with every clue seen opens the door; a fifth digit empties the entry.
+void checkEntry(Engine& e, ClipId view) {
+    const Answer* a = codeOf(e, view);
+    if (a == nullptr) return;
+    const ClipId txt = e.child(view, "txt");
+    const std::string entry(e.text(txt));
+    if (entry == codeText(*a) && cluesSeen(shell::ads(e).myVar, *a)) {
+        opens(e, view, *a);
+    } else if (entry.size() >= kClearAt) {
+        e.setText(txt, "");
+    }
+}
+
+// num_fun: the pressed look for a moment, the digit typed, the entry tested at once.
+void keyPressed(Engine& e, const PointerEvent& ev) {
+    const ClipId key = ev.listener;
+    const ClipId view = e.parent(key);
+    e.gotoAndStop(key, "a2");
+    const ClipId txt = e.child(view, "txt");
+    e.setText(txt, std::string(e.text(txt)) + std::string(e.name(key).substr(1)));
+    // A key no longer shown (the close-up left meanwhile) is an invalid handle: nothing happens.
+    e.after(kPressedLookMs, [key](Engine& en) { en.gotoAndStop(key, "a1"); });
+    checkEntry(e, view);
+}
+
+void keypadShown(Engine& e, ClipId view) {
+    const Answer* a = codeOf(e, view);
+    if (a != nullptr && shell::ads(e).myVar.isTrue(a->solved)) {
+        e.gotoAndStop(view, "a4");
+        return;
+    }
+    for (int d = 0; d <= 9; ++d) platform::armButton(e, e.child(view, keyName(d)), PointerEventType::Click, keyPressed);
+}
+
+/// Nothing of the scene, the bar or the shell's buttons reacts any more; the clock stops.
+void retireEverything(Engine& e) {
+    shell::Ads& s = shell::ads(e);
+    s.views.setDownPressed(false);
+    e.setVisible(s.control("Down_btn"), false);
+    inventory::allremovedfuns(e);
+}
+
+void endStarts(Engine& e, ClipId) { retireEverything(e); }
+
+// The final page follows once this frame has run: the jump waits a tick, so that a close-up
+// restored open at a scene entry does not take the scene away inside its own entry.
+void doorOpen(Engine& e, ClipId) {
+    retireEverything(e);
+    shell::ads(e).nav.DisabledFunc();
+    e.after(0, [](Engine& en) {
+        shell::ads(en).nav.EnabledFunc();
+        en.gotoAndStop(en.root(), "finalpages");
+    });
+}
+
+std::vector<std::string> keypadChildren() {
+    std::vector<std::string> out{"txt"};
+    for (int d = 0; d <= 9; ++d) out.push_back(keyName(d));
+    return out;
+}
+
+}  // namespace
+
+void registerExitKeypad(platform::BehaviourRegistry& r) {
+    r.add(rooms::viewKind({.name = "exit_view",
+                           .actions = {{"a2", keypadShown}, {"a3", endStarts}, {"a4", doorOpen}},
+                           .labels = {"a3", "a4"},
+                           .children = keypadChildren(),
+                           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
+                                      {"completes", ParamType::Texts, std::vector<std::string>{}}}}));
+}
+
+}  // namespace tw::puzzles
