@@ -297,7 +297,8 @@ const char* const kOpened =
     "set record draw5play true\nset record boxopen1 true\nset record boxopen2 true\n"
     "set record pillowopen1 true\nset record pillowopen2 true\nset record colorframe_hitted true\n"
     "set record hammer_hitted true\nset record key1_hitted true\nset record remote1_hitted true\n"
-    "set record cloth1_hitted true\nset record rod1_hitted true\nset record Icons_hitted true\n";
+    "set record cloth1_hitted true\nset record rod1_hitted true\nset record Icons_hitted true\n"
+    "set record Rounds_hitted true\n";
 
 // Each close-up shows its object large: most of the game area's height (or, for a wide one, most
 // of the width between the bar and the right edge), clear of the bar and the shell's buttons.
@@ -348,6 +349,8 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
         "",
         kOpened,
         "set record key1_hitted true\nset record icon2Num 1\nset record screwdriver_hitted true\n",
+        // The puzzles solved: the reveals rest open on what they offer.
+        "set record Rounds_hitted true\nset record PuzzDone true\nset record FlowerDone true\n",
     };
     int controls = 0;
     for (const std::string& state : states) {

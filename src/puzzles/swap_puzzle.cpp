@@ -7,7 +7,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
-#include "views/record.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -95,7 +95,7 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
     if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
     s.DisabledFun();
-    for (const std::string& done : e.params(puzzle).texts("done")) views::mark(s.myVar, done);
+    views::completeAll(e, e.params(puzzle).texts("completes"), {.picking = a->solved.name});
     for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
     const ClipId view = e.parent(puzzle);
     e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
@@ -180,7 +180,7 @@ void registerSwapPuzzle(platform::BehaviourRegistry& r) {
            .actions = {{1, puzzleShown}},
            .children = children,
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"done", ParamType::RecordKeys, std::vector<std::string>{}}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
            .check = checkSwap});
 }
 

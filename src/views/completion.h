@@ -49,8 +49,9 @@ const CompletionRow* completionRow(std::string_view view);
 extern const platform::NameTable kViewTable;
 
 struct CompleteHow {
-    /// A taken flag counted as 1: the item being picked, whose flag the bar's closing rule
-    /// writes only when it lands.
+    /// A flag counted as holding: the taken flag of the item being picked, which the bar's
+    /// closing rule writes only when it lands, or the solved flag of a puzzle being solved,
+    /// which its reveal writes when it first shows.
     std::string_view picking;
     /// Leave the flush to the caller, which flushes right after.
     bool noFlush = false;
