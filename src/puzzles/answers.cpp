@@ -11,6 +11,8 @@
 #include "puzzles/dot_lock.h"
 #include "puzzles/exit_keypad.h"
 #include "puzzles/sequence_pad.h"
+#include "puzzles/swap_puzzle.h"
+#include "puzzles/tower.h"
 #include "shell/ads.h"
 
 namespace tw::puzzles {
@@ -46,8 +48,8 @@ std::vector<Answer> makeAnswers() {
         {"Exit", AnswerKind::Code, exactly({3, 8, 1, 4}), {ShapeClue1, ShapeClue2, ShapeClue3, ShapeClue4}, ShapeDone},
         // Five discs, all on the third peg.
         {"Puzz", AnswerKind::Tower, exactly({3, 3, 3, 3, 3}), {PuzzClue}, PuzzDone},
-        // Piece k on socket k.
-        {"Flower", AnswerKind::Order, exactly({1, 2, 3, 4, 5}), {FlowerClue}, FlowerDone},
+        // Piece k on socket k; shown first with pieces 2 4 1 5 3 on sockets 1 to 5.
+        {"Flower", AnswerKind::Order, exactly({1, 2, 3, 4, 5}), {FlowerClue}, FlowerDone, {2, 4, 1, 5, 3}},
     };
 }
 
@@ -348,6 +350,8 @@ void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerSequencePad(r);
     registerClock(r);
     registerExitKeypad(r);
+    registerTower(r);
+    registerSwapPuzzle(r);
     r.add({.name = "clue_picture",
            .actions = {{1, cluePictureShown}},
            .params = {{"clue", platform::ParamType::RecordKey},

@@ -37,6 +37,8 @@ struct Answer {
     std::vector<std::vector<int>> accepted;
     std::vector<shell::Key> clues;  ///< all must be true for the lock to open
     shell::Key solved;
+    /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
+    std::vector<int> start = {};
 };
 
 /// Every lock and puzzle of the room.
@@ -96,7 +98,8 @@ inline std::vector<ClueMismatch> checkClues(const platform::ContentSet& content,
 std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet& content,
                                                       const platform::BoundActions& bound);
 
-/// The behaviours of clue pictures and of the locks: the dial lock, the dot lock, the sequence pad.
+/// The behaviours of clue pictures, of the locks (the dial lock, the dot lock, the sequence pad)
+/// and of the two puzzles (the tower, the swap puzzle).
 void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
 
 }  // namespace tw::puzzles

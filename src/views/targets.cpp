@@ -113,16 +113,6 @@ void arrowShown(Engine& e, ClipId self) {
 
 void arrowRests(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
 
-// A reveal plays once: its guard, the puzzle's solved flag, is written as it starts.
-void revealShown(Engine& e, ClipId self) {
-    if (flagOf(e, self, "guard")) {
-        e.gotoAndStop(self, "a3");
-        return;
-    }
-    mark(record(e), e.params(self).text("guard"));
-    e.gotoAndPlay(self, "a2");
-}
-
 // --- holders ----------------------------------------------------------------------------------
 
 void showHolders(Engine& e, ClipId self) {
@@ -265,10 +255,6 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
            .params = {{"used", ParamType::RecordKey}}});
-    r.add({.name = "reveal",
-           .actions = {{1, revealShown}},
-           .labels = {"a2", "a3"},
-           .params = {{"guard", ParamType::RecordKey}}});
     r.add({.name = "arrow_clue",
            .actions = {{"a1", arrowShown}, {"a3", arrowRests}},
            .labels = {"a1", "a2", "a3"},

@@ -1,0 +1,187 @@
+#include "puzzles/swap_puzzle.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "puzzles/answers.h"
+#include "shell/ads.h"
+#include "views/record.h"
+
+namespace tw::puzzles {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::ParamType;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+constexpr double kSwapSeconds = 0.5;
+constexpr double kUnglowMs = 200;
+constexpr double kSolvedWaitMs = 700;
+constexpr const char* kSolvedLabel = "a4";  ///< the view's state once the puzzle is solved
+
+/// The puzzle's fields while it is shown.
+struct Swap {
+    int clipCount = 0;  ///< sockets of the current pair clicked: 0 or 1 between clicks
+    int GlowCount = 0;  ///< 1 after the first click of a pair, 2 after the second
+    ClipId tempClip;    ///< the first socket of the pair
+    ClipId Clip1;       ///< the piece over the first socket
+    ClipId Clip2;       ///< the piece over the second
+    platform::Point v1; ///< where Clip1 stood when it was selected
+    platform::Point v2;
+};
+
+/// A socket's number, 1..N, kept on the socket when it is armed.
+struct SocketNumber {
+    int num = 0;
+};
+
+const Answer* swapAnswer(Engine& e, ClipId puzzle) { return answer(e.params(puzzle).text("answer")); }
+int size(const Answer& a) { return static_cast<int>(a.accepted.size()); }
+ClipId socketAt(Engine& e, ClipId puzzle, int k) { return e.child(puzzle, "hit" + std::to_string(k)); }
+ClipId pieceAt(Engine& e, ClipId puzzle, int k) { return e.child(puzzle, "s" + std::to_string(k)); }
+bool neighbours(int a, int b) { return a - b == 1 || b - a == 1; }
+
+/// The number of the first piece, s1 first, whose area lies over the socket; 0 for none.
+int pieceOver(Engine& e, ClipId puzzle, const Answer& a, ClipId socket) {
+    for (int k = 1; k <= size(a); ++k) {
+        if (e.overlaps(e.child(pieceAt(e, puzzle, k), "dd"), socket)) return k;
+    }
+    return 0;
+}
+
+void swap_fun(Engine& e, const PointerEvent& ev);
+
+void puzzleShown(Engine& e, ClipId self) {
+    const Answer* a = swapAnswer(e, self);
+    if (a == nullptr) return;
+    if (shell::ads(e).myVar.isTrue(a->solved)) {
+        e.gotoAndStop(e.parent(self), kSolvedLabel);
+        return;
+    }
+    for (int h = 1; h <= size(*a); ++h) {
+        const ClipId socket = socketAt(e, self, h);
+        const ClipId piece = pieceAt(e, self, a->start[static_cast<std::size_t>(h - 1)]);
+        e.setPosition(piece, e.x(socket), e.y(socket));
+        e.setFocusExcluded(piece, true);
+        platform::passPresses(e, piece);
+        if (SocketNumber* n = e.state<SocketNumber>(socket)) n->num = h;
+        platform::armButton(e, socket, PointerEventType::Click, swap_fun);
+    }
+}
+
+/// The piece over a socket, selected: highlighted, with where it stands.
+ClipId select(Engine& e, ClipId puzzle, const Answer& a, ClipId socket, platform::Point& at) {
+    const int k = pieceOver(e, puzzle, a, socket);
+    const ClipId piece = k == 0 ? ClipId{} : pieceAt(e, puzzle, k);
+    e.setGlow(piece, kSelectedGlow);
+    at = {e.x(piece), e.y(piece)};
+    return piece;
+}
+
+void tweenEndFun(Engine& e, ClipId puzzle) {
+    Swap* st = e.state<Swap>(puzzle);
+    const Answer* a = swapAnswer(e, puzzle);
+    if (st == nullptr || a == nullptr) return;
+    shell::Ads& s = shell::ads(e);
+    s.EnabledFun();
+    e.setGlow(st->Clip1, std::nullopt);
+    e.setGlow(st->Clip2, std::nullopt);
+    st->Clip1 = st->Clip2 = {};
+    std::vector<int> order;
+    for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
+    if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
+    s.DisabledFun();
+    for (const std::string& done : e.params(puzzle).texts("done")) views::mark(s.myVar, done);
+    for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
+    const ClipId view = e.parent(puzzle);
+    e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
+}
+
+void swap_fun(Engine& e, const PointerEvent& ev) {
+    const ClipId x = ev.listener;
+    const ClipId puzzle = e.parent(x);
+    Swap* st = e.state<Swap>(puzzle);
+    const SocketNumber* n = e.state<SocketNumber>(x);
+    const Answer* a = swapAnswer(e, puzzle);
+    if (st == nullptr || n == nullptr || a == nullptr) return;
+    st->clipCount += 1;
+    st->GlowCount += 1;
+    if (st->clipCount == 1) {
+        st->tempClip = x;
+        st->GlowCount = 1;
+        st->Clip1 = select(e, puzzle, *a, x, st->v1);
+        return;
+    }
+    st->clipCount = 0;
+    st->GlowCount = 2;
+    st->Clip2 = select(e, puzzle, *a, x, st->v2);
+    const SocketNumber* first = e.state<SocketNumber>(st->tempClip);
+    const ClipId one = st->Clip1;
+    const ClipId two = st->Clip2;
+    if (first != nullptr && neighbours(first->num, n->num) && e.valid(one) && e.valid(two)) {
+        shell::ads(e).DisabledFun();
+        e.tween(one, {.x = st->v2.x, .y = st->v2.y}, kSwapSeconds, platform::Ease::QuadOut);
+        e.tween(two, {.x = st->v1.x, .y = st->v1.y}, kSwapSeconds, platform::Ease::QuadOut,
+                [puzzle](Engine& en) { tweenEndFun(en, puzzle); });
+    }
+    // The pair's highlights go; a piece selected anew in the meantime keeps its own.
+    e.after(kUnglowMs, [puzzle, one, two](Engine& en) {
+        const Swap* now = en.state<Swap>(puzzle);
+        const ClipId selected = now != nullptr && now->clipCount == 1 ? now->Clip1 : ClipId{};
+        for (const ClipId piece : {one, two}) {
+            if (piece != selected) en.setGlow(piece, std::nullopt);
+        }
+    });
+}
+
+// The answer is an order of pieces with a start order, one socket and one piece for each place.
+std::optional<platform::ParamFault> checkSwap(const platform::PlacementView& at) {
+    const auto found = answerForLock(at, {AnswerKind::Order}, "a swap puzzle");
+    if (const auto* fault = std::get_if<platform::ParamFault>(&found)) return *fault;
+    const Answer& a = *std::get<const Answer*>(found);
+    std::vector<int> start = a.start;
+    std::sort(start.begin(), start.end());
+    for (int k = 1; k <= size(a); ++k) {
+        if (static_cast<int>(start.size()) != size(a) || start[static_cast<std::size_t>(k - 1)] != k) {
+            return platform::ParamFault{"answer", "the answer \"" + std::string(a.name) +
+                                                      "\" needs a start order naming each piece once; give it one in " +
+                                                      std::string(kAnswerTable.where)};
+        }
+        for (const std::string stem : {"hit", "s"}) {
+            const std::string name = stem + std::to_string(k);
+            const int index = at.symbol.placementIndex(name);
+            const platform::Placement* p = index < 0 ? nullptr : &at.symbol.placements[static_cast<std::size_t>(index)];
+            const platform::SymbolDef* part =
+                p != nullptr && p->kind == platform::PlacementKind::Symbol ? at.content.symbol(p->ref) : nullptr;
+            if (part == nullptr || part->placementIndex("dd") < 0) {
+                return platform::ParamFault{"answer", "the answer \"" + std::string(a.name) + "\" has " +
+                                                          std::to_string(size(a)) + " places, but the symbol places no " +
+                                                          name + " with a child dd; place it"};
+            }
+        }
+    }
+    if (at.parent != nullptr && at.parent->frameOf(kSolvedLabel) == 0) {
+        return platform::ParamFault{"", "the swap puzzle's view \"" + at.parent->name +
+                                            "\" has no label \"a4\", the state it goes to once solved; add it"};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void registerSwapPuzzle(platform::BehaviourRegistry& r) {
+    std::vector<std::string> children;
+    for (const char* c : {"hit1.dd", "s1.dd"}) children.emplace_back(c);
+    r.add({.name = "swap_puzzle",
+           .actions = {{1, puzzleShown}},
+           .children = children,
+           .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
+                      {"done", ParamType::RecordKeys, std::vector<std::string>{}}},
+           .check = checkSwap});
+}
+
+}  // namespace tw::puzzles
