@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 #include "views/record.h"
 
 namespace tw::puzzles {
@@ -95,7 +96,7 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
     if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
     s.DisabledFun();
-    for (const std::string& done : e.params(puzzle).texts("done")) views::mark(s.myVar, done);
+    views::completeAll(e, e.params(puzzle).texts("done"));
     for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
     const ClipId view = e.parent(puzzle);
     e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
@@ -180,7 +181,7 @@ void registerSwapPuzzle(platform::BehaviourRegistry& r) {
            .actions = {{1, puzzleShown}},
            .children = children,
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"done", ParamType::RecordKeys, std::vector<std::string>{}}},
+                      {"done", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
            .check = checkSwap});
 }
 

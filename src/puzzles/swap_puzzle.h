@@ -8,7 +8,7 @@
 //     s1..sN, the pieces, placed above them and letting presses through to them; each has a
 //     child dd, the small area by which a piece and a socket find each other. A piece belongs to
 //     whichever socket its dd overlaps at the moment; piece k belongs on socket k.
-//     done: the view-done flags the solution writes (and flushes).
+//     done: the views the solution completes (views::complete), flushed.
 //
 // Each showing starts from the answer's start order: the pieces are set on the sockets as the
 // table says, whatever their drawn places. The first click of a pair selects the piece over its

@@ -10,8 +10,8 @@
 //     hit2, hit, hit1: the drop zones of the first, second and third peg, drop areas that do not
 //     overlap, each narrow enough that a disc released centred over a peg overlaps that peg's
 //     zone only;
-//     done: the view-done flags the solution writes, without a flush of their own (the reveal's
-//     write 200 ms later takes them to storage). Solved, it locks input and 200 ms later stops
+//     done: the views the solution completes (views::complete), without a flush of their own
+//     (the reveal's write 200 ms later takes them to storage). Solved, it locks input and 200 ms later stops
 //     the view that holds it at "a3"; shown once the answer's solved flag is true, it sends the
 //     view there at once.
 //

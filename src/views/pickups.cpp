@@ -68,7 +68,7 @@ void revealShown(Engine& e, ClipId self) {
 }
 
 void revealOpen(Engine& e, ClipId self) {
-    for (const std::string& done : e.params(self).texts("done")) mark(shell::ads(e).myVar, done, true);
+    completeAll(e, e.params(self).texts("done"), {.noFlush = true});
 }
 
 /// A parameter as the placement gives it, else as its symbol does.
@@ -127,7 +127,7 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "reveal",
            .actions = {{1, revealShown}, {"a3", revealOpen}},
            .labels = {"a2", "a3"},
-           .params = {{"once", ParamType::RecordKey}, {"done", ParamType::RecordKeys, std::vector<std::string>{}}}});
+           .params = {{"once", ParamType::RecordKey}, {"done", ParamType::Texts, std::vector<std::string>{}, &kViewTable}}});
 }
 
 }  // namespace tw::views
