@@ -91,6 +91,7 @@ void App::boot() {
         }
     }
     store_ = Store::open(dir, module_.storeName);
+    store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
@@ -99,6 +100,11 @@ void App::boot() {
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
+}
+
+void App::setFlushObserver(Store::FlushObserver observer) {
+    flushObserver_ = std::move(observer);
+    if (store_) store_->setFlushObserver(flushObserver_);
 }
 
 void App::kill() {

@@ -86,6 +86,8 @@ public:
     const ArtLibrary& art() const { return *art_; }
     const AppOptions& options() const { return options_; }
     const GameModule& module() const { return module_; }
+    /// Watches every good flush of the store of this and every later boot (Store::setFlushObserver).
+    void setFlushObserver(Store::FlushObserver observer);
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
@@ -100,6 +102,7 @@ private:
     BoundActions actions_;
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
+    Store::FlushObserver flushObserver_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
     std::uint64_t boots_ = 0;
