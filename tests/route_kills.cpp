@@ -135,7 +135,13 @@ public:
     std::string resumeAfterBoot() {
         if (auto failed = run("wait 13000\n"); !failed.empty()) return failed;
         platform::Engine& e = *app_->engine();
-        if (e.shown(e.find(e.root(), "resumeBtn"))) return run("click resumeBtn\nwait 600\n");
+        if (!e.shown(e.find(e.root(), "resumeBtn"))) return "";
+        if (auto failed = run("click resumeBtn\nwait 600\n"); !failed.empty()) return failed;
+        // As a player would, the route goes on once what the restore plays (an arrow, a first
+        // opening) has ended and input is free again: for ten seconds at most.
+        for (int waited = 0; app_->engine()->inputLocked() && waited < 100; ++waited) {
+            if (auto failed = run("wait 100\n"); !failed.empty()) return failed;
+        }
         return "";
     }
 
