@@ -78,19 +78,20 @@ std::string App::machineArchitecture() {
 #endif
 }
 
+std::string App::saveDirectory() const {
+    if (!options_.saveDir.empty()) return options_.saveDir;
+    if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
+        std::string dir = pref;
+        SDL_free(pref);
+        return dir;
+    }
+    trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
+    return ".";
+}
+
 void App::boot() {
     kill();
-    std::string dir = options_.saveDir;
-    if (dir.empty()) {
-        if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
-            dir = pref;
-            SDL_free(pref);
-        } else {
-            dir = ".";
-            trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
-        }
-    }
-    store_ = Store::open(dir, module_.storeName);
+    store_ = Store::open(saveDirectory(), module_.storeName);
     store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
@@ -112,6 +113,18 @@ void App::kill() {
     session_.reset();
     engine_.reset();
     store_.reset();
+}
+
+void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
+    kill();
+    auto store = Store::open(saveDirectory(), module_.storeName);
+    std::vector<std::string> gone;
+    for (const auto& [key, value] : store->values()) {
+        if (!record.contains(key)) gone.push_back(key);
+    }
+    for (const std::string& key : gone) store->remove(key);
+    for (const auto& [key, value] : record) store->write(key, value);
+    store->flush();
 }
 
 void App::quit() {

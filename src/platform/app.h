@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ public:
     void boot();
     /// The process dies at once: nothing is flushed, unflushed writes are lost.
     void kill();
+    /// The process dies just after a flush that wrote `record`, before any later flush: the
+    /// record on disk is left exactly so (for scripts that stop the game between two flushes).
+    void killLeaving(const std::map<std::string, StoreValue, std::less<>>& record);
     /// A clean quit: flush the store, then end.
     void quit();
     /// The application left the front: the engine hears of it, then the store is flushed
@@ -95,6 +99,8 @@ public:
 
 private:
     App() = default;
+    /// The save folder: the one given, or the platform's per-user data folder.
+    std::string saveDirectory() const;
 
     AppOptions options_;
     GameModule module_;
