@@ -5,7 +5,8 @@
 // its flushes, SQLite included) and "kernel_pct" (system time and waiting in the flushes, which
 // is the disk's fsync). The save folder is on the working directory's disk (run it from the
 // build folder on the disk the saves would use), and on a memory file system (/dev/shm) where
-// there is one, so the cost of the disk shows apart.
+// there is one, so the cost of the disk shows apart. The last lines give each x_real_time
+// against its goal.
 //
 // "written_kb_per_game_hour": what the process sent to storage while it played, by the
 // kernel's own count (write_bytes of /proc/self/io), per hour of game time; 0 on a memory
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +103,9 @@ std::string longGame() {
     return script;
 }
 
+/// Game time per second of wall time, by where the saves went; printed as the last lines.
+std::vector<std::pair<std::string, double>> realTimes;
+
 void BM_HeadlessPlay(benchmark::State& state, const char* where) {
     fs::path base = where[0] == '/' ? fs::path(where) : fs::current_path();
     if (!fs::is_directory(base)) {
@@ -163,6 +168,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
     state.counters["game_hours"] = gameMs / 3.6e6;
     state.counters["wall_s"] = wall;
     state.counters["x_real_time"] = gameMs / 1000.0 / wall;
+    realTimes.emplace_back(where[0] == '/' ? "memory_fs" : "disk", gameMs / 1000.0 / wall);
     state.counters["engine_pct"] = engine / wall * 100;
     state.counters["store_pct"] = store / wall * 100;
     state.counters["kernel_pct"] = kernel / wall * 100;
@@ -176,4 +182,13 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
 BENCHMARK_CAPTURE(BM_HeadlessPlay, disk, ".")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HeadlessPlay, memory_fs, "/dev/shm")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [where, times] : realTimes) {
+        std::printf("ratio headless_%s_x_real_time = %.0f  (goal %s)\n", where.c_str(), times,
+                    where == "memory_fs" ? ">= 20000" : "none set: the disk's fsync, which the flush rule needs");
+    }
+    return 0;
+}

@@ -1,24 +1,29 @@
-// The game against bare SDL, side by side in one run, on the real room:
-//   BM_Idle     CPU time of the game's window loop on the still title page over N seconds, against
-//               a bare SDL loop with the same window that waits for events (forever, and waking
-//               at the game's 30 Hz step); "per_bare", "per_bare_30hz".
+// The game against bare SDL programs, side by side in one run, on the real room and the window's
+// own renderer. Each measurement runs in a child process of its own (this program again, with
+// --child MODE), repeated and interleaved with its bare counterpart; medians and spreads
+// (min .. max) are printed, and every ratio again as the program's last lines.
+//   BM_Idle     CPU time and wakes a second (the threads' voluntary context switches) of the
+//               game's real window loop on the still title page and on the first wall with the
+//               clock running, against a bare SDL program that draws once and waits on events.
+//   BM_Frames   a frame of a drag on the first wall (the bar holding items, one dragged over
+//               the room) and of the first close-up, each a tick, the tree walk and the draw in
+//               a window, against a bare SDL program drawing what the player sees there, listed
+//               by hand from the content (seenIn()), one call a piece; CPU per frame, the game's
+//               pieces drawn, hidden and its draw calls.
+//   BM_Start    the game's real start (content read, fonts found, booted, the window loop run)
+//               to its first frame presented, and to the title page's first frame once the intro
+//               has played in real time (and how late that is against the game clock), against a
+//               bare SDL program that opens the window and draws the title's art and texts.
 //   BM_Memory   peak resident size after visiting every wall and close-up in a window (the tour of
-//               tour.h, drawing three frames after each of its steps), against a
-//               bare SDL program that opens the same window and holds the same textures;
-//               "per_bare", and what the game holds ("texture_MB", "textures", "evictions").
-//   BM_Start    process start to the first frame of the title page presented in a window,
-//               against a bare SDL program that opens the window and rasterises the title's art
-//               and texts; median of five each, "per_bare".
-//   BM_Scene    a frame of the busiest picture of each wall (its views, the bar full, a drag in
-//               flight) drawn by the renderer, against bare SDL drawing the same textures with
-//               the same transforms; offscreen, so it needs no display; "per_bare".
-// Each window measurement runs in a child process of its own (this program again, with
-// --child MODE), one after the other, so that their CPU time and peak memory are theirs alone.
-// Without a display (DISPLAY unset, or no X server there) the window benchmarks are skipped.
-// Run under Xvfb for figures that do not depend on a desktop:
+//               tour.h, drawing three frames after each of its steps), against a bare SDL program
+//               that opens the same window and holds the same textures; "per_bare", and what the
+//               game holds ("texture_MB", "textures", "evictions").
+// Without a display (DISPLAY unset, or no X server there) the benchmarks are skipped. Run under
+// Xvfb for figures that do not depend on a desktop:
 //   xvfb-run -s "-screen 0 1280x800x24" build/release/bench/bench_window
-// TW_BENCH_SHOTS=DIR writes each wall's busiest picture there as a PNG, to see what is drawn;
-// TW_BENCH_VERBOSE=1 lets the children's trace lines and errors through.
+// TW_BENCH_SHOTS=DIR writes the frames' last pictures there, the game's and the bare one's, to
+// see that both draw the same; TW_BENCH_VERBOSE=1 lets the children's trace lines and errors
+// through.
 #include "fonts.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -65,8 +70,6 @@ using namespace tw::platform;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIdleSeconds = 10;
-constexpr int kStartRuns = 5;
-constexpr int kBareTickMs = 33;
 
 // --- shared -----------------------------------------------------------------------------------
 
@@ -315,27 +318,200 @@ void writeTitlePicture(const fs::path& file) {
 
 // --- the children ----------------------------------------------------------------------------------
 
-/// The game's own loop on the still title page, until it is told to quit (SIGTERM).
-int childIdleGame(const std::string& saveDir) {
-    auto app = loadGame(saveDir);
-    runScript(*app, "boot\nwait 13000\nexpect screen playpage\n");
-    return runWindow(*app, fonts(), std::cerr);
+/// A resumed game on the first wall with seven items in the bar (four in its window), and, per
+/// scene, an item of the bar dragged over the room ("drag") or the first close-up open ("closeup").
+std::string sceneScript(const std::string& scene) {
+    std::string steps =
+        "boot\nwait 13000\nclick play_btn\nclick next_btns\nset record valueStoredArr [2,9,1,3,4,5,6]\n"
+        "set record cloth1Num 1\nset record GlassCount 2\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n"
+        "expect screen main\n";
+    if (scene == "drag") return steps + "press pannals.content.md2\nmove 500,300\n";
+    if (scene == "closeup") return steps + "click Clip1.mv1\nwait 500\nexpect Clip1.mv1 frame 2\n";
+    if (scene == "clock") return steps;
+    throw std::runtime_error("no scene " + scene);
 }
 
-/// A bare loop: one frame, then waiting for events, forever or at a 30 Hz step, until SDL_QUIT.
-int childIdleBare(bool stepped) {
+void printWakes(const std::vector<long long>& wakes) {
+    std::cout << "wakes";
+    for (const long long t : wakes) std::cout << ' ' << t;
+    std::cout << std::endl;
+}
+
+/// The game's own loop on a still screen ("title": the title page; "clock": the first wall
+/// with the clock running), until it is told to quit (SIGTERM).
+/// Prints when each wake came (steady clock nanoseconds), on one line, once told to quit.
+int childIdleGame(const std::string& saveDir, const std::string& screen) {
+    auto app = loadGame(saveDir);
+    runScript(*app, screen == "title" ? std::string("boot\nwait 13000\nexpect screen playpage\n") : sceneScript(screen));
+    std::vector<long long> wakes;
+    WindowOptions options;
+    options.woke = [&wakes] { wakes.push_back(Clock::now().time_since_epoch().count()); };
+    const int code = runWindow(*app, fonts(), std::cerr, options);
+    printWakes(wakes);
+    return code;
+}
+
+/// A bare loop: one frame, then waiting for events until SDL_QUIT.
+int childIdleBare() {
     auto [window, renderer] = bareWindow();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    std::vector<long long> wakes;
     for (;;) {
         SDL_Event e;
-        const int got = stepped ? SDL_WaitEventTimeout(&e, kBareTickMs) : SDL_WaitEvent(&e);
+        const int got = SDL_WaitEvent(&e);
+        wakes.push_back(Clock::now().time_since_epoch().count());
         if (got != 0 && e.type == SDL_QUIT) break;
     }
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
+    printWakes(wakes);
     return 0;
+}
+
+// --- what a player sees, listed by hand --------------------------------------------------------------
+
+/// One piece placed by hand: the art, its top-left or registration point, its scale.
+struct Seen {
+    const char* art;
+    double x, y, sx = 1, sy = 1;
+};
+
+/// The clock's text as it shows on every wall.
+const TextStyle& clockStyle() {
+    static const TextStyle style = [] {
+        TextStyle t;
+        t.width = 110;
+        t.height = 36;
+        t.size = 24;
+        t.color = 0xFFF4E6C8;
+        t.align = TextAlign::Center;
+        t.bold = true;
+        return t;
+    }();
+    return style;
+}
+
+/// Read off the content by hand, not from the game's picture: what the player sees of a scene,
+/// bottom first. The bar, the clock and the buttons of every wall, then per scene the first
+/// wall with its nine spots, lamps and door leaf and the dragged cloth on top; or the first
+/// close-up: its backdrop, the cupboard and its door, and the down arrow.
+std::vector<Drawn> seenIn(const std::string& scene) {
+    std::vector<Seen> pieces;
+    if (scene == "drag") {
+        pieces = {{"walls/main/wall_main.svg", 0, 0}, {"walls/main/mv1.svg", 150, 160}, {"walls/main/mv2.svg", 270, 200},
+                  {"walls/main/mv3.svg", 270, 350},   {"walls/main/mv5.svg", 370, 100}, {"walls/main/mv7.svg", 540, 70},
+                  {"walls/main/mv4.svg", 540, 330},   {"walls/main/mv8.svg", 680, 320}, {"walls/main/mv9.svg", 780, 300},
+                  {"walls/main/mv6.svg", 790, 250},   {"walls/lamp_off.svg", 205, 135}, {"walls/lamp_off.svg", 600, 300},
+                  {"walls/lamp_off.svg", 720, 280},   {"walls/parts/leaf.svg", 290, 95, 0.6, 0.5}};
+    } else {
+        // The cupboard and its door stand in the close-up's zoomed layer.
+        const auto zoomed = [](const char* art, double x, double y, double sx, double sy) {
+            constexpr double kX = -184.4, kY = -158.5, kScale = 1.457;
+            return Seen{art, kX + kScale * x, kY + kScale * y, kScale * sx, kScale * sy};
+        };
+        pieces = {{"walls/closeup_bg.svg", 0, 0}, zoomed("walls/main/mv1.svg", 421.1, 120.1, 1.071, 1.071),
+                  zoomed("walls/parts/leaf.svg", 432.9, 141.5, 0.46, 2.57)};
+    }
+    const std::vector<Seen> bar = {
+        {"bar/bar_bg.svg", -2, 66},        {"bar/slot_bg.svg", 40, 179.4}, {"items/item1.svg", 40, 179.4},
+        {"bar/slot_bg.svg", 40, 248.8},    {"items/item4.svg", 40, 248.8}, {"bar/slot_bg.svg", 40, 318.2},
+        {"items/item5.svg", 40, 318.2},    {"bar/slot_bg.svg", 40, 387.6}, {"items/item6.svg", 40, 387.6},
+        {"bar/bar_up.svg", 40, 42, 1.45, 1.45}, {"bar/bar_down.svg", 40, 458, 1.45, 1.45}};
+    pieces.insert(pieces.end(), bar.begin(), bar.end());
+    if (scene == "closeup") pieces.insert(pieces.end(), {{"bar/slot_bg.svg", 40, 110}, {"items/item2.svg", 40, 110}});
+    pieces.push_back({scene == "drag" ? "shell/arrow_right.svg" : "shell/arrow_down.svg", scene == "drag" ? 916.0 : 520.0,
+                      scene == "drag" ? 270.0 : 500.0});
+    pieces.push_back({"shell/clock_bg.svg", 730, 20});
+    std::vector<Drawn> out;
+    const auto add = [&out](const Seen& p) {
+        out.push_back({NodeKind::Art, p.art, static_cast<int>(std::lround(scaleBucket(std::max(p.sx, p.sy)) * 8)), nullptr,
+                       Affine{p.sx, 0, 0, p.sy, p.x, p.y}, 1.0, std::nullopt});
+    };
+    for (const Seen& p : pieces) add(p);
+    out.push_back({NodeKind::Text, "00:00", 24, &clockStyle(), Affine{1, 0, 0, 1, 730, 22}, 1.0, std::nullopt});
+    for (const Seen& p : std::vector<Seen>{{"shell/walk_btn.svg", 860, 40}, {"shell/rate_btn.svg", 916, 500}, {"shell/pause_icon.svg", 916, 40}}) add(p);
+    if (scene == "drag") add({"items/item2.svg", 500, 300});
+    return out;
+}
+
+/// Where the dragged item is on frame i: a slow loop over the middle of the room.
+Point dragPoint(int i) { return {400 + 150 * std::cos(i * 0.05), 280 + 100 * std::sin(i * 0.05)}; }
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+constexpr int kWarmFrames = 30;
+
+/// The game's frames of a scene in a window: each a tick, the pointer's move for a drag, the
+/// tree walk and the draw. Prints the CPU and wall time per frame and the latest frame's pieces,
+/// hidden pieces and draw calls.
+int childFramesGame(const std::string& saveDir, const std::string& scene, int frames) {
+    auto app = loadGame(saveDir);
+    runScript(*app, sceneScript(scene));
+    SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    auto made = Renderer::forWindow(window, app->art(), fonts());
+    Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
+    Engine& e = *app->engine();
+    const auto frame = [&](int i) {
+        if (scene == "drag") e.pointerMove(dragPoint(i));
+        e.tick();
+        renderer.draw(e);
+        renderer.present();
+        SDL_PumpEvents();
+    };
+    for (int i = 0; i < kWarmFrames; ++i) frame(i);
+    const double cpu0 = processCpuSeconds();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < frames; ++i) frame(kWarmFrames + i);
+    (void)renderer.readPixels();  // waits until the last is drawn
+    const std::chrono::duration<double> wall = Clock::now() - t0;
+    const double cpu = processCpuSeconds() - cpu0;
+    const RenderStats st = renderer.stats();
+    if (const char* shots = std::getenv("TW_BENCH_SHOTS")) renderer.savePng(std::string(shots) + "/game_" + scene + ".png");
+    std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << st.framePieces << ' ' << st.frameHidden << ' '
+              << st.frameDrawCalls << std::endl;
+    _exit(0);
+}
+
+/// Bare SDL drawing the hand-listed pieces of the scene in the same window, one call a piece.
+int childFramesBare(const std::string& scene, int frames) {
+    auto [window, renderer] = bareWindow();
+    BareTextures textures(renderer);
+    std::vector<Drawn> picture = seenIn(scene);
+    const auto frame = [&](int i) {
+        if (scene == "drag") {
+            const Point p = dragPoint(i);
+            picture.back().world.tx = p.x;
+            picture.back().world.ty = p.y;
+        }
+        textures.draw(picture);
+        SDL_RenderPresent(renderer);
+        SDL_PumpEvents();
+    };
+    for (int i = 0; i < kWarmFrames; ++i) frame(i);
+    const double cpu0 = processCpuSeconds();
+    const auto t0 = Clock::now();
+    for (int i = 0; i < frames; ++i) frame(kWarmFrames + i);
+    finish(renderer);
+    const std::chrono::duration<double> wall = Clock::now() - t0;
+    const double cpu = processCpuSeconds() - cpu0;
+    if (const char* shots = std::getenv("TW_BENCH_SHOTS")) {
+        textures.draw(picture);
+        std::vector<std::uint32_t> px(960 * 540);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 960 * 4);
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 960, 540, 32, 960 * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SaveBMP(surf, (std::string(shots) + "/bare_" + scene + ".bmp").c_str());
+        SDL_FreeSurface(surf);
+    }
+    std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << picture.size() << std::endl;
+    _exit(0);
 }
 
 /// Every wall and close-up drawn in a window; prints the peak and what the renderer holds, and
@@ -411,21 +587,23 @@ int childMemoryBare(const std::string& heldFile) {
     return 0;
 }
 
-/// From nothing to the title page's first frame presented; prints when it is on screen.
+/// The game's real start: content read and checked, the fonts found, the game booted and its
+/// window loop run; prints "first" when the first frame is presented and "title MS" (the game
+/// clock's time) when the title page's first frame is, after the intro played in real time.
 int childStartGame(const std::string& saveDir) {
     auto app = loadGame(saveDir);
-    runScript(*app, "boot\nwait 13000\n");
-    SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    auto found = findDefaultFonts();
-    auto made = Renderer::forWindow(window, app->art(), std::get<FontFiles>(found));
-    Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
-    renderer.draw(*app->engine());
-    renderer.present();
-    (void)renderer.readPixels();  // waits until it is drawn
-    std::cout << "shown" << std::endl;
-    _exit(0);  // tearing down is not part of the start
+    app->boot();
+    WindowOptions options;
+    bool first = true;
+    options.presented = [&first](const Engine& e) {
+        if (first) std::cout << "first" << std::endl;
+        first = false;
+        if (e.currentLabel(e.root()) == "playpage") {
+            std::cout << "title " << e.now() << std::endl;
+            _exit(0);  // tearing down is not part of the start
+        }
+    };
+    return runWindow(*app, fonts(), std::cerr, options);
 }
 
 /// The bare start: the window, the title's pieces rasterised and its texts laid out, drawn once.
@@ -515,6 +693,22 @@ struct Child {
         if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return -1;
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
     }
+    /// Times its threads have gone to sleep and woken so far (voluntary context switches): the
+    /// main thread's (the loop's own), and all of its threads' (a driver's too).
+    std::pair<long, long> wakes() const {
+        const auto of = [](const fs::path& status) {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);) {
+                if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(24));
+            }
+            return 0L;
+        };
+        const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+        long all = 0;
+        std::error_code ec;
+        for (const auto& task : fs::directory_iterator(tasks, ec)) all += of(task.path() / "status");
+        return {of(tasks / std::to_string(pid) / "status"), all};
+    }
     /// Asks it to quit as a window is closed and waits; its exit status.
     int quit() {
         kill(pid, SIGTERM);
@@ -537,48 +731,122 @@ bool skipWithoutDisplay(benchmark::State& state) {
     return !display;
 }
 
-/// CPU seconds a child uses over the measuring time, once its window is up.
-double idleCpu(const std::vector<std::string>& args, int seconds) {
+/// Median and spread of repeated measurements.
+struct Spread {
+    std::vector<double> values;
+    double median() const {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    std::string describe(int digits = 2) const {
+        if (values.empty()) return "-";
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        std::ostringstream out;
+        out.setf(std::ios::fixed);
+        out.precision(digits);
+        out << median() << " [" << *lo << " .. " << *hi << "]";
+        return out.str();
+    }
+};
+
+/// The ratios every benchmark leaves, printed as the program's last lines.
+std::vector<std::string> ratios;
+
+void ratio(const std::string& name, double value, const std::string& goal) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(3);
+    out << "ratio " << name << " = " << value << "  (goal " << goal << ")";
+    ratios.push_back(out.str());
+}
+
+/// A ratio of two costs; a bare cost too small for the clock counts as a microsecond, so that a
+/// game that costs more than nothing shows a large ratio rather than none.
+double per(double game, double bare) { return game / std::max(bare, 1e-6); }
+
+constexpr int kRepetitions = 3;
+
+/// What a child costs over the measuring time, once its window is up and drawn.
+struct IdleCost {
+    double cpuMs = 0;
+    double loopWakes = 0;  ///< a second: the loop's own wakes from its sleep
+    double mainSwitches = 0;  ///< a second: its main thread's voluntary context switches
+    double allSwitches = 0;   ///< a second: all its threads' (a GPU driver's too)
+};
+
+IdleCost idleCost(const std::vector<std::string>& args, int seconds) {
     Child child(args);
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the window is up and drawn
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const double before = child.cpuSeconds();
+    const auto switchesBefore = child.wakes();
+    const long long from = Clock::now().time_since_epoch().count();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const long long to = Clock::now().time_since_epoch().count();
     const double after = child.cpuSeconds();
-    child.quit();
-    if (before < 0 || after < 0) throw std::runtime_error("the child " + args.front() + " ended early (TW_BENCH_VERBOSE=1 shows why)");
-    return after - before;
+    const auto switchesAfter = child.wakes();
+    kill(child.pid, SIGTERM);
+    std::istringstream line(child.line());
+    child.wait();
+    std::string word;
+    line >> word;
+    if (before < 0 || after < 0 || word != "wakes") {
+        throw std::runtime_error("the child " + args.front() + " ended early (TW_BENCH_VERBOSE=1 shows why)");
+    }
+    long woke = 0;
+    for (long long t; line >> t;) woke += t >= from && t < to ? 1 : 0;
+    const double s = seconds;
+    return {(after - before) * 1000, woke / s, (switchesAfter.first - switchesBefore.first) / s,
+            (switchesAfter.second - switchesBefore.second) / s};
 }
 
 void BM_Idle(benchmark::State& state) {
     if (skipWithoutDisplay(state)) return;
-    // 1: SDL's software renderer for the game and the bare loops alike, a window without vsync.
-    const bool software = state.range(0) == 1;
-    if (software) {
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-    } else {
-        unsetenv("SDL_RENDER_DRIVER");
-    }
-    state.SetLabel(software ? "software renderer, no vsync" : "accelerated renderer");
     Scratch save;
-    double game = 0, bare = 0, stepped = 0;
+    // The game on the still title page and on a wall with the clock running, and the bare event
+    // wait, one after the other in each repetition.
+    struct Side {
+        const char* name;
+        std::vector<std::string> args;
+        Spread cpu, loop, main, all;
+    };
+    Side sides[] = {{"title page", {"idle-game", save.path.string(), "title"}, {}, {}, {}, {}},
+                    {"bare wait ", {"idle-bare"}, {}, {}, {}, {}},
+                    {"clock wall", {"idle-game", save.path.string(), "clock"}, {}, {}, {}, {}}};
     for (auto _ : state) {
         try {
-            game = idleCpu({"idle-game", save.path.string()}, kIdleSeconds);
-            bare = idleCpu({"idle-bare"}, kIdleSeconds);
-            stepped = idleCpu({"idle-bare-30hz"}, kIdleSeconds);
+            for (int r = 0; r < kRepetitions; ++r) {
+                for (Side& side : sides) {
+                    const IdleCost c = idleCost(side.args, kIdleSeconds);
+                    side.cpu.values.push_back(c.cpuMs);
+                    side.loop.values.push_back(c.loopWakes);
+                    side.main.values.push_back(c.mainSwitches);
+                    side.all.values.push_back(c.allSwitches);
+                }
+            }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
-    state.counters["seconds"] = kIdleSeconds;
-    state.counters["game_cpu_ms"] = game * 1000;
-    state.counters["game_core_pct"] = game / kIdleSeconds * 100;
-    state.counters["bare_cpu_ms"] = bare * 1000;
-    state.counters["bare_30hz_cpu_ms"] = stepped * 1000;
-    if (bare > 0) state.counters["per_bare"] = game / bare;  // the bare wait may use no measurable time
-    if (stepped > 0) state.counters["per_bare_30hz"] = game / stepped;
-    unsetenv("SDL_RENDER_DRIVER");
+    const auto& [title, bare, clock] = sides;
+    state.counters["title_cpu_ms"] = title.cpu.median();
+    state.counters["title_wakes_s"] = title.loop.median();
+    state.counters["clock_cpu_ms"] = clock.cpu.median();
+    state.counters["clock_wakes_s"] = clock.loop.median();
+    state.counters["bare_cpu_ms"] = bare.cpu.median();
+    std::cout << "idle over " << kIdleSeconds << " s, median [min .. max] of " << kRepetitions << ":\n";
+    for (const Side& side : sides) {
+        std::cout << "  " << side.name << ": CPU ms " << side.cpu.describe(3) << "; a second: the loop wakes "
+                  << side.loop.describe() << ", context switches of its main thread " << side.main.describe()
+                  << ", of all its threads " << side.all.describe() << "\n";
+    }
+    ratio("idle_title_cpu_per_bare", title.cpu.median() == 0 && bare.cpu.median() == 0 ? 1.0 : per(title.cpu.median(), bare.cpu.median()),
+          "<= 1.2; 1 when both are 0");
+    ratio("idle_title_wakes_per_s", title.loop.median(), "<= 1");
+    ratio("idle_title_thread_switches_per_s", title.all.median(), "<= 1");
+    ratio("clock_wall_wakes_per_s", clock.loop.median(), "<= 4");
+    ratio("clock_wall_thread_switches_per_s", clock.all.median(), "none set: the driver's, at each present");
 }
 
 void BM_Memory(benchmark::State& state) {
@@ -620,138 +888,124 @@ void BM_Memory(benchmark::State& state) {
     state.counters["evictions"] = evictions;
 }
 
-double startSeconds(const std::vector<std::string>& args) {
-    const auto t0 = Clock::now();
-    Child child(args);
-    const std::string line = child.line();
-    const std::chrono::duration<double> took = Clock::now() - t0;
-    if (line.empty()) throw std::runtime_error("the child " + args.front() + " failed (TW_BENCH_VERBOSE=1 shows why)");
-    child.wait();
-    if (line.rfind("shown", 0) != 0) throw std::runtime_error("the child did not show its frame");
-    return took.count();
-}
-
 void BM_Start(benchmark::State& state) {
     if (skipWithoutDisplay(state)) return;
     Scratch save;
     const fs::path picture = save.path / "title.txt";
     writeTitlePicture(picture);
-    std::vector<double> game, bare;
+    Spread first, title, late, bare;
     for (auto _ : state) {
         try {
-            for (int i = 0; i < kStartRuns; ++i) {
-                game.push_back(startSeconds({"start-game", save.path.string()}));
-                bare.push_back(startSeconds({"start-bare", picture.string()}));
+            for (int r = 0; r < kRepetitions; ++r) {
+                {
+                    const auto t0 = Clock::now();
+                    Child game({"start-game", save.path.string()});
+                    const std::string firstLine = game.line();
+                    const std::chrono::duration<double, std::milli> firstMs = Clock::now() - t0;
+                    const std::string titleLine = game.line();
+                    const std::chrono::duration<double, std::milli> titleMs = Clock::now() - t0;
+                    game.wait();
+                    if (!firstLine.starts_with("first") || !titleLine.starts_with("title ")) {
+                        throw std::runtime_error("the game's child did not show its frames (TW_BENCH_VERBOSE=1 shows why)");
+                    }
+                    first.values.push_back(firstMs.count());
+                    title.values.push_back(titleMs.count());
+                    // The title page shows when the game's clock says; what the loop adds past that.
+                    late.values.push_back(titleMs.count() - firstMs.count() - std::stod(titleLine.substr(6)));
+                }
+                const auto t0 = Clock::now();
+                Child child({"start-bare", picture.string()});
+                const std::string line = child.line();
+                const std::chrono::duration<double, std::milli> took = Clock::now() - t0;
+                child.wait();
+                if (!line.starts_with("shown")) throw std::runtime_error("the bare child did not show its frame");
+                bare.values.push_back(took.count());
             }
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["game_ms"] = median(game) * 1000;
-    state.counters["bare_ms"] = median(bare) * 1000;
-    state.counters["per_bare"] = median(game) / median(bare);
+    state.counters["first_frame_ms"] = first.median();
+    state.counters["title_ms"] = title.median();
+    state.counters["bare_ms"] = bare.median();
+    std::cout << "start, median [min .. max] of " << kRepetitions << ", ms:\n"
+              << "  game to its first frame:         " << first.describe(1) << "\n"
+              << "  game to the title page's first:  " << title.describe(1) << " (after the intro, late by "
+              << late.describe(1) << ")\n"
+              << "  bare window with the title drawn: " << bare.describe(1) << "\n";
+    ratio("start_first_frame_per_bare", first.median() / bare.median(), "none set");
+    ratio("start_title_late_ms", late.median(), "none set");
 }
 
-// --- the busiest scene, offscreen ---------------------------------------------------------------------
+constexpr int kFrames = 300;
+constexpr int kFrameRepetitions = 5;
 
-constexpr const char* kWalls[] = {"main", "f1", "f2", "f3", "f4"};
-
-/// The game on a wall with the bar full (an item on each of its 25 positions, one page of them
-/// in its window) and the flying item dragged over the middle of the room.
-struct Busiest {
+void BM_Frames(benchmark::State& state, const char* scene) {
+    if (skipWithoutDisplay(state)) return;
     Scratch save;
-    std::unique_ptr<App> app = loadGame(save.path.string());
-
-    explicit Busiest(int wall) {
-        std::string steps = "boot\nwait 13000\nclick play_btn\nclick next_btns\n";
-        for (int i = 0; i < wall; ++i) steps += "click Right_btn\nwait 200\n";
-        steps += std::string("expect screen ") + kWalls[wall] + "\n";
-        runScript(*app, steps);
-        Engine& e = *app->engine();
-        // Item n held at bar position n - 1: each slot on its anchor, the page in the window shows.
-        const ClipId bar = e.find(e.root(), "pannals.content");
-        for (int n = 1; n <= 25; ++n) {
-            const ClipId slot = e.child(bar, "md" + std::to_string(n));
-            const ClipId anchor = e.child(bar, "nn" + std::to_string(n - 1));
-            if (!e.valid(slot) || !e.valid(anchor)) throw std::runtime_error("the bar has no slot or anchor " + std::to_string(n));
-            e.setPosition(slot, e.x(anchor), e.y(anchor));
-            e.setVisible(slot, true);
-        }
-        for (const ClipId called : e.findAll("called")) {
-            e.setVisible(called, true);
-            e.gotoAndStop(called, 5);
-            e.pointerMove({480, 300});
-            e.startDrag(called, true);
-            e.raiseToTop(called);
-        }
-        e.pointerMove({500, 310});
-    }
-};
-
-std::map<int, double> bareFrameSeconds;  ///< by wall, from BM_SceneBare
-
-void BM_SceneBare(benchmark::State& state) {
-    const int wall = static_cast<int>(state.range(0));
-    Busiest scene(wall);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    {
-        BareTextures textures(renderer);
-        const std::vector<Drawn> picture = pictureOf(*scene.app->engine(), 960, 540);
-        textures.draw(picture);  // textures made outside the timing, as the renderer's are
-        const auto start = Clock::now();
-        for (auto _ : state) {
-            textures.draw(picture);
-            SDL_RenderFlush(renderer);
-        }
-        const std::chrono::duration<double> spent = Clock::now() - start;
-        bareFrameSeconds[wall] = spent.count() / static_cast<double>(state.iterations());
-        state.counters["pieces"] = static_cast<double>(picture.size());
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
-}
-
-void BM_Scene(benchmark::State& state) {
-    const int wall = static_cast<int>(state.range(0));
-    Busiest scene(wall);
-    auto made = Renderer::offscreen(scene.app->art(), fonts(), 960, 540);
-    Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
-    renderer.draw(*scene.app->engine());
-    if (const char* shots = std::getenv("TW_BENCH_SHOTS")) renderer.savePng(std::string(shots) + "/busiest_" + kWalls[wall] + ".png");
-    const auto start = Clock::now();
+    Spread game, bare;
+    double pieces = 0, hidden = 0, calls = 0, bareCalls = 0;
     for (auto _ : state) {
-        renderer.draw(*scene.app->engine());
-        renderer.present();
+        try {
+            for (int r = 0; r < kFrameRepetitions; ++r) {
+                // Alternating which goes first, so neither always meets a warmer machine.
+                for (int side = 0; side < 2; ++side) {
+                    const bool ofGame = (side + r) % 2 == 0;
+                    Child child(ofGame ? std::vector<std::string>{"frames-game", save.path.string(), scene, std::to_string(kFrames)}
+                                       : std::vector<std::string>{"frames-bare", scene, std::to_string(kFrames)});
+                    std::istringstream in(child.line());
+                    double cpu = -1, wall = 0;
+                    in >> cpu >> wall;
+                    if (cpu < 0) throw std::runtime_error(std::string("a child of ") + scene + " failed (TW_BENCH_VERBOSE=1 shows why)");
+                    (ofGame ? game : bare).values.push_back(cpu * 1000);
+                    if (ofGame) {
+                        in >> pieces >> hidden >> calls;
+                    } else {
+                        in >> bareCalls;
+                    }
+                    child.wait();
+                }
+            }
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
     }
-    const std::chrono::duration<double> spent = Clock::now() - start;
-    const double mine = spent.count() / static_cast<double>(state.iterations());
-    state.SetLabel(kWalls[wall]);
-    if (const auto bare = bareFrameSeconds.find(wall); bare != bareFrameSeconds.end() && bare->second > 0) {
-        state.counters["per_bare"] = mine / bare->second;
-    }
+    state.SetLabel(scene);
+    state.counters["game_cpu_ms_frame"] = game.median();
+    state.counters["bare_cpu_ms_frame"] = bare.median();
+    state.counters["pieces"] = pieces;
+    state.counters["hidden"] = hidden;
+    state.counters["draw_calls"] = calls;
+    state.counters["bare_draw_calls"] = bareCalls;
+    std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kFrameRepetitions << ":\n"
+              << "  game: " << game.describe(3) << " (" << pieces << " pieces drawn, " << hidden << " hidden, " << calls
+              << " draw calls)\n"
+              << "  bare: " << bare.describe(3) << " (" << bareCalls << " pieces, one call each)\n";
+    ratio(std::string(scene) + "_cpu_per_bare", per(game.median(), bare.median()),
+          std::string(scene) == "drag" ? "<= 1.2" : "<= 1");
 }
 
 }  // namespace
 
+BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frames, drag, "drag")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frames, closeup, "closeup")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Start)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Idle)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
         const std::string mode = argv[2];
         const std::string a = argc > 3 ? argv[3] : "";
         const std::string b = argc > 4 ? argv[4] : "";
+        const std::string c = argc > 5 ? argv[5] : "";
         try {
-            if (mode == "idle-game") return childIdleGame(a);
-            if (mode == "idle-bare") return childIdleBare(false);
-            if (mode == "idle-bare-30hz") return childIdleBare(true);
+            if (mode == "idle-game") return childIdleGame(a, b);
+            if (mode == "idle-bare") return childIdleBare();
+            if (mode == "frames-game") return childFramesGame(a, b, std::stoi(c));
+            if (mode == "frames-bare") return childFramesBare(a, std::stoi(b));
             if (mode == "memory-game") return childMemoryGame(a, b);
             if (mode == "memory-bare") return childMemoryBare(a);
             if (mode == "start-game") return childStartGame(a);
@@ -763,13 +1017,9 @@ int main(int argc, char** argv) {
         std::cerr << "bench_window: no child mode " << mode << "\n";
         return 2;
     }
-    // Each wall's bare frame right before the renderer's, so that the two meet the same machine.
-    for (int wall = 0; wall < 5; ++wall) {
-        benchmark::RegisterBenchmark("BM_SceneBare", BM_SceneBare)->Arg(wall)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_Scene", BM_Scene)->Arg(wall)->Unit(benchmark::kMicrosecond);
-    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& line : ratios) std::cout << line << "\n";
     return 0;
 }

@@ -193,6 +193,33 @@ TEST(ArtLibrary, ImageRefusesScalesItCannotDraw) {
     }
 }
 
+TEST(ArtLibrary, OpaqueBoxIsTheLargestRectangleOfFullyOpaquePixels) {
+    // '#' opaque, '+' nearly opaque (254), '.' transparent; rows top first.
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        PixelBox expected;
+    };
+    const Case cases[] = {
+        {"all opaque", {"###", "###"}, {0, 0, 3, 2}},
+        {"none", {"...", "..."}, {}},
+        {"nearly opaque is not opaque", {"+++", "+#+"}, {1, 1, 2, 2}},
+        {"a frame with a hole: the widest band", {"#####", "#...#", "#####"}, {0, 0, 5, 1}},
+        {"an L: the longer arm", {"#....", "#....", "#####"}, {0, 2, 5, 3}},
+        {"tall beats wide by area", {".##..", ".##..", ".####", ".##.."}, {1, 0, 3, 4}},
+        {"a block inside soft edges", {"+++++", "+###+", "+###+", "+++++"}, {1, 1, 4, 3}},
+    };
+    for (const Case& c : cases) {
+        ArtImage image;
+        image.height = static_cast<int>(c.rows.size());
+        image.width = static_cast<int>(c.rows[0].size());
+        for (const std::string& row : c.rows) {
+            for (const char p : row) image.pixels.push_back(p == '#' ? 0xFF102030u : p == '+' ? 0xFE102030u : 0u);
+        }
+        EXPECT_EQ(opaqueBox(image), c.expected) << c.name;
+    }
+}
+
 TEST(Rect, UnitedCoversBothAndIgnoresEmptyRects) {
     const Rect a{-10, 0, 20, 5};
     const Rect b{5, -3, 10, 4};

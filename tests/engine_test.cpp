@@ -856,6 +856,50 @@ TEST(Timers, AnAbsurdDelayDoesNotOverflowIntoFiringAtOnce) {
     EXPECT_FALSE(fired);
 }
 
+TEST(Timers, TheEngineTellsWhichTickIsTheNextWithWorkAndItIsExactlyThatOne) {
+    World w;
+    w.symbol("Root");
+    w.symbol("Spin", 3);
+    w.placeSymbol("Root", "Spin", "spin");
+    Engine& e = w.start({.fps = 7, .maxNesting = 64});  // ticks every 142.857 ms, off any timer's beat
+    EXPECT_EQ(e.ticksUntilDue(), 1u);  // the three-frame clip plays
+    e.stop(w.at("spin"));
+    e.tick();  // finds nothing playing
+    EXPECT_EQ(e.ticksUntilDue(), std::nullopt);
+    EXPECT_EQ(e.msUntilDue(), std::nullopt);
+
+    // Each delay, set between two ticks: the answer is the tick its timer fires in, not one before.
+    for (const double delay : {0.0, 1.0, 142.0, 143.0, 300.0, 1000.0, 3600e3}) {
+        bool fired = false;
+        e.after(delay, [&](Engine&) { fired = true; });
+        const std::optional<std::uint64_t> due = e.ticksUntilDue();
+        ASSERT_TRUE(due) << delay;
+        EXPECT_NEAR(*e.msUntilDue(), static_cast<double>(*due) * 1000 / 7, 0.001) << delay;
+        for (std::uint64_t k = 1; k < *due; ++k) {
+            e.tick();
+            ASSERT_FALSE(fired) << delay << " ms fired " << *due - k << " ticks early";
+        }
+        e.tick();
+        EXPECT_TRUE(fired) << delay << " ms did not fire in the tick foretold";
+        EXPECT_EQ(e.ticksUntilDue(), std::nullopt) << delay;
+    }
+
+    // A repeating timer is due at each of its beats; a tween, queued input or a playing clip at
+    // the next tick.
+    const auto beat = e.every(1000, [](Engine&) {});
+    EXPECT_EQ(e.ticksUntilDue(), 7u);
+    const auto tween = e.tween(w.at("spin"), platform::TweenTo{.x = 10}, 1.0, Ease::Linear);
+    EXPECT_EQ(e.ticksUntilDue(), 1u);
+    e.cancel(tween);
+    e.queuePointer(PointerEventType::Move, {1, 1});
+    EXPECT_EQ(e.ticksUntilDue(), 1u);
+    e.tick();
+    EXPECT_EQ(e.ticksUntilDue(), 6u);
+    e.play(w.at("spin"));
+    EXPECT_EQ(e.ticksUntilDue(), 1u);
+    e.cancel(beat);
+}
+
 TEST(Tweens, ReachTheTargetAndCallBackOnce) {
     ButtonWorld b;
     Engine& e = b.e();

@@ -313,6 +313,98 @@ TEST(Drawing, EachPieceAndTextIsRasterisedOncePerScaleBucket) {
     EXPECT_DOUBLE_EQ(platform::scaleBucket(0.01), 0.125);
 }
 
+bool isBlue(Rgb c) { return c.b > 200 && c.r < 60 && c.g < 60; }
+
+TEST(Drawing, APieceHiddenWholeByOpaqueArtAboveItIsLeftOutAndNothingElseIs) {
+    // A red 40 × 40 square at (130, 130) under a blue 200 × 200 square at (100, 100), and a
+    // hidden blue frame of the same size with a 100 × 100 hole in its middle.
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, Engine&)> change;
+        std::uint64_t hidden;
+        Point probe;     ///< a pixel to look at afterwards
+        bool probeRed;   ///< red there, else blue
+    };
+    const auto move = [](double x, double y) { return [x, y](Scene& s, Engine& e) { e.setPosition(s.w.at("under"), x, y); }; };
+    const auto toFrame = [](Scene& s, Engine& e) {
+        e.setVisible(s.w.at("cover"), false);
+        e.setVisible(s.w.at("frame"), true);
+    };
+    const Case cases[] = {
+        {"under the cover", [](Scene&, Engine&) {}, 1, {150, 150}, false},
+        {"partly beyond its edge", move(280, 150), 0, {310, 160}, true},
+        {"off the output", move(2000, 150), 1, {150, 150}, false},
+        {"the cover half transparent", [](Scene& s, Engine& e) { e.setAlpha(s.w.at("cover"), 0.5); }, 0, {150, 150}, true},
+        {"the cover turned", [](Scene& s, Engine& e) { e.setRotation(s.w.at("cover"), 10); }, 0, {150, 150}, false},
+        {"above the cover", [](Scene& s, Engine& e) { e.raiseToTop(s.w.at("under")); }, 0, {150, 150}, true},
+        {"in the frame's hole", [&](Scene& s, Engine& e) { toFrame(s, e); move(150, 150)(s, e); }, 0, {170, 170}, true},
+        {"under the frame's band", [&](Scene& s, Engine& e) { toFrame(s, e); move(105, 105)(s, e); }, 1, {125, 125}, false},
+        {"the cover masked short of it",
+         [](Scene& s, Engine& e) {
+             e.setVisible(s.w.at("cover"), false);
+             e.setVisible(s.w.at("masked"), true);
+         },
+         0, {165, 150}, true},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.piece("sq.svg", rectSvg(40, 40));
+        s.piece("cover.svg", rectSvg(200, 200, "#0000ff"));
+        s.piece("frame.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 200 200'><path fill-rule='evenodd' "
+                             "fill='#0000ff' d='M0 0H200V200H0Z M50 50V150H150V50Z'/></svg>");
+        s.w.symbol("Root");
+        for (const char* sym : {"Under", "Cover", "Frame"}) s.w.symbol(sym);
+        s.w.placeArt("Under", "sq.svg");
+        s.w.placeArt("Cover", "cover.svg");
+        s.w.placeArt("Frame", "frame.svg");
+        s.w.placeSymbol("Root", "Under", "under", 1, -1, place(130, 130));
+        s.w.placeSymbol("Root", "Cover", "cover", 1, -1, place(100, 100));
+        s.w.placeSymbol("Root", "Frame", "frame", 1, -1, place(100, 100));
+        auto& masked = s.w.placeSymbol("Root", "Cover", "masked", 1, -1, place(100, 100));
+        masked.mask = platform::Rect{0, 0, 160, 540};
+        Engine& e = s.start();
+        e.setVisible(s.w.at("frame"), false);
+        e.setVisible(s.w.at("masked"), false);
+        c.change(s, e);
+        s.draw();
+        EXPECT_EQ(s.renderer().stats().frameHidden, c.hidden) << c.name;
+        EXPECT_EQ(s.renderer().stats().framePieces, 2u - c.hidden) << c.name;
+        if (c.probeRed) {
+            EXPECT_GT(s.at(c.probe).r, 100) << c.name;
+        } else {
+            EXPECT_TRUE(isBlue(s.at(c.probe))) << c.name;
+        }
+    }
+}
+
+TEST(Drawing, ConsecutivePiecesOfOneTextureAreDrawnInOneCall) {
+    Scene s;
+    s.piece("sq.svg", rectSvg(40, 40));
+    s.piece("other.svg", rectSvg(40, 40, "#0000ff"));
+    s.w.symbol("Root");
+    s.w.symbol("Dot");
+    s.w.symbol("Other");
+    s.w.placeArt("Dot", "sq.svg");
+    s.w.placeArt("Other", "other.svg");
+    // Three squares, the other piece, two squares more: three runs of one texture.
+    for (int i = 0; i < 3; ++i) s.w.placeSymbol("Root", "Dot", "a" + std::to_string(i), 1, -1, place(50 + 60 * i, 50));
+    s.w.placeSymbol("Root", "Other", "other", 1, -1, place(50, 150));
+    for (int i = 0; i < 2; ++i) s.w.placeSymbol("Root", "Dot", "b" + std::to_string(i), 1, -1, place(50 + 60 * i, 250));
+    Engine& e = s.start();
+    s.draw();
+    EXPECT_EQ(s.renderer().stats().framePieces, 6u);
+    EXPECT_EQ(s.renderer().stats().frameDrawCalls, 3u);
+    for (const Point p : {Point{70, 70}, Point{130, 70}, Point{190, 70}, Point{70, 270}, Point{130, 270}}) {
+        EXPECT_TRUE(isRed(s.at(p))) << p.x << "," << p.y;
+    }
+    EXPECT_TRUE(isBlue(s.at(70, 170)));
+
+    e.setChildIndex(s.w.at("other"), 0);  // the squares now follow each other
+    s.draw();
+    EXPECT_EQ(s.renderer().stats().frameDrawCalls, 2u);
+    EXPECT_TRUE(isRed(s.at(70, 270)));
+}
+
 TEST(Drawing, TexturesPastTheBudgetThatNoClipShowsAreDroppedLeastRecentlyDrawnFirst) {
     // Three 50 × 50 squares of 10,000 bytes each, shown by root frames 1 (a and b), 2 (c), 3 (a)
     // and 4 (all three), within a budget of 25,000 bytes.
@@ -605,6 +697,18 @@ TEST(TickPacer, CatchesUpAfterAShortDelayButNotAfterAStall) {
     for (const Step& s : steps) EXPECT_EQ(pacer.due(s.now), s.ticks) << "at " << s.now;
     EXPECT_EQ(pacer.dropped(), 142u);
     EXPECT_NEAR(pacer.nextMs(), 5000 + 2 * 1000.0 / 30, 1e-6);
+}
+
+TEST(TickPacer, TicksKnownToBeIdleAreAllRunAndOnlyTheRestAreCappedAfterAStall) {
+    platform::TickPacer pacer(1000.0 / 30, 5);
+    pacer.reset(0);
+    // Ten seconds asleep before the first tick with work: all of them run, none is dropped.
+    EXPECT_EQ(pacer.due(10000, 299), 300);
+    EXPECT_EQ(pacer.dropped(), 0u);
+    // Asleep ten seconds more, but the work was due after 100 ticks: a stall past it.
+    EXPECT_EQ(pacer.due(20000, 100), 105);
+    EXPECT_EQ(pacer.dropped(), 195u);
+    EXPECT_NEAR(pacer.atMs(1), 20000 + 1000.0 / 30, 1e-6);
 }
 
 }  // namespace

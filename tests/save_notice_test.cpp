@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/save_notice.h"
 #include "support/fault_vfs.h"
 #include "support/game_fixture.h"
 
@@ -38,8 +37,7 @@ TEST_F(SaveNoticeTest, ReadOnlyFolderOffersTheSavedGameAndSavesItOnceItCanBeWrit
 
     // Writable again: the clock's next flush saves the seconds played meanwhile.
     vfs_.setReadOnly(false);
-    run("wait 1000\nexpect record timerunss 9\nwait " + std::to_string(shell::kSaveNoticeCheckMs) +
-        "\nexpect save_notice hidden\n");
+    run("wait 1000\nexpect record timerunss 9\nexpect save_notice hidden\n");
     EXPECT_EQ(onDisk("timerunss"), StoreValue(9.0));
     EXPECT_EQ(onDisk("cframe"), StoreValue(4.0));
 

@@ -135,11 +135,60 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
         {"include\n", "bad.scn:1: usage: include FILE"},
         {"include none.inc N\n", "bad.scn:1: expected NAME=VALUE after the file, found \"N\""},
         {"include no-such-file.inc\n", "bad.scn:1: cannot read the included script"},
+        // Route steps.
+        {"boot\nstep end\n", "bad.scn:2: a step end without a step"},
+        {"step one when clicks=1\nstep two when clicks=2\nstep end\n", "bad.scn:1: this step has no step end"},
+        {"step one clicks=1\nstep end\n", "bad.scn:1: usage: step NAME when KEY=VALUE ..."},
+        {"step one when\nstep end\n", "bad.scn:1: usage: step NAME when KEY=VALUE ..."},
+        {"step one when clicks 1\nstep end\n", "bad.scn:1: expected KEY=VALUE or KEY!=VALUE after when, found \"clicks\""},
+        {"step one when clicks=maybe\nstep end\n", "bad.scn:1: expected a value (true, false, absent, a number or [1,2,3]) after clicks=, found \"maybe\""},
     };
     for (const auto& [text, message] : cases) {
         auto parsed = parseScript(text, "bad.scn");
         ASSERT_TRUE(std::holds_alternative<ScriptError>(parsed)) << text;
         EXPECT_THAT(std::get<ScriptError>(parsed).describe(), HasSubstr(message));
+    }
+}
+
+// A step of a route plays only while its record does not hold yet, and fails when it has played
+// without reaching it; a step passed over passes over the steps it holds.
+TEST(Runner, AStepPlaysUntilItsRecordHoldsAndIsPassedOverOnceItDoes) {
+    struct Case {
+        const char* script;
+        int clicks;           ///< the record after the script, when it passes
+        const char* failure;  ///< "" when it passes
+    };
+    const Case cases[] = {
+        {"boot\nstep one when clicks=1\nclick button\nstep end\n", 1, ""},
+        {"boot\nclick button\nstep one when clicks=1\nclick button\nstep end\n", 1, ""},
+        {"boot\nstep two when clicks=2\nclick button\nstep end\n", 0,
+         "t.scn:4: expected the step two done, with record clicks = 2, found 1"},
+        {"boot\nclick button\nstep outer when clicks=1\nstep inner when clicks=2\nclick button\nstep end\nstep end\n", 1, ""},
+        {"boot\nstep outer when clicks=2\nstep inner when clicks=1\nclick button\nstep end\nstep inner when clicks=1\n"
+         "click button\nstep end\nclick button\nstep end\n", 2, ""},
+        {"boot\nstep two when clicks=1 missing=true\nclick button\nstep end\n", 0,
+         "t.scn:4: expected the step two done, with record missing = true, found absent"},
+        // Any value but one: a step that moves away from a state.
+        {"boot\nstep away when clicks!=absent\nclick button\nstep end\nstep more when clicks!=1\nclick button\nstep end\n", 2, ""},
+        {"boot\nclick button\nstep away when clicks!=absent\nclick button\nstep end\n", 1, ""},
+        {"boot\nstep away when clicks!=absent\nstep end\n", 0,
+         "t.scn:3: expected the step away done, with record clicks other than absent, found absent"},
+    };
+    for (const Case& c : cases) {
+        TempDir save;
+        auto app = loadDemo(save);
+        auto script = parseScript(c.script, "t.scn");
+        ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
+        ScenarioRunner runner(*app);
+        std::ostringstream out;
+        const int rc = runner.run(std::get<Script>(script), out);
+        if (*c.failure != 0) {
+            EXPECT_EQ(rc, 1) << c.script;
+            EXPECT_THAT(out.str(), HasSubstr(c.failure)) << c.script;
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << c.script << out.str();
+        EXPECT_EQ(app->store()->read("clicks"), std::optional<StoreValue>(static_cast<double>(c.clicks))) << c.script;
     }
 }
 

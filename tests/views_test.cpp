@@ -389,6 +389,19 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
     EXPECT_GT(controls, 40);
 }
 
+// The bubble lock's counters take presses without the hand cursor, so the sweep above does not
+// find them: measured here, in the lock's close-up.
+TEST_F(ViewsTest, TheBubbleCountersAreFingerSizedThoughTheyShowNoHand) {
+    run("click Clip1.mv8\nwait 300\nclick Clip1.mv8.dd.draw4\n");
+    Engine& e = engine();
+    for (int k = 1; k <= 4; ++k) {
+        const ClipId counter = e.find(e.root(), "Clip1.mv8.dd.draw4.lock.c" + std::to_string(k));
+        ASSERT_TRUE(e.valid(counter));
+        EXPECT_FALSE(e.handCursor(counter));
+        expectFingerSized(e, counter);
+    }
+}
+
 // The two decorations of the walls: the plant lets a press on it through to what lies beneath,
 // the poster takes it.
 TEST_F(ViewsTest, ThePlantLetsPressesThroughAndThePosterCatchesThem) {

@@ -107,6 +107,34 @@ const ArtImage* ArtLibrary::image(std::string_view piece, double scale) const {
     return result;
 }
 
+PixelBox opaqueBox(const ArtImage& image) {
+    // The largest rectangle under a histogram, row by row: heights[x] counts the opaque pixels
+    // in column x ending at this row, and a stack of rising heights finds each widest span.
+    PixelBox best;
+    const int w = image.width;
+    std::vector<int> heights(static_cast<std::size_t>(std::max(w, 0)) + 1, 0);  // a 0 sentinel closes each row
+    std::vector<int> stack;
+    stack.reserve(heights.size());
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int x = 0; x < w; ++x) heights[static_cast<std::size_t>(x)] = (row[x] >> 24) == 0xFF ? heights[static_cast<std::size_t>(x)] + 1 : 0;
+        stack.clear();
+        for (int x = 0; x <= w; ++x) {
+            const int h = heights[static_cast<std::size_t>(x)];
+            while (!stack.empty() && heights[static_cast<std::size_t>(stack.back())] >= h) {
+                const int top = stack.back();
+                stack.pop_back();
+                const int height = heights[static_cast<std::size_t>(top)];
+                const int left = stack.empty() ? 0 : stack.back() + 1;
+                const PixelBox box{left, y + 1 - height, x, y + 1};
+                if (height > 0 && box.area() > best.area()) best = box;
+            }
+            stack.push_back(x);
+        }
+    }
+    return best;
+}
+
 std::optional<ArtImage> ArtLibrary::rasterise(std::string_view piece, double scale) const {
     const auto found = pieces_.find(piece);
     if (found == pieces_.end()) return std::nullopt;

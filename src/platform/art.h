@@ -55,6 +55,22 @@ public:
     virtual std::optional<ArtImage> draw(double scale) const = 0;
 };
 
+/// A rectangle of pixels [x0, x1) × [y0, y1) of an image; empty when it holds none.
+struct PixelBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    bool operator==(const PixelBox&) const = default;
+};
+
+/// The largest rectangle of the image whose every pixel is fully opaque (alpha 255): what the
+/// piece hides of whatever lies beneath it. Empty when no pixel is. Linear in the pixels.
+PixelBox opaqueBox(const ArtImage& image);
+
 class ArtLibrary {
 public:
     /// One piece for assemble(): its extent in local units and where its pixels come from.

@@ -285,12 +285,22 @@ public:
     // --- time -----------------------------------------------------------------------------
     /// The game clock in milliseconds since the engine started.
     double now() const;
-    /// Advances the clock by ms, running each tick that falls due on the way.
+    /// Advances the clock by ms, running each tick that falls due on the way (the ticks with
+    /// nothing to do, see ticksUntilDue(), are passed over at once, with the same result).
     void advance(double ms);
     /// Runs exactly one tick, moving the clock to that tick's time.
     void tick();
     std::uint64_t tickCount() const;
     double tickMs() const;
+    /// Ticks from now to the first one with work to do: a timer falling due, a running tween,
+    /// a playing clip's next frame or queued input (1: the next tick). Nothing when no tick has
+    /// any until something from outside (input, an application event) sets it. The ticks before
+    /// that one change nothing but the clock, so a loop may sleep through them and run them all
+    /// when it wakes, before it delivers what woke it: the game goes exactly as if it had run
+    /// each on time. Asked between ticks.
+    std::optional<std::uint64_t> ticksUntilDue() const;
+    /// The same as milliseconds of the game clock from now() to that tick; nothing as above.
+    std::optional<double> msUntilDue() const;
 
     /// A timer or tween set while a tick runs (by input, a timer, a tween's end or a frame
     /// action) is first looked at in the next tick, whatever its delay: a chain of after(0)

@@ -50,10 +50,50 @@ double Engine::now() const { return static_cast<double>(impl_->nowUs) / kMicrosP
 std::uint64_t Engine::tickCount() const { return impl_->ticks; }
 double Engine::tickMs() const { return 1000.0 / std::max(1, impl_->options.fps); }
 
+std::optional<std::uint64_t> Engine::ticksUntilDue() const {
+    const Impl& m = *impl_;
+    if (m.maybePlaying || !m.tweens.empty() || !m.queuedPointer.empty()) return 1;
+    if (m.timers.empty()) return std::nullopt;
+    std::int64_t dueUs = m.timers.front().dueUs;
+    for (const Timer& t : m.timers) dueUs = std::min(dueUs, t.dueUs);
+    // A tick moves the clock to its own time (or keeps it, when advance() went past), then runs
+    // the timers due by then: the first tick whose time reaches dueUs.
+    if (dueUs <= m.nowUs) return 1;
+    const int fps = std::max(1, m.options.fps);
+    std::uint64_t k = static_cast<std::uint64_t>(dueUs * fps / kMicrosPerSecond);  // at or before it
+    k = std::max(k, m.ticks + 1);
+    while (tickTime(k, fps) < dueUs) ++k;
+    return k - m.ticks;
+}
+
+std::optional<double> Engine::msUntilDue() const {
+    const std::optional<std::uint64_t> ticks = ticksUntilDue();
+    if (!ticks) return std::nullopt;
+    const std::int64_t at = std::max(impl_->nowUs, tickTime(impl_->ticks + *ticks, impl_->options.fps));
+    return static_cast<double>(at - impl_->nowUs) / kMicrosPerMs;
+}
+
 void Engine::advance(double ms) {
     Impl& m = *impl_;
+    const int fps = std::max(1, m.options.fps);
     const std::int64_t target = m.nowUs + toMicros(ms);
-    while (tickTime(m.ticks + 1, m.options.fps) <= target) tick();
+    // The last tick that falls due by the target.
+    std::uint64_t last = static_cast<std::uint64_t>(target / kMicrosPerSecond * fps + (target % kMicrosPerSecond) * fps / kMicrosPerSecond);
+    while (tickTime(last + 1, fps) <= target) ++last;
+    while (last > 0 && tickTime(last, fps) > target) --last;
+    while (m.ticks < last) {
+        // Ticks with nothing to do change only the clock (and free the slots of clips removed
+        // before them, which the first of them would): they are passed over at once.
+        const std::optional<std::uint64_t> due = ticksUntilDue();
+        const std::uint64_t idle = std::min(last - m.ticks, due ? *due - 1 : last - m.ticks);
+        if (idle > 0) {
+            m.releaseSlots();
+            m.ticks += idle;
+            m.nowUs = std::max(m.nowUs, tickTime(m.ticks, fps));
+            continue;
+        }
+        tick();
+    }
     m.nowUs = std::max(m.nowUs, target);
 }
 

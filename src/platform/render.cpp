@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -43,7 +44,24 @@ struct Tex {
     double unitsPerPixel = 1;        ///< local units covered by one texture pixel
     std::uint64_t lastUsed = 0;      ///< frame number
     std::size_t bytes = 0;           ///< what the texture's pixels take, counted against the budget
+    PixelBox opaque;                 ///< texture pixels that hide what lies beneath; empty: none
 };
+
+/// One textured quad of a frame in output pixels, as the tree walk leaves it; drawn after the
+/// walk unless something opaque drawn above it hides it whole.
+struct Quad {
+    SDL_Texture* texture = nullptr;
+    std::array<SDL_Vertex, 4> v{};
+    int clip = -1;      ///< index into the frame's clip rectangles; -1: none
+    Rect box;           ///< the output pixels it may touch: its extent within its clip and the output
+    Rect cover;         ///< the output pixels it hides whole; empty: none
+    bool hidden = false;
+};
+
+/// a within b.
+bool inside(const Rect& a, const Rect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
 
 std::size_t pixelBytes(int w, int h) { return static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)) * 4; }
 
@@ -121,6 +139,15 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Tex> glowTextures;
     std::string keyScratch;           ///< reused to build cache keys without allocating
     std::size_t budget = Renderer::kDefaultTextureBudget;
+
+    // The frame being drawn; kept from frame to frame so that drawing allocates nothing.
+    std::vector<Quad> quads;
+    std::vector<SDL_Rect> clips;      ///< the masks' clip rectangles of this frame
+    int clip = -1;                    ///< the clip around the node being walked; -1: none
+    Rect output;                      ///< the whole output, in pixels
+    std::vector<Rect> covers;
+    std::vector<SDL_Vertex> batchVertices;
+    std::vector<int> batchIndices;
 
     explicit Impl(const ArtLibrary& library) : art(library) {}
 
@@ -215,6 +242,7 @@ struct Renderer::Impl {
             made.tex.originX = image->originX;
             made.tex.originY = image->originY;
             made.tex.unitsPerPixel = 1.0 / image->scale;
+            made.tex.opaque = opaqueBox(*image);
             hold(made.tex);
             ++stats.artUploads;
         } else {
@@ -305,16 +333,94 @@ struct Renderer::Impl {
         return &textTextures.emplace(keyScratch, made).first->second;
     }
 
-    /// Draws a texture covering width × height local units from (x, y), through the map.
+    /// Queues a texture covering width × height local units from (x, y), through the map.
     void quad(const Tex& t, const Affine& m, double x, double y, double w, double h, SDL_Color color) {
         if (t.texture == nullptr) return;
-        const SDL_FPoint p0 = toOutput(m, x, y);
-        const SDL_FPoint p1 = toOutput(m, x + w, y);
-        const SDL_FPoint p2 = toOutput(m, x, y + h);
-        const SDL_FPoint p3 = toOutput(m, x + w, y + h);
-        const SDL_Vertex v[4] = {{p0, color, {0, 0}}, {p1, color, {1, 0}}, {p2, color, {0, 1}}, {p3, color, {1, 1}}};
+        Quad& q = quads.emplace_back();
+        q.texture = t.texture;
+        q.clip = clip;
+        q.v = {SDL_Vertex{toOutput(m, x, y), color, {0, 0}}, SDL_Vertex{toOutput(m, x + w, y), color, {1, 0}},
+               SDL_Vertex{toOutput(m, x, y + h), color, {0, 1}}, SDL_Vertex{toOutput(m, x + w, y + h), color, {1, 1}}};
+        const Rect extent = m.applyToRect(Rect{x, y, w, h});
+        Rect area = output;
+        if (clip >= 0) {
+            const SDL_Rect& c = clips[static_cast<std::size_t>(clip)];
+            const Rect cut{static_cast<double>(c.x), static_cast<double>(c.y), static_cast<double>(c.w), static_cast<double>(c.h)};
+            area = area.intersected(cut);
+            // A quad wholly inside its clip is drawn without it: a clip rectangle costs a
+            // renderer that draws in software dearly, and here it would cut nothing.
+            if (inside(extent, cut)) q.clip = -1;
+        }
+        q.box = extent.intersected(area);
+        // What it hides: its opaque pixels, when it is drawn upright and without transparency.
+        // A texel in from each edge inside the texture, which smooth scaling blends with its
+        // transparent neighbours.
+        if (!t.opaque.empty() && color.a == 255 && m.b == 0 && m.c == 0) {
+            const auto inset = [](int edge, int border, int step) { return edge == border ? edge : edge + step; };
+            const int x0 = inset(t.opaque.x0, 0, 1);
+            const int y0 = inset(t.opaque.y0, 0, 1);
+            const int x1 = inset(t.opaque.x1, t.width, -1);
+            const int y1 = inset(t.opaque.y1, t.height, -1);
+            if (x1 > x0 && y1 > y0) {
+                const double u = t.unitsPerPixel;
+                const Rect local{t.originX + x0 * u, t.originY + y0 * u, (x1 - x0) * u, (y1 - y0) * u};
+                q.cover = m.applyToRect(local).intersected(area);
+            }
+        }
+    }
+
+    /// Leaves out each quad that an opaque one above it hides whole, or that shows nowhere.
+    void cull() {
+        covers.clear();
+        const double right = output.x + output.w;
+        const double bottom = output.y + output.h;
+        constexpr double kFar = 1e9;
+        for (auto q = quads.rbegin(); q != quads.rend(); ++q) {
+            q->hidden = q->box.empty() || std::any_of(covers.begin(), covers.end(), [&](const Rect& c) { return inside(q->box, c); });
+            if (q->hidden || q->cover.empty()) continue;
+            // An edge inside the output gives up a pixel, for the rounding of a renderer that
+            // snaps quads to whole pixels; an edge at the output's reaches as far as anything.
+            Rect c = q->cover;
+            const double x0 = c.x <= output.x + 0.5 ? -kFar : c.x + 1;
+            const double y0 = c.y <= output.y + 0.5 ? -kFar : c.y + 1;
+            const double x1 = c.x + c.w >= right - 0.5 ? kFar : c.x + c.w - 1;
+            const double y1 = c.y + c.h >= bottom - 0.5 ? kFar : c.y + c.h - 1;
+            if (x1 > x0 && y1 > y0) covers.push_back(Rect{x0, y0, x1 - x0, y1 - y0});
+        }
+    }
+
+    /// Draws the quads that show, bottom first: consecutive ones of one texture and clip in one
+    /// call.
+    void submit() {
+        SDL_Texture* texture = nullptr;
+        int batchClip = -1;
+        const auto flush = [&] {
+            if (batchIndices.empty()) return;
+            SDL_RenderGeometry(renderer, texture, batchVertices.data(), static_cast<int>(batchVertices.size()),
+                               batchIndices.data(), static_cast<int>(batchIndices.size()));
+            ++stats.frameDrawCalls;
+            batchVertices.clear();
+            batchIndices.clear();
+        };
         static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
-        SDL_RenderGeometry(renderer, t.texture, v, 4, kIndices, 6);
+        for (const Quad& q : quads) {
+            if (q.hidden) {
+                ++stats.frameHidden;
+                continue;
+            }
+            if (q.texture != texture || q.clip != batchClip) {
+                flush();
+                if (q.clip != batchClip) SDL_RenderSetClipRect(renderer, q.clip >= 0 ? &clips[static_cast<std::size_t>(q.clip)] : nullptr);
+                texture = q.texture;
+                batchClip = q.clip;
+            }
+            const int first = static_cast<int>(batchVertices.size());
+            batchVertices.insert(batchVertices.end(), q.v.begin(), q.v.end());
+            for (const int i : kIndices) batchIndices.push_back(first + i);
+            ++stats.framePieces;
+        }
+        flush();
+        if (batchClip >= 0) SDL_RenderSetClipRect(renderer, nullptr);
     }
 
     void drawArt(std::string_view piece, const Affine& m, double alpha, const Glow* glow) {
@@ -364,22 +470,22 @@ struct Renderer::Impl {
     // A masked node draws inside the output box of its mask, within any mask around it.
     void drawMasked(const Engine& e, ClipId id, const Affine& parent, double parentAlpha, const Glow* glow,
                     const Rect& box) {
-        SDL_Rect outer{0, 0, 0, 0};
-        const bool wasClipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
-        if (wasClipped) SDL_RenderGetClipRect(renderer, &outer);
         // Within the output (or the clip around it) first: a mask's edges may lie far outside
         // the range of the int pixels a clip rectangle takes.
-        const auto [outputW, outputH] = outputSize();
-        Rect area = box.intersected(Rect{0, 0, static_cast<double>(outputW), static_cast<double>(outputH)});
-        if (wasClipped) area = area.intersected(Rect{static_cast<double>(outer.x), static_cast<double>(outer.y), static_cast<double>(outer.w), static_cast<double>(outer.h)});
+        const int outer = clip;
+        Rect area = box.intersected(output);
+        if (outer >= 0) {
+            const SDL_Rect& o = clips[static_cast<std::size_t>(outer)];
+            area = area.intersected(Rect{static_cast<double>(o.x), static_cast<double>(o.y), static_cast<double>(o.w), static_cast<double>(o.h)});
+        }
         if (!(area.w > 0 && area.h > 0)) return;
         const int left = static_cast<int>(std::floor(area.x));
         const int top = static_cast<int>(std::floor(area.y));
-        const SDL_Rect clip{left, top, static_cast<int>(std::ceil(area.x + area.w)) - left,
-                            static_cast<int>(std::ceil(area.y + area.h)) - top};
-        SDL_RenderSetClipRect(renderer, &clip);
+        clips.push_back(SDL_Rect{left, top, static_cast<int>(std::ceil(area.x + area.w)) - left,
+                                 static_cast<int>(std::ceil(area.y + area.h)) - top});
+        clip = static_cast<int>(clips.size()) - 1;
         drawVisible(e, id, e.nodeView(id), parent, parentAlpha, glow);
-        SDL_RenderSetClipRect(renderer, wasClipped ? &outer : nullptr);
+        clip = outer;
     }
 
     void drawVisible(const Engine& e, ClipId id, const NodeView& v, const Affine& parent, double parentAlpha,
@@ -493,11 +599,20 @@ void Renderer::draw(const Engine& engine) {
     SDL_RenderClear(m.renderer);
     const auto [w, h] = m.outputSize();
     const ContentSet& content = engine.content();
+    m.stats.frameDrawCalls = 0;
+    m.stats.framePieces = 0;
+    m.stats.frameHidden = 0;
     if (w > 0 && h > 0 && content.width > 0 && content.height > 0 && engine.valid(engine.root())) {
         const double sx = static_cast<double>(w) / content.width;
         const double sy = static_cast<double>(h) / content.height;
         m.glowStretch = std::max(sx, sy);
+        m.quads.clear();
+        m.clips.clear();
+        m.clip = -1;
+        m.output = Rect{0, 0, static_cast<double>(w), static_cast<double>(h)};
         m.drawNode(engine, engine.root(), Affine{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
+        m.cull();
+        m.submit();
     }
     m.evictPastBudget();
 }

@@ -7,6 +7,11 @@
 // output. The engine never draws and the renderer never changes the engine: it reads the tree
 // through nodeView() once per frame, so any number of ticks may pass between two frames.
 //
+// A frame draws only what shows: the walk lists the frame's textured quads, a piece hidden whole
+// by opaque art drawn above it (a close-up's backdrop over its wall, a page over the room) is
+// left out, and consecutive quads of one texture go to the GPU in one call. Which pixels of a
+// piece are opaque the art's own pixels tell (opaqueBox()), when its texture is made.
+//
 // Two back ends share every line of drawing code: a window's renderer (accelerated with vsync,
 // or software when no GPU renderer opens) and an offscreen software surface, which needs no
 // video driver and gives the same pixels run after run (screenshots, tests, benchmarks).
@@ -50,7 +55,7 @@ struct StageMapping {
     Point fromTouch(double x, double y) const;
 };
 
-/// Counters for tests and benchmarks; cumulative since the renderer was made.
+/// Counters for tests and benchmarks; cumulative since the renderer was made, unless said.
 struct RenderStats {
     std::uint64_t frames = 0;
     std::uint64_t artUploads = 0;   ///< art textures made (one per piece and scale bucket)
@@ -59,6 +64,10 @@ struct RenderStats {
     std::size_t cachedTextures = 0; ///< textures held right now, of every kind
     std::size_t textureBytes = 0;   ///< what their pixels take right now, 4 bytes a pixel
     std::uint64_t evictions = 0;    ///< textures dropped to keep within the budget
+    // The latest frame:
+    std::uint64_t framePieces = 0;    ///< textured quads drawn (art, text, glow)
+    std::uint64_t frameHidden = 0;    ///< quads left out: hidden whole by opaque art above them, or off the output
+    std::uint64_t frameDrawCalls = 0; ///< calls into the renderer: consecutive quads of one texture share one
 };
 
 class Renderer {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -263,6 +264,7 @@ struct Command {
         Offline,     ///< runs whether or not the game is running
         Game,        ///< needs the game running
         Starts,      ///< starts the game; its boot's errors are the step's
+        Step,        ///< step and step end: read by the parser, run by the runner itself
     } kind = Kind::Game;
     Action run = nullptr;
 };
@@ -568,6 +570,9 @@ const std::vector<Command>& commands() {
          K::Structural, nullptr},
         {{"for NAME ... in", "the same with one row of values a line, the rows ended by a line `do`"}, K::Structural, nullptr},
         {{"end", "ends the lines of a `for`"}, K::Structural, nullptr},
+        {{"step NAME when KEY=VALUE ...", "a step of a route: when every KEY already holds its VALUE (`KEY!=VALUE`: any other) the lines up to `step end` are skipped, else they play and must leave the record so"},
+         K::Step, nullptr},
+        {{"step end", "ends the lines of a `step`"}, K::Step, nullptr},
     };
     return table;
 }
@@ -576,7 +581,8 @@ const std::vector<std::vector<FormWord>>& compiledForms() {
     static const std::vector<std::vector<FormWord>> forms = [] {
         std::vector<std::vector<FormWord>> out;
         for (const Command& c : commands()) {
-            out.push_back(c.kind == K::Structural ? std::vector<FormWord>{} : compileForm(c.doc.form));
+            const bool byParser = c.kind == K::Structural || c.kind == K::Step;
+            out.push_back(byParser ? std::vector<FormWord>{} : compileForm(c.doc.form));
         }
         return out;
     }();
@@ -657,6 +663,63 @@ std::variant<Match, std::string> match(const std::vector<Token>& t) {
     return usage;
 }
 
+// --- route steps -----------------------------------------------------------------------------
+
+std::size_t commandRow(std::string_view form) {
+    const auto& table = commands();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].doc.form == form) return i;
+    }
+    throw std::logic_error("no scenario command " + std::string(form));
+}
+
+const std::size_t kStepBegins = commandRow("step NAME when KEY=VALUE ...");
+const std::size_t kStepEnds = commandRow("step end");
+
+constexpr const char* kStepUsage = "usage: step NAME when KEY=VALUE ... (the record that says the step is done; KEY!=VALUE for any other value), or step end";
+
+/// One KEY=VALUE (or KEY!=VALUE) of a step line.
+struct StepCondition {
+    std::string key;
+    bool equal = true;
+    std::string value;
+};
+
+std::optional<StepCondition> stepCondition(const std::string& word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    const bool negated = eq > 0 && word[eq - 1] == '!';
+    StepCondition c{word.substr(0, negated ? eq - 1 : eq), !negated, word.substr(eq + 1)};
+    if (c.key.empty()) return std::nullopt;
+    return c;
+}
+
+/// A step line's words checked: `step end`, or a name and one KEY=VALUE or more after `when`.
+std::optional<std::string> checkStep(const std::vector<Token>& t) {
+    if (t.size() == 2 && !t[1].quoted && t[1].text == "end") return std::nullopt;
+    if (t.size() < 4 || t[1].quoted || t[2].quoted || t[2].text != "when") return std::string(kStepUsage);
+    for (std::size_t k = 3; k < t.size(); ++k) {
+        const auto c = t[k].quoted ? std::nullopt : stepCondition(t[k].text);
+        if (!c) return "expected KEY=VALUE or KEY!=VALUE after when, found " + quote(t[k].text) + "; " + kStepUsage;
+        if (!parseValue(c->value, false)) {
+            return "expected a value (true, false, absent, a number or [1,2,3]) after " + c->key + (c->equal ? "=" : "!=") +
+                   ", found " + quote(c->value);
+        }
+    }
+    return std::nullopt;
+}
+
+/// The first condition of a step line that the record does not hold, as a check's message.
+std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) {
+    for (std::size_t k = 3; k < s.words.size(); ++k) {
+        const StepCondition cond = *stepCondition(s.words[k]);
+        const auto got = c.store().read(cond.key);
+        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
+        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
+    }
+    return std::nullopt;
+}
+
 // --- expansion of includes and loops ---------------------------------------------------------
 
 constexpr int kMaxIncludeDepth = 16;
@@ -665,7 +728,8 @@ constexpr long kMaxRange = 100'000;
 // Expansion is bounded in what it makes, steps or not: every line it goes through, every row a
 // loop repeats and every value a range makes counts, so loops whose bodies make no step end at
 // once too; and in time, as a last guard well past what the lines take (a fuzzer gives up at
-// 10 s).
+// 10 s). The time is the processor time the expansion has used, not the clock on the wall, so a
+// busy machine does not turn a script the lines bound would refuse into one refused for time.
 constexpr std::size_t kMaxLinesMade = 400'000;
 constexpr std::chrono::milliseconds kMaxExpandTime{8000};
 
@@ -748,7 +812,7 @@ std::variant<Source, ScriptError> readSource(std::string_view text, const std::s
 
 class Expander {
 public:
-    explicit Expander(Script& out) : out_(out), deadline_(std::chrono::steady_clock::now() + kMaxExpandTime) {}
+    explicit Expander(Script& out) : out_(out), startedAt_(std::clock()) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -781,7 +845,8 @@ private:
         }
         if ((made_ >> 12) != (checkedAt_ >> 12)) {
             checkedAt_ = made_;
-            if (std::chrono::steady_clock::now() > deadline_) {
+            const auto used = std::chrono::milliseconds((std::clock() - startedAt_) * 1000 / CLOCKS_PER_SEC);
+            if (used > kMaxExpandTime) {
                 return "the script's loops and includes take longer than " + std::to_string(kMaxExpandTime.count()) +
                        " ms to expand: are its loops nested too deep?";
             }
@@ -809,27 +874,35 @@ private:
                 return fail("a do without a for: it ends the rows of a \"for NAME ... in\"");
             } else if (is(line, "include")) {
                 if (auto err = include(src, line, tokens, where)) return err;
+            } else if (is(line, "step")) {
+                if (auto err = checkStep(tokens)) return fail(*err);
+                add(src, line, where, tokens.size() == 2 ? kStepEnds : kStepBegins, {}, tokens);
             } else {
                 auto m = match(tokens);
                 if (auto* err = std::get_if<std::string>(&m)) return fail(*err);
                 if (out_.steps.size() >= kMaxSteps) {
                     return fail("the script grows past " + std::to_string(kMaxSteps) + " steps: are its loops nested too deep?");
                 }
-                ScriptStep step;
-                step.file = src.file;
-                step.line = line.number;
-                step.source = line.text;
-                step.where = where;
-                step.command = std::get<Match>(m).command;
-                step.args = std::move(std::get<Match>(m).args);
-                for (Token& t : tokens) {
-                    step.quoted.push_back(t.quoted);
-                    step.words.push_back(std::move(t.text));
-                }
-                out_.steps.push_back(std::move(step));
+                add(src, line, where, std::get<Match>(m).command, std::move(std::get<Match>(m).args), tokens);
             }
         }
         return std::nullopt;
+    }
+
+    void add(const Source& src, const Line& line, const std::string& where, std::size_t command, std::vector<int> args,
+             std::vector<Token>& tokens) {
+        ScriptStep step;
+        step.file = src.file;
+        step.line = line.number;
+        step.source = line.text;
+        step.where = where;
+        step.command = command;
+        step.args = std::move(args);
+        for (Token& t : tokens) {
+            step.quoted.push_back(t.quoted);
+            step.words.push_back(std::move(t.text));
+        }
+        out_.steps.push_back(std::move(step));
     }
 
     // A for at line `at`: expands its body once per row; returns the index of its end.
@@ -940,7 +1013,7 @@ private:
     std::vector<std::string> files_;  ///< the include chain, outermost first
     std::size_t made_ = 0;            ///< lines made so far, see made()
     std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
-    std::chrono::steady_clock::time_point deadline_;
+    std::clock_t startedAt_;  ///< the processor time when expansion began
 };
 
 }  // namespace
@@ -963,6 +1036,23 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     script.file = file;
     Expander expand(script);
     if (auto err = expand.file(text, file, {}, "")) return *err;
+    // Each step is paired with its step end; steps may hold steps.
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        ScriptStep& s = script.steps[i];
+        if (s.command == kStepBegins) {
+            open.push_back(i);
+        } else if (s.command == kStepEnds) {
+            if (open.empty()) return ScriptError{s.file, s.line, "a step end without a step: remove it, or add the step it closes", s.where};
+            s.pair = open.back();
+            script.steps[open.back()].pair = i;
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) {
+        const ScriptStep& s = script.steps[open.back()];
+        return ScriptError{s.file, s.line, "this step has no step end: close its lines with a line step end", s.where};
+    }
     return script;
 }
 
@@ -982,13 +1072,21 @@ ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot)
 int ScenarioRunner::run(const Script& script, std::ostream& out) {
     ScopedTraceSink sink([this](std::string_view line) { trace_.emplace_back(line); });
     Context context{app_, screenshot_, trace_};
-    for (const ScriptStep& s : script.steps) {
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        const ScriptStep& s = script.steps[i];
         const Command& command = commands()[s.command];
         // A boot makes a new engine, whose every error is the step's.
         const std::size_t errorsBefore = command.kind == K::Starts || !app_.engine() ? 0 : app_.engine()->errors().size();
         std::optional<std::string> failure;
-        if (command.kind == K::Game && !app_.running()) {
+        if ((command.kind == K::Game || command.kind == K::Step) && !app_.running()) {
             failure = "the game is not running: start the script with \"boot\"";
+        } else if (s.command == kStepBegins) {
+            // A step already done is passed over whole.
+            if (!stepUnmet(context, s)) i = s.pair;
+        } else if (s.command == kStepEnds) {
+            if (auto unmet = stepUnmet(context, script.steps[s.pair])) {
+                failure = "expected the step " + script.steps[s.pair].words[1] + " done, with " + *unmet;
+            }
         } else {
             failure = command.run(context, Args{s});
         }
@@ -1000,7 +1098,7 @@ int ScenarioRunner::run(const Script& script, std::ostream& out) {
             if (!s.where.empty()) out << "    with: " << s.where << "\n";
             const std::size_t from = trace_.size() > 8 ? trace_.size() - 8 : 0;
             if (from < trace_.size()) out << "    latest trace lines:\n";
-            for (std::size_t i = from; i < trace_.size(); ++i) out << "      " << trace_[i] << "\n";
+            for (std::size_t t = from; t < trace_.size(); ++t) out << "      " << trace_[t] << "\n";
             return 1;
         }
     }

@@ -13,6 +13,13 @@
 // is written `$NAME` (or `${NAME}`) anywhere in a word; `$$` is a dollar sign. Both are expanded
 // when the script is parsed, so a script that runs has been checked whole, every line of every
 // included file and every row of every loop.
+//
+// A route is written as steps: `step NAME when KEY=VALUE ...` opens the lines of one step of
+// play, `step end` closes them. The KEY=VALUE words are the record that says the step is done: a
+// step whose record already holds is passed over (so a route replays from any saved game), and a
+// step that plays must leave it so. Steps may hold steps. In a parsed Script a step line has the
+// words {"step", NAME, "when", "KEY=VALUE", ...} and `pair` names its step end, so a tool reads a
+// route's steps from the same parse the runner plays.
 #pragma once
 
 #include <functional>
@@ -52,6 +59,7 @@ struct ScriptStep {
     std::string where;               ///< how the line was reached ("V=3; included from a.scn:4"); "" at top level
     std::size_t command = 0;         ///< its row in the command table
     std::vector<int> args;           ///< per argument of the command's form, its index in words; -1 when left out
+    std::size_t pair = 0;            ///< `step` and `step end`: the index of the other in Script::steps
 };
 
 struct Script {

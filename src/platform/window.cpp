@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -13,27 +14,40 @@ namespace tw::platform {
 
 // --- pacing ----------------------------------------------------------------------------------
 
-int TickPacer::due(double nowMs) {
-    int n = 0;
-    // Compared as nextMs() computes it, so that waking at nextMs() finds the tick due.
-    while (nowMs >= last_ + step_ && n < maxCatchUp_) {
-        last_ += step_;
-        ++n;
+int TickPacer::due(double nowMs, std::uint64_t idle) {
+    // Counted by division, so that waking at atMs(k) finds exactly k ticks due.
+    const double behind = std::floor((nowMs - last_) / step_ + 1e-9);
+    if (!(behind >= 1)) return 0;
+    const double allowed = static_cast<double>(idle) + maxCatchUp_;
+    const double run = std::min({behind, allowed, static_cast<double>(std::numeric_limits<int>::max())});
+    // A stall: the ticks it swallowed are given up, keeping the phase of the step.
+    if (behind > run) dropped_ += static_cast<std::uint64_t>(behind - run);
+    last_ += behind * step_;
+    return static_cast<int>(run);
+}
+
+bool LoopPacing::catchUp(App& app, double nowMs) {
+    if (!app.running()) return false;
+    std::uint64_t idle = 0;
+    if (sleep_) {
+        // The ticks before the first with work change nothing but the clock.
+        const std::optional<std::uint64_t> untilDue = app.engine()->ticksUntilDue();
+        idle = untilDue ? *untilDue - 1 : std::numeric_limits<std::uint64_t>::max();
     }
-    if (nowMs >= last_ + step_) {
-        // A stall: the ticks it swallowed are given up, keeping the phase of the step.
-        const double behind = std::floor((nowMs - last_) / step_);
-        dropped_ += static_cast<std::uint64_t>(behind);
-        last_ += behind * step_;
-    }
-    return n;
+    const int due = ticks_.due(nowMs, idle);
+    for (int i = 0; i < due && app.running(); ++i) app.engine()->tick();
+    return app.running();
+}
+
+double LoopPacing::nextWorkMs(const Engine& engine) const {
+    if (!sleep_) return ticks_.nextMs();
+    const std::optional<std::uint64_t> untilDue = engine.ticksUntilDue();
+    return untilDue ? ticks_.atMs(*untilDue) : std::numeric_limits<double>::infinity();
 }
 
 std::optional<double> LoopPacing::turn(App& app, double nowMs, bool visible,
                                        const std::function<void(Engine&)>& draw) {
-    const int due = ticks_.due(nowMs);
-    for (int i = 0; i < due && app.running(); ++i) app.engine()->tick();
-    if (!app.running()) return std::nullopt;
+    if (!catchUp(app, nowMs)) return std::nullopt;
     Engine& engine = *app.engine();
     const bool changed = stale_ || app.boots() != shownBoot_ || engine.revision() != shownRevision_;
     const double presentAt = lastPresentMs_ + refreshMs_;
@@ -44,11 +58,11 @@ std::optional<double> LoopPacing::turn(App& app, double nowMs, bool visible,
         shownRevision_ = engine.revision();
         stale_ = false;
         ++presents_;
-        return ticks_.nextMs();
+        return nextWorkMs(engine);
     }
     // A changed picture that must wait for its refresh wakes the loop then; nothing else
-    // does before the next tick.
-    return visible && changed ? std::min(ticks_.nextMs(), presentAt) : ticks_.nextMs();
+    // does before the next tick with work.
+    return visible && changed ? std::min(nextWorkMs(engine), presentAt) : nextWorkMs(engine);
 }
 
 // --- pointer devices ---------------------------------------------------------------------------
@@ -143,8 +157,14 @@ double clockMs() {
 /// Sleeps until the time or the next event, whichever comes first. Rounded up to whole
 /// milliseconds, so the loop does not wake just before the time and go round for nothing.
 void waitUntil(double whenMs) {
+    if (std::isinf(whenMs)) {
+        SDL_WaitEvent(nullptr);
+        return;
+    }
     const double wait = whenMs - clockMs();
-    if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
+    // SDL takes an int of milliseconds: a wait of weeks is cut to about 24 days, then taken again.
+    constexpr double kLongestWaitMs = 2.0e9;
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(std::min(wait, kLongestWaitMs))));
 }
 
 /// One refresh of the window's display: the least time between two presents, so the loop never
@@ -162,8 +182,8 @@ double refreshMs(SDL_Window* window) {
 
 class Loop {
 public:
-    Loop(App& app, SDL_Window* window, Renderer& renderer)
-        : app_(app), window_(window), renderer_(renderer),
+    Loop(App& app, SDL_Window* window, Renderer& renderer, const WindowOptions& options)
+        : app_(app), window_(window), renderer_(renderer), presented_(options.presented), woke_(options.woke),
           pacing_(app.engine()->tickMs(), refreshMs(window), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -179,6 +199,9 @@ public:
         pacing_.reset(clockMs());
         syncSystem(*app_.engine(), true);
         while (app_.running()) {
+            // The ticks slept through run before the events that woke the loop, as they would
+            // have had the loop woken for each.
+            if (!background_ && !pacing_.catchUp(app_, clockMs())) break;
             SDL_Event event;
             while (app_.running() && SDL_PollEvent(&event) != 0) handle(event);
             if (!app_.running()) break;
@@ -186,6 +209,7 @@ public:
                 // In the back the game's clock stands still and nothing is drawn; the next event
                 // (coming to the front, quitting) wakes the loop.
                 SDL_WaitEvent(nullptr);
+                if (woke_) woke_();
                 continue;
             }
             if (const auto device = router_.touchDevice()) {
@@ -194,12 +218,17 @@ public:
             const auto wake = pacing_.turn(app_, clockMs(), !minimised_, [this](Engine& engine) {
                 renderer_.draw(engine);
                 renderer_.present();
+                if (presented_) presented_(engine);
             });
             if (!wake) break;
             syncSystem(*app_.engine(), false);
-            // No busy wait: sleep to the next tick, or to the refresh a changed picture waits
-            // for, waking early for input.
-            waitUntil(*wake);
+            // No busy wait: sleep to the next tick with work, or to the refresh a changed
+            // picture waits for, waking early for input; with nothing due, until input. While a
+            // finger holds the pointer, each tick's look for a lost lift wakes it too.
+            double wakeAt = *wake;
+            if (router_.touchDevice()) wakeAt = std::min(wakeAt, clockMs() + app_.engine()->tickMs());
+            waitUntil(wakeAt);
+            if (woke_) woke_();
         }
     }
 
@@ -331,6 +360,8 @@ private:
     App& app_;
     SDL_Window* window_;
     Renderer& renderer_;
+    std::function<void(const Engine&)> presented_;
+    std::function<void()> woke_;
     LoopPacing pacing_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;
@@ -405,7 +436,7 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
             code = 2;
         } else {
             Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
-            Loop loop(app, window, renderer);
+            Loop loop(app, window, renderer, options);
             loop.run();
         }
     }

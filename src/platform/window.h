@@ -3,8 +3,9 @@
 //
 // Input is delivered to the engine at once, between ticks, in the order SDL reports it. A still
 // picture costs nothing: nothing is drawn or presented until the engine's revision moves or the
-// window needs it, presents come at most once per display refresh, and between ticks and events
-// the loop sleeps in SDL_WaitEventTimeout. The pacing and the pointer routing are separate
+// window needs it, presents come at most once per display refresh, and the loop sleeps in
+// SDL_WaitEventTimeout until the next tick with work in it or the next event: a still page
+// wakes for nothing. The pacing and the pointer routing are separate
 // classes so that they can be driven without a display; runWindow() ties them to a real window.
 #pragma once
 
@@ -25,18 +26,23 @@ union SDL_Event;
 namespace tw::platform {
 
 /// Fixed-step ticks on a real clock (milliseconds), catching up after a short delay but not
-/// after a stall: at most maxCatchUp ticks are due at once and the rest are dropped, so a pause
-/// (a debugger, a slow disk, the application in the background) does not fast-forward the game.
+/// after a stall: at most maxCatchUp ticks with work in them are due at once and the rest are
+/// dropped, so a pause (a debugger, a slow disk, the application in the background) does not
+/// fast-forward the game. Ticks known to be idle (nothing in them but the clock) are never
+/// dropped: a loop that slept through them runs them all.
 class TickPacer {
 public:
     TickPacer(double stepMs, int maxCatchUp = 5) : step_(stepMs), maxCatchUp_(maxCatchUp) {}
 
     /// Starts counting steps from nowMs; the first tick falls due one step later.
     void reset(double nowMs) { last_ = nowMs; }
-    /// The ticks to run now, between 0 and maxCatchUp.
-    int due(double nowMs);
+    /// The ticks to run now: every tick the clock has passed, of which the first `idle` are all
+    /// run and at most maxCatchUp more.
+    int due(double nowMs, std::uint64_t idle = 0);
     /// When the next tick falls due, in the clock's milliseconds.
-    double nextMs() const { return last_ + step_; }
+    double nextMs() const { return atMs(1); }
+    /// When the k-th tick from now falls due (1: the next).
+    double atMs(std::uint64_t k) const { return last_ + static_cast<double>(k) * step_; }
     /// Ticks given up to stalls since the start.
     std::uint64_t dropped() const { return dropped_; }
 
@@ -51,13 +57,18 @@ private:
 /// ticks due on the game's fixed step, then presents a frame only when the picture is not the
 /// one last presented (the engine's revision moved, or invalidate() was called) and at least
 /// one display refresh has passed since the last present, and says when the loop should wake
-/// again: at the next tick, or sooner when a changed picture waits for its refresh. Between
-/// turns the loop sleeps until then or until an event comes. Milliseconds on the loop's clock.
+/// again: at the next tick that has work in it (Engine::ticksUntilDue(): a timer, a tween, a
+/// playing clip, queued input), or sooner when a changed picture waits for its refresh; never,
+/// when nothing is due, until an event comes. The idle ticks slept through are run when the
+/// loop wakes, by catchUp() before the events that woke it are delivered, so the game's ticks
+/// and what they do are exactly those of a loop that woke for every tick. Milliseconds on the
+/// loop's clock.
 class LoopPacing {
 public:
-    /// tickMs: the game's step; refreshMs: one refresh of the display.
-    LoopPacing(double tickMs, double refreshMs, int maxCatchUp = 5)
-        : ticks_(tickMs, maxCatchUp), refreshMs_(refreshMs) {}
+    /// tickMs: the game's step; refreshMs: one refresh of the display. sleepWhileIdle false:
+    /// the loop wakes for every tick, as a loop that cannot ask the engine would.
+    LoopPacing(double tickMs, double refreshMs, int maxCatchUp = 5, bool sleepWhileIdle = true)
+        : ticks_(tickMs, maxCatchUp), refreshMs_(refreshMs), sleep_(sleepWhileIdle) {}
 
     /// Starts the fixed step at nowMs (at the start, and after time that is not caught up).
     void reset(double nowMs) { ticks_.reset(nowMs); }
@@ -65,9 +76,12 @@ public:
     /// textures lost.
     void invalidate() { stale_ = true; }
 
-    /// One turn at nowMs: the due ticks of the app's engine, then draw(engine) if a present is
-    /// due and visible (a minimised window draws nothing). The time to wake at; none when the
-    /// app stopped during the ticks.
+    /// Runs the ticks due at nowMs: the loop calls it on waking, before delivering events.
+    /// False when the app stopped during them.
+    bool catchUp(App& app, double nowMs);
+    /// One turn at nowMs: catchUp(), then draw(engine) if a present is due and visible (a
+    /// minimised window draws nothing). The time to wake at, +infinity when nothing is due;
+    /// none when the app stopped during the ticks.
     std::optional<double> turn(App& app, double nowMs, bool visible, const std::function<void(Engine&)>& draw);
 
     /// Frames presented since the start.
@@ -76,8 +90,12 @@ public:
     std::uint64_t droppedTicks() const { return ticks_.dropped(); }
 
 private:
+    /// When the next tick with work falls due; +infinity when none is.
+    double nextWorkMs(const Engine& engine) const;
+
     TickPacer ticks_;
     double refreshMs_;
+    bool sleep_;
     double lastPresentMs_ = -std::numeric_limits<double>::infinity();
     std::uint64_t shownBoot_ = 0;  ///< the app's boot and the engine's revision on screen
     std::uint64_t shownRevision_ = 0;
@@ -117,6 +135,10 @@ struct WindowOptions {
     int width = 0;   ///< window points; 0: the game area's size
     int height = 0;
     bool fullscreen = false;
+    /// Called after each frame the loop presents (start-up benchmarks time the first ones).
+    std::function<void(const Engine&)> presented;
+    /// Called each time the loop wakes from its sleep (benchmarks count the wakes).
+    std::function<void()> woke;
 };
 
 /// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the

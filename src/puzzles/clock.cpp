@@ -3,6 +3,7 @@
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 #include "views/pickups.h"
 #include "views/record.h"
 
@@ -52,10 +53,10 @@ void rewardEnds(Engine& e, ClipId self) {
     s.views.setDownPressed(false);
     s.nav.BtnVisible_Fun();
     e.setVisible(pieceOf(e, view), true);
-    views::mark(v, e.params(self).text("done"), true);
     v.setBool(shell::keys::mClipPressed, false);
     v.setNumber(shell::keys::mcClip, 0);
     v.flush();
+    views::completeAll(e, e.params(self).texts("completes"));
     // The view goes back to its spot, which arms the piece; this clip goes with the close-up.
     e.gotoAndStop(view, "a1");
 }
@@ -75,7 +76,7 @@ void registerClock(platform::BehaviourRegistry& r) {
            .actions = {{1, rewardShown}, {"a3", rewardEnds}},
            .labels = {"a2", "a3"},
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"done", ParamType::RecordKey}}});
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}}});
 }
 
 }  // namespace tw::puzzles

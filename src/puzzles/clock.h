@@ -9,9 +9,10 @@
 //     once    the first opening has played: later openings go straight to the pad
 //     piece   the pickup spot in the scene clip that ClockFun shows once the lock is solved
 //   clock_reward  "a1" waiting, "a2" the reward plays (input locked), "a3" its end
-//                 { "answer": name, "done": key }
-//     At its end, the first time: the answer's solved flag and the view's done flag `done`
-//     written, no close-up open, the shell's back button hidden and the side arrows shown, the
+//                 { "answer": name, "completes": [views] }
+//     At its end, the first time: the answer's solved flag written, no close-up open, the views
+//     of `completes` completed (views::complete: the clock's own, and the clue's, whose row needs
+//     the solved flag this end writes), the shell's back button hidden and the side arrows shown, the
 //     piece shown, and the view back on its spot by itself, without the fade, where it arms the
 //     piece. A stop of the application before that end finds the pad armed again.
 #pragma once

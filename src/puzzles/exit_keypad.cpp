@@ -7,7 +7,7 @@
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
 #include "shell/ads.h"
-#include "views/record.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -34,19 +34,6 @@ std::string codeText(const Answer& a) {
     return out;
 }
 
-// The views the open door finishes: the door's own and its neighbours' at once, the bed's and
-// the wheel box's once their items are taken.
-void complete(shell::MyVar& v, std::string_view view) {
-    using namespace shell::keys;
-    if (view == "mv31") {
-        for (shell::Key k : {round1Num, mobile1Num, paper1Num, glassNum(1)}) {
-            if (!v.isTrue(k)) return;
-        }
-    }
-    if (view == "mv13" && !v.isTrue(round5Num)) return;
-    v.setBool(shell::keyNamed(std::string(view) + "Done"), true);
-}
-
 void keyPressed(Engine& e, const PointerEvent& ev);
 
 void disarmKeys(Engine& e, ClipId view) {
@@ -58,8 +45,8 @@ void opens(Engine& e, ClipId view, const Answer& a) {
     shell::MyVar& v = s.myVar;
     s.nav.DisabledFunc();
     v.setBool(a.solved, true);
-    for (const std::string& other : e.params(view).texts("completes")) complete(v, other);
     v.flush();
+    views::completeAll(e, e.params(view).texts("completes"));
     disarmKeys(e, view);
     e.after(kOpenWaitMs, [view](Engine& en) { en.gotoAndPlay(view, "a3"); });
 }
@@ -133,7 +120,7 @@ void registerExitKeypad(platform::BehaviourRegistry& r) {
                            .labels = {"a3", "a4"},
                            .children = keypadChildren(),
                            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                                      {"completes", ParamType::Texts, std::vector<std::string>{}}}}));
+                                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}}}));
 }
 
 }  // namespace tw::puzzles

@@ -6,7 +6,7 @@
 //     children d0 .. d9 (the digit keys, each with "a1" its normal look and "a2" pressed) and
 //     txt (the entry, a text field)
 //     answer     the door code, with the clue flags it needs and the solved flag it writes
-//     completes  the views the open door finishes, each once what it holds is done
+//     completes  the views the open door completes (views::complete)
 //
 // A key press shows the pressed look for 200 ms and types its digit; the entry is tested at once.
 // The code with every clue seen opens the door: input locked, the solved flag and the views

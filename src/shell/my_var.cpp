@@ -19,7 +19,7 @@ void MyVar::reset_fun() {
             variableShared.remove(k.name);
         }
     }
-    variableShared.flush();
+    flush();
 }
 
 std::optional<platform::StoreValue> MyVar::read(Key key) const {

@@ -8,6 +8,7 @@
 // the key table (save_keys.h); an invalid key reads as absent and ignores writes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,12 @@ public:
     void remove(Key key) {
         if (key.valid()) variableShared.remove(key.name);
     }
-    void flush() { variableShared.flush(); }
+    /// Flushes the record, then tells flushed (the save notice follows the record's state).
+    void flush() {
+        variableShared.flush();
+        if (flushed) flushed();
+    }
+    std::function<void()> flushed;
 };
 
 }  // namespace tw::shell

@@ -1,6 +1,5 @@
 #include "shell/save_notice.h"
 
-#include <memory>
 #include <string>
 
 #include "shell/ads.h"
@@ -26,19 +25,22 @@ void showState(Engine& e, ClipId notice) {
     e.setText(e.child(notice, "detail_txt"), detail);
 }
 
+void recheck(Engine& e) {
+    if (ads(e).myVar.flushed) ads(e).myVar.flushed();
+}
+
 void noticeShown(Engine& e, ClipId self) {
     e.stop(self);
     e.setMouseEnabled(self, false);
     e.setMouseChildren(self, false);
     showState(e, self);
-    auto timer = std::make_shared<platform::TimerId>();
-    *timer = e.every(kSaveNoticeCheckMs, [self, timer](Engine& en) {
-        if (!en.valid(self)) {
-            en.cancel(*timer);
-            return;
-        }
-        showState(en, self);
-    });
+    // The record's state changes only when it is flushed: the notice follows each of the game's
+    // flushes, and the platform's own (made as the application leaves the front) once the
+    // application is back. No timer: a still screen keeps the phone asleep.
+    ads(e).myVar.flushed = [&e, self] {
+        if (e.valid(self)) showState(e, self);
+    };
+    e.listenApp(platform::AppEvent::StageActivate, recheck);
 }
 
 }  // namespace

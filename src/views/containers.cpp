@@ -176,15 +176,17 @@ void showDown(Engine& e, bool shown) { e.setVisible(downButton(e), shown); }
 
 void lockDrawerClosed(Engine& e, ClipId) { showDown(e, true); }
 
-void innerBackClicked(Engine& e, const PointerEvent& ev) {
-    platform::disarmButton(e, ev.listener, kClick, innerBackClicked);
+// Down_btn1Fun of a lock drawer: the lock's close-up is left for the chest, which puts the drawer
+// back in its place.
+void Down_btn1Fun(Engine& e, const PointerEvent& ev) {
+    platform::disarmButton(e, ev.listener, kClick, Down_btn1Fun);
     const ClipId drawer = e.parent(ev.listener);
     setFun(e, e.parent(e.parent(drawer)));
 }
 
 void lockDrawerCloseUp(Engine& e, ClipId drawer) {
     showDown(e, false);
-    platform::armButton(e, e.child(drawer, "Down_btn1"), kClick, innerBackClicked);
+    platform::armButton(e, e.child(drawer, "Down_btn1"), kClick, Down_btn1Fun);
     // A solved lock is not offered again: the drawer stands open (the lock arms itself otherwise).
     if (holds(shell::ads(e).myVar, e.params(drawer).text("solved"))) e.gotoAndStop(drawer, "a4");
 }

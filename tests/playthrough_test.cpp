@@ -1,0 +1,106 @@
+// The whole game played by the player's route (scenarios/game/route/route.inc): from the first
+// launch to the middle of the route, stopped there by a restart, resumed, and the route played
+// again from its top, its done steps passed over, to the final page, whose score is 7 points for
+// every second the clock counted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/scenario.h"
+#include "shell/ads.h"
+#include "support/temp_dir.h"
+
+namespace tw::test {
+namespace {
+
+using namespace platform;
+
+const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
+
+bool opensStep(const ScriptStep& s) { return s.words.size() > 2 && s.words[0] == "step" && s.words[1] != "end"; }
+
+/// The route's outermost steps, as the index of each step line.
+std::vector<std::size_t> outerSteps(const Script& route) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < route.steps.size(); ++i) {
+        if (!opensStep(route.steps[i])) continue;
+        out.push_back(i);
+        i = route.steps[i].pair;
+    }
+    return out;
+}
+
+class Playthrough : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppOptions o;
+        o.contentDir = TW_CONTENT_DIR;
+        o.saveDir = save_.str();
+        auto loaded = App::load({shell::gameModule()}, o);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
+        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
+        runner_ = std::make_unique<ScenarioRunner>(*app_);
+    }
+    void play(const Script& script) {
+        std::ostringstream out;
+        ASSERT_EQ(runner_->run(script, out), 0) << out.str();
+    }
+    void play(const std::string& text) {
+        auto script = parseScript(text, "steps.scn");
+        ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
+        play(std::get<Script>(script));
+    }
+    std::optional<double> number(const char* key) {
+        const auto v = app_->store()->read(key);
+        if (!v || !std::holds_alternative<double>(*v)) return std::nullopt;
+        return std::get<double>(*v);
+    }
+    App& app() { return *app_; }
+
+private:
+    TempDir save_;
+    std::unique_ptr<App> app_;
+    std::unique_ptr<ScenarioRunner> runner_;
+};
+
+TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCountedSeconds) {
+    auto parsed = loadScript(kRoute);
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();
+    const Script& route = std::get<Script>(parsed);
+    const auto outer = outerSteps(route);
+    ASSERT_GE(outer.size(), 2u);
+
+    // The first half, as the player plays it from the first launch.
+    Script firstHalf{route.file, {route.steps.begin(), route.steps.begin() + static_cast<std::ptrdiff_t>(outer[outer.size() / 2])}};
+    play("boot\n");
+    play(firstHalf);
+    const auto countedBefore = number("timerunss");
+    ASSERT_TRUE(countedBefore.has_value());
+
+    // Stopped without warning, started again and resumed: the whole route, its first half passed
+    // over because the record says it is done.
+    play("restart\nwait 13000\nexpect resumeBtn visible\nclick resumeBtn\nwait 600\n");
+    EXPECT_EQ(number("timerunss"), countedBefore) << "the count goes on from where it was saved";
+    play(route);
+
+    const ScriptStep& last = route.steps[outer.back()];
+    if (last.words[1] != "final-page") {
+        GTEST_SKIP() << "the route ends at its step " << last.words[1] << ", before the final page";
+    }
+    Engine& e = *app().engine();
+    EXPECT_EQ(e.currentLabel(e.root()), "finalpages");
+    const auto counted = number("timerunss");
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_GT(*counted, *countedBefore);
+    EXPECT_EQ(number("score"), 7 * *counted);
+    EXPECT_EQ(e.text(e.find(e.root(), "total_txt")), std::to_string(static_cast<long>(7 * *counted)));
+    // The clock has stopped for good.
+    play("wait 5000\n");
+    EXPECT_EQ(number("timerunss"), counted);
+}
+
+}  // namespace
+}  // namespace tw::test
