@@ -448,5 +448,26 @@ TEST_F(ViewsTest, NothingInAWallHidesASpot) {
     }
 }
 
+// The cupboard lock of mv9 completes mv2 beside it: once wheel4 has been taken, mv2 stops
+// offering itself at once, while mv9's close-up is still open; with wheel4 still in its box mv2
+// stays open.
+TEST_F(ViewsTest, TheCupboardLockMakesMv2InertAtOnceWhenItsWheelIsTaken) {
+    for (const bool wheelTaken : {true, false}) {
+        run("restart\nwait 13000\nclick play_btn\nclick next_btns\nset record CuboardClue true\nset record wheel4Num " +
+            std::string(wheelTaken ? "1" : "0") + "\n");
+        resumeOn(4);
+        Engine& e = engine();
+        const ClipId mv2 = e.find(e.root(), "Clip1.mv2");
+        ASSERT_TRUE(e.valid(mv2));
+        EXPECT_TRUE(e.handCursor(mv2));
+        run("click Clip1.mv9\nwait 300\nclick Clip1.mv9.dd.draw1\nwait 300\n"
+            "for D TO in 1 4 2 9 3 2 4 6\nfor N in 2..$TO\nclick Clip1.mv9.dd.draw1.lock.d$D\nend\nend\n");
+        run("expect record CuboardDone true\nexpect record mv2Done " + std::string(wheelTaken ? "true" : "false") +
+            "\nexpect Clip1.mv9 frame 2\n");
+        EXPECT_EQ(e.handCursor(mv2), !wheelTaken) << (wheelTaken ? "wheel taken" : "wheel in its box");
+        run("wait 1500\nclick Down_btn\nwait 300\nexpect Clip1.mv2 hand " + std::string(wheelTaken ? "off" : "on") + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -32,7 +32,8 @@ class MyVar;
 
 namespace tw::views {
 
-/// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true).
+/// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true); a row
+/// with none is completed by its moment alone.
 struct CompletionRow {
     int view = 0;                          ///< 1 to 34: mv<view>
     std::array<std::string_view, 5> needs; ///< record keys; unused places are empty

@@ -20,12 +20,6 @@
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.
-//
-//   reveal { "once": key, "done": view }  labels a2 (its opening starts), a3 (resting open)
-//     a clip that opens once on what a solved puzzle gives, its item's spot lying in its "a3":
-//     shown while `once` is false it writes it (flushed) and plays its opening with input
-//     locked; shown once it is true it rests open at once. Each time "a3" shows it completes
-//     the view `done` (views/completion.h).
 #pragma once
 
 #include <string>
