@@ -98,6 +98,8 @@ public:
     const Outside& outside() const { return outside_; }
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
+    /// What the outside services' stand-ins do from the next boot on.
+    void setStandIns(StandInSettings settings) { options_.standIns = settings; }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
     static std::string machineArchitecture();
 

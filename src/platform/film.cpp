@@ -54,7 +54,7 @@ void Film::showAt(double ms) {
         next_ = 0;
     }
     Engine& e = *copy_->engine();
-    for (; next_ < input_.size() && input_[next_].atMs <= ms; ++next_) {
+    for (; next_ < input_.size() && input_[next_].atMs < ms; ++next_) {
         const Input& in = input_[next_];
         if (in.inTick) {
             // Taken from the queue at the start of its tick, with the others of that tick:

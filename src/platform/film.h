@@ -26,7 +26,8 @@ public:
     ~Film();
 
     double durationMs() const { return durationMs_; }
-    /// Brings the copy to the moment ms of the film (clamped to 0 and the duration).
+    /// Brings the copy to the moment ms of the film (clamped to 0 and the duration): what the
+    /// game showed then, before any input that came at that very moment.
     void showAt(double ms);
     /// showAt(ms) would boot the copy again, replacing its engine.
     bool restartsFor(double ms) const;
