@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "platform/film.h"
@@ -77,6 +78,12 @@ TEST_F(PanelFixture, TheProgressTickIsSilentWhileTheHeadIsDraggedAndFollowsTheVi
     const double d = walk().player()->duration();
     EXPECT_NEAR(e.x(head()), 350 * walk().player()->currentTime() / d, 350 * 0.06 / d);
     EXPECT_GT(e.x(head()), 100);
+    run("click walkplay.pauseBtn\nwait 3000\n");
+    EXPECT_FALSE(walk().progressRunning());
+    const auto seconds = static_cast<long>(std::lround(walk().player()->currentTime()));
+    EXPECT_THAT(std::string(e.text(e.find(e.root(), "walkplay.time_txt"))),
+                ::testing::StartsWith(std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                                      std::to_string(seconds % 60) + " / "));
 }
 
 /// The route played to the end of its outer steps up to `steps` on a game of its own, as the
