@@ -114,7 +114,7 @@ struct NodeView {
 /// whether it came from the queue at the start of a tick (inTick) or between ticks.
 using InputTap = std::function<void(PointerEventType type, Point at, bool inTick)>;
 
-class Outside;
+struct Outside;
 
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
