@@ -9,6 +9,7 @@
 #include "platform/art_pack.h"
 #include "platform/content_files.h"
 #include "platform/log.h"
+#include "platform/stand_ins.h"
 
 namespace tw::platform {
 
@@ -65,6 +66,7 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.checkContent) {
         if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
+    app->outside_ = standIns(*app);
     return app;
 }
 
@@ -81,7 +83,7 @@ std::string App::machineArchitecture() {
 void App::boot() {
     kill();
     std::string dir = options_.saveDir;
-    if (dir.empty()) {
+    if (dir.empty() && !options_.memoryStore) {
         if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
             dir = pref;
             SDL_free(pref);
@@ -90,12 +92,13 @@ void App::boot() {
             trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
         }
     }
-    store_ = Store::open(dir, module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(dir, module_.storeName);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
+    engine_->setOutside(&outside_);
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
