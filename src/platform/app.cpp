@@ -9,6 +9,7 @@
 #include "platform/art_pack.h"
 #include "platform/content_files.h"
 #include "platform/log.h"
+#include "platform/stand_ins.h"
 
 namespace tw::platform {
 
@@ -65,6 +66,7 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.checkContent) {
         if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
+    app->outside_ = standIns(*app);
     return app;
 }
 
@@ -91,13 +93,14 @@ std::string App::saveDirectory() const {
 
 void App::boot() {
     kill();
-    store_ = Store::open(saveDirectory(), module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
     store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
+    engine_->setOutside(&outside_);
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
@@ -117,6 +120,7 @@ void App::kill() {
 
 void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
     kill();
+    if (options_.memoryStore) return;  // a record in memory dies with the process
     auto store = Store::open(saveDirectory(), module_.storeName);
     std::vector<std::string> gone;
     for (const auto& [key, value] : store->values()) {

@@ -191,7 +191,7 @@ std::vector<FormWord> compileForm(std::string_view form) {
         fw.optional = optional;
         static const std::map<std::string, Slot, std::less<>> kinds = {
             {"T", Slot::Target},   {"T1", Slot::Target},        {"T2", Slot::Target},  {"KEY", Slot::Word},
-            {"LABEL", Slot::Word}, {"NAME", Slot::Word},        {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
+            {"LABEL", Slot::Word}, {"NAME", Slot::Word}, {"WORDS", Slot::Word}, {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
             {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"K", Slot::Count},  {"VALUE", Slot::Value},
             {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},
         };
@@ -555,6 +555,14 @@ const std::vector<Command>& commands() {
         {{"arch NAME", "the processor architecture reported from the next boot (`ARM`, `x86`)"}, K::Offline,
          [](Context& c, const Args& a) -> std::optional<std::string> {
              c.app.setArchitecture(a[0]);
+             return std::nullopt;
+         }},
+        {{"services WORDS", "the outside services' stand-ins from the next boot: the words of `--services`, `working` for none"},
+         K::Offline,
+         [](Context& c, const Args& a) -> std::optional<std::string> {
+             auto parsed = parseServiceWords(a[0] == "working" ? "" : a[0]);
+             if (auto* e = std::get_if<std::string>(&parsed)) return *e;
+             c.app.setStandIns(std::get<StandInSettings>(parsed));
              return std::nullopt;
          }},
         {{"set record KEY VALUE", "write and flush (fixtures); `absent` removes the key"}, K::Game, setRecord},
