@@ -3,7 +3,8 @@
 download size (compressed); time from navigation to the first frame and to the title page's first
 frame, beside the window build's from its real start-up path (bench_window's start-up benchmark);
 CPU of the browser on the still title page over 10 s against a blank page's, and the loop's wakes;
-peak memory (the browser's processes summed, the game's heap) beside the window build's.
+peak memory (the browser's processes summed, the game's heap) beside the window build's. The
+page's figures are medians of three rounds of a blank page and the title page in turn.
 
     bench/web_figures.py --build build/web [--window-build build/web/host/tarrowind]
                          [--window-bench build/release/bench/bench_window]
@@ -25,8 +26,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import page_test  # noqa: E402  (the page's server and browser)
 
-TICKS = os.sysconf("SC_CLK_TCK")
 STILL_S = 10
+SETTLE_S = 5
+ROUNDS = 3
 # The top-level clip's label on the title page.
 TITLE = "playpage"
 GOAL_CPU_PER_BLANK = 1.5
@@ -55,23 +57,36 @@ def tree(root):
     return found
 
 
-def cpu_seconds(pids):
-    total = 0
+def task_cpu(pids):
+    """CPU time (s) of every thread of the processes, to the nanosecond (the scheduler's own
+    count), by thread: a thread that ends between two readings is left out of their difference."""
+    times = {}
     for pid in pids:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            tasks = os.listdir("/proc/%d/task" % pid)
         except OSError:
-            pass
-    return total / TICKS
+            continue
+        for tid in tasks:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    times[(pid, tid)] = int(f.read().split()[0]) / 1e9
+            except OSError:
+                pass
+    return times
 
 
-def rss_mb(pids, field="VmRSS"):
+def cpu_between(before, after):
+    return sum(t - before.get(key, 0) for key, t in after.items())
+
+
+def memory_mb(pids, field):
+    """The sum of a size field (kB) over the processes: Pss from smaps_rollup shares each page
+    among the processes that map it, so that the sum counts shared pages once."""
     total = 0
     for pid in pids:
+        name = "/proc/%d/smaps_rollup" % pid if field == "Pss" else "/proc/%d/status" % pid
         try:
-            with open("/proc/%d/status" % pid) as f:
+            with open(name) as f:
                 for line in f:
                     if line.startswith(field + ":"):
                         total += int(line.split()[1])
@@ -81,7 +96,7 @@ def rss_mb(pids, field="VmRSS"):
 
 
 class PeakSampler:
-    """The largest sum of the resident sizes of a process tree, sampled every 0.1 s."""
+    """The largest sum of the proportional sizes of a process tree, sampled every 0.1 s."""
 
     def __init__(self, root):
         self.root = root
@@ -91,7 +106,7 @@ class PeakSampler:
 
     def run(self):
         while not self.stopped.wait(0.1):
-            self.peak = max(self.peak, rss_mb(tree(self.root)))
+            self.peak = max(self.peak, memory_mb(tree(self.root), "Pss"))
 
     def __enter__(self):
         self.thread.start()
@@ -103,38 +118,48 @@ class PeakSampler:
 
 
 def still_cpu(browser, seconds):
-    pids = tree(browser)
-    before = cpu_seconds(pids)
+    before = task_cpu(tree(browser))
     time.sleep(seconds)
-    # Processes that came and went in between are not counted; on a still page none should.
-    return cpu_seconds(tree(browser)) - before
+    return cpu_between(before, task_cpu(tree(browser)))
+
+
+def median(values):
+    v = sorted(values)
+    return (v[(len(v) - 1) // 2] + v[len(v) // 2]) / 2
 
 
 def browser_figures(build, query):
+    """Blank page and still title page in turn, ROUNDS times each in one browser, each settled
+    for SETTLE_S before its STILL_S (the page before it, torn down, costs nothing then)."""
     server, url = page_test.serve(build)
     profile = tempfile.mkdtemp(prefix="tw-bench-")
     driver = page_test.chromium(profile)
     try:
         browser = driver.service.process.pid
         page = page_test.Page(driver, url)
-        with PeakSampler(browser) as blank_memory:
-            driver.get(url + "test/blank.html")
-            time.sleep(3)
-            blank = still_cpu(browser, STILL_S)
-        with PeakSampler(browser) as memory:
-            page.open(query)
-            page_test.title(page)
-            # Still: nothing due, no wake set; then a moment for the browser to settle.
-            page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 10, "the still title page")
-            time.sleep(2)
-            wakes = page.js("return Module.twWakes")
-            still = still_cpu(browser, STILL_S)
-            wakes = page.js("return Module.twWakes") - wakes
-            first = page.js("return Module.twFirstFrameAt")
-            title = page.js("return Module.twScreens[arguments[0]] || 0", TITLE)
-            heap = page.js("return Module.HEAPU8.length") / (1 << 20)
-        return {"first": first, "title": title, "blank": blank, "still": still, "wakes": wakes,
-                "peak": memory.peak, "blank_peak": blank_memory.peak, "heap": heap}
+        blank, still, wakes, first, title, heap, peak, blank_peak = [], [], [], [], [], [], [], []
+        for _ in range(ROUNDS):
+            with PeakSampler(browser) as memory:
+                driver.get(url + "test/blank.html")
+                time.sleep(SETTLE_S)
+                blank.append(still_cpu(browser, STILL_S))
+            blank_peak.append(memory.peak)
+            with PeakSampler(browser) as memory:
+                page.open(query)
+                page_test.title(page)
+                # Still: nothing due, no wake set.
+                page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 10, "the still title page")
+                time.sleep(SETTLE_S)
+                woke = page.js("return Module.twWakes")
+                still.append(still_cpu(browser, STILL_S))
+                wakes.append(page.js("return Module.twWakes") - woke)
+                first.append(page.js("return Module.twFirstFrameAt"))
+                title.append(page.js("return Module.twScreens[arguments[0]] || 0", TITLE))
+                heap.append(page.js("return Module.HEAPU8.length") / (1 << 20))
+            peak.append(memory.peak)
+        return {"first": median(first), "title": median(title), "blank": median(blank), "still": median(still),
+                "wakes": max(wakes), "peak": max(peak), "blank_peak": max(blank_peak), "heap": max(heap),
+                "blanks": blank, "stills": still}
     finally:
         driver.quit()
         server.shutdown()
@@ -151,10 +176,10 @@ def window_still(binary):
         pids = [p for p in tree(process.pid) if open("/proc/%d/comm" % p).read().strip() == "tarrowind"]
         if not pids:
             return None
-        before = cpu_seconds(pids)
+        before = task_cpu(pids)
         time.sleep(STILL_S)
-        still = cpu_seconds(pids) - before
-        return {"still": still, "peak": rss_mb(pids, "VmHWM")}
+        still = cpu_between(before, task_cpu(pids))
+        return {"still": still, "peak": memory_mb(pids, "VmHWM")}
     finally:
         for pid in reversed(tree(process.pid)):
             try:
@@ -202,10 +227,12 @@ def main():
     executable = gz(window) / 1e6 if os.path.exists(window) else None
 
     web = browser_figures(build, "art=1x")
-    print("page: first frame %.0f ms after navigation, the title page's %.0f ms; CPU on the still title page "
-          "over %d s %.2f s, %d wakes (a blank page %.2f s); browser memory peak %.0f MB (blank page %.0f MB), "
-          "the game's heap %.0f MB" % (web["first"], web["title"], STILL_S, web["still"], web["wakes"], web["blank"],
-                                        web["peak"], web["blank_peak"], web["heap"]))
+    print("page, median of %d rounds: first frame %.0f ms after navigation, the title page's %.0f ms; CPU on the "
+          "still title page over %d s %.3f s [%s], most wakes in one %d (a blank page %.3f s [%s]); browser memory "
+          "peak %.0f MB (a blank page %.0f MB), the game's heap %.0f MB" % (
+              ROUNDS, web["first"], web["title"], STILL_S, web["still"], " ".join("%.3f" % v for v in web["stills"]),
+              web["wakes"], web["blank"], " ".join("%.3f" % v for v in web["blanks"]), web["peak"],
+              web["blank_peak"], web["heap"]))
     native = window_still(window) if xvfb and os.path.exists(window) else None
     start = window_start(bench) if xvfb and os.path.exists(bench) else None
     why = "needs xvfb-run" if not xvfb else None
@@ -213,7 +240,7 @@ def main():
     def side(value, fmt, missing):
         return fmt % value if value is not None else "not measured (%s)" % (why or missing)
 
-    ratio = web["still"] / max(web["blank"], 1.0 / TICKS)
+    ratio = web["still"] / max(web["blank"], 1e-3)
     print()
     print("figures, the page in headless Chromium | the window build under Xvfb:")
     print("  download, gzip -9:               %.2f MB with 1x pictures, %.2f MB with 2x | %s" % (
@@ -222,12 +249,12 @@ def main():
         web["first"], side(start and start["first"], "%.0f ms from exec", "no bench_window")))
     print("  to the title page's first frame: %.0f ms from navigation | %s" % (
         web["title"], side(start and start["title"], "%.0f ms from exec", "no bench_window")))
-    print("  CPU, still title page, %d s:     %.2f s (blank page %.2f s), %d wakes | %s" % (
+    print("  CPU, still title page, %d s:     %.3f s (blank page %.3f s), %d wakes | %s" % (
         STILL_S, web["still"], web["blank"], web["wakes"],
-        side(native and native["still"], "%.2f s", "no window build")))
-    print("  peak memory:                     browser processes %.0f MB (blank page %.0f MB), the game's heap "
+        side(native and native["still"], "%.3f s", "no window build")))
+    print("  peak memory (proportional):      browser processes %.0f MB (blank page %.0f MB), the game's heap "
           "%.0f MB | %s" % (web["peak"], web["blank_peak"], web["heap"],
-                             side(native and native["peak"], "%.0f MB", "no window build")))
+                             side(native and native["peak"], "%.0f MB resident at its peak (VmHWM)", "no window build")))
     print("ratio still_title_cpu_per_blank_page = %.3f  (goal <= %.1f)" % (ratio, GOAL_CPU_PER_BLANK))
 
 

@@ -139,6 +139,7 @@ struct Page {
         timer = 0;
         timerAt = kNever;
         ++wakes;
+        wakeSet(timerAt, wakes);
         if (background || !app->running()) return;
         if (pacing.catchUp(*app, emscripten_get_now())) {
             SDL_Event event;
@@ -154,7 +155,6 @@ struct Page {
         syncPointer();
         syncAwake();
         schedule(*wake);
-        wakeSet(timerAt, wakes);
     }
 
     /// Wakes the loop at a time on emscripten_get_now()'s clock, or sooner when already due;
@@ -166,11 +166,13 @@ struct Page {
             timer = 0;
             timerAt = kNever;
         }
-        if (!(at < kNever)) return;
-        const double delay = std::clamp(std::ceil(at - emscripten_get_now()), 0.0, kLongestWaitMs);
-        // A wait cut short wakes to a turn with nothing due, which sets the rest.
-        timerAt = at;
-        timer = emscripten_set_timeout([](void* self) { static_cast<Page*>(self)->turn(); }, delay, this);
+        if (at < kNever) {
+            const double delay = std::clamp(std::ceil(at - emscripten_get_now()), 0.0, kLongestWaitMs);
+            // A wait cut short wakes to a turn with nothing due, which sets the rest.
+            timerAt = at;
+            timer = emscripten_set_timeout([](void* self) { static_cast<Page*>(self)->turn(); }, delay, this);
+        }
+        wakeSet(timerAt, wakes);
     }
 
     void wakeNow() { schedule(emscripten_get_now()); }
