@@ -17,7 +17,9 @@ TEST(CompletionTable, HasARowForEachViewNeedingFlagsOfTheRecord) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const views::CompletionRow& row = rows[i];
         EXPECT_EQ(row.view, static_cast<int>(i) + 1);
-        EXPECT_FALSE(row.needs[0].empty()) << "mv" << row.view << " needs nothing, so any moment would complete it";
+        // Only the views done by a solve whose solved flag comes later need nothing.
+        const bool byTheSolveAlone = row.view == 12 || row.view == 26 || row.view == 33;
+        EXPECT_EQ(row.needs[0].empty(), byTheSolveAlone) << "mv" << row.view;
         for (std::string_view need : row.needs) {
             if (need.empty()) continue;
             EXPECT_TRUE(shell::isRecordKey(need)) << "mv" << row.view << ": " << need;

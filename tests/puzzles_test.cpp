@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -29,6 +30,17 @@ TEST(Answers, EveryEntryIsWellFormedAndMatchingTakesEveryControl) {
         EXPECT_FALSE(a.clues.empty());
         for (const shell::Key& c : a.clues) EXPECT_NE(c.name.find("Clue"), std::string_view::npos);
         for (const auto& ok : a.accepted) EXPECT_FALSE(ok.empty());
+        // An arrangement starts from an order of its own pieces that is not yet the answer.
+        if (a.kind == puzzles::AnswerKind::Order) {
+            std::vector<int> sorted = a.start;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<int> each(a.accepted.size());
+            for (std::size_t k = 0; k < each.size(); ++k) each[k] = static_cast<int>(k) + 1;
+            EXPECT_EQ(sorted, each);
+            EXPECT_FALSE(puzzles::matches(a, a.start));
+        } else {
+            EXPECT_TRUE(a.start.empty());
+        }
     }
     const puzzles::Answer& mobile = *puzzles::answer("Mobile");
     struct Case {
@@ -264,6 +276,105 @@ TEST(ClueCheck, TheGameRefusesAtLoadAClueThatShowsAnotherDigit) {
     const std::string& error = std::get<std::string>(loaded);
     EXPECT_THAT(error, testing::HasSubstr("content error in walls/main.json at /symbols/"));
     EXPECT_THAT(error, testing::HasSubstr("show2 shows \"8\" for control 2 of Cuboard, which needs 9"));
+}
+
+// --- the tower ----------------------------------------------------------------------------------
+
+// A disc of any size centred over a peg of mv4 overlaps that peg's drop zone and no other, so a
+// disc let go where it belongs never lands on a neighbour.
+class TowerOfTheGame : public FirstSceneFixture {};
+
+TEST_F(TowerOfTheGame, ADiscCentredOverAPegMeetsThatPegsZoneOnlyWhateverItsSize) {
+    run("click Clip1.mv4\nwait 300\n");
+    Engine& e = engine();
+    const ClipId tower = e.find(e.root(), "Clip1.mv4.tower");
+    ASSERT_TRUE(e.valid(tower));
+    const char* zones[] = {"hit2", "hit", "hit1"};
+    // Where each peg's bottom and top slots are, before a disc is moved about.
+    std::vector<Point> places;
+    for (int peg = 0; peg < 3; ++peg) {
+        for (const int n : {peg * 5 + 1, peg * 5 + 5}) {
+            const ClipId s = e.child(tower, "m" + std::to_string(n));
+            places.push_back({e.x(s), e.y(s)});
+        }
+    }
+    const ClipId disc = e.child(tower, "m1");
+    for (int peg = 0; peg < 3; ++peg) {
+        for (int frame = 2; frame <= 6; ++frame) {
+            SCOPED_TRACE("peg " + std::to_string(peg + 1) + ", frame " + std::to_string(frame));
+            e.gotoAndStop(disc, frame);
+            for (int end = 0; end < 2; ++end) {
+                const Point at = places[static_cast<std::size_t>(peg * 2 + end)];
+                e.setPosition(disc, at.x, at.y);
+                for (int z = 0; z < 3; ++z) EXPECT_EQ(e.overlaps(disc, e.child(tower, zones[z])), z == peg) << zones[z];
+            }
+        }
+    }
+}
+
+// The zone order of each peg, in a tower whose zones overlap: the first and third pegs' zones
+// cover everything, the second peg's the left half. A disc let go over two other pegs' zones goes
+// to the first its peg tests: the second peg from the first, the first from the second and the
+// third.
+ContentFiles towerRoom() {
+    std::string slots;
+    for (int n = 1; n <= 15; ++n) {
+        const int peg = (n - 1) / 5;
+        const int height = (n - 1) % 5;
+        slots += R"(, {"symbol": "Slot", "name": "m)" + std::to_string(n) + R"(", "x": )" + std::to_string(100 + 200 * peg) +
+                 R"(, "y": )" + std::to_string(300 - 40 * height) + "}";
+    }
+    const std::string square = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
+                               "<rect width='40' height='40' fill='#804020'/></svg>";
+    return {
+        {"game.json", R"({"root": "Room"})"},
+        {"room.json", R"({"symbols": [
+            {"name": "Room", "frames": 3, "rest": [1, 2, 3], "labels": {"a3": 3}, "layers": [[
+              {"symbol": "Tower", "name": "tower", "frames": 1, "params": {"answer": "Puzz"}}
+            ]]},
+            {"name": "Tower", "behaviour": "tower", "layers": [
+              [{"art": "sq.svg", "name": "hit2", "scaleX": 20, "scaleY": 20},
+               {"art": "sq.svg", "name": "hit", "scaleX": 7.5, "scaleY": 20},
+               {"art": "sq.svg", "name": "hit1", "scaleX": 20, "scaleY": 20}],
+              [)" + slots.substr(2) + R"(]
+            ]},
+            {"name": "Slot", "frames": 6, "rest": [1, 2, 3, 4, 5, 6], "layers": [[
+              {"art": "sq.svg", "frames": [2, 6]}
+            ]]}
+          ]})"},
+        {"art/sq.svg", square},
+    };
+}
+
+TEST(Tower, ADiscOverTwoOtherPegsZonesGoesToTheFirstItsPegTests) {
+    LockRoom room(towerRoom());
+    Engine& e = room.start();
+    const auto slot = [&](int n) { return e.find(e.root(), "tower.m" + std::to_string(n)); };
+    const auto drag = [&](int from, Point to) {
+        const Point at = e.localToGlobal(slot(from), Point{20, 20});
+        e.pointerPress(at);
+        e.pointerMove(to);
+        e.pointerRelease(to);
+    };
+    const Point left{100, 100};   // over all three zones
+    const Point right{650, 100};  // over the first and the third
+    struct Move {
+        int from;
+        Point to;
+        int lands;  // the slot that shows the disc after
+    };
+    const Move moves[] = {
+        {5, right, 11},  // from the first peg, over the third only: the second's zone is not there
+        {11, left, 5},   // from the third over the first and the second: the first
+        {5, left, 6},    // from the first over the second and the third: the second
+        {6, right, 5},   // from the second over the first and the third: the first
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE("from m" + std::to_string(m.from));
+        drag(m.from, m.to);
+        EXPECT_EQ(e.currentFrame(slot(m.lands)), 6);
+        EXPECT_EQ(e.currentFrame(slot(m.from)), 1);
+    }
 }
 
 }  // namespace

@@ -297,7 +297,8 @@ const char* const kOpened =
     "set record draw5play true\nset record boxopen1 true\nset record boxopen2 true\n"
     "set record pillowopen1 true\nset record pillowopen2 true\nset record colorframe_hitted true\n"
     "set record hammer_hitted true\nset record key1_hitted true\nset record remote1_hitted true\n"
-    "set record cloth1_hitted true\nset record rod1_hitted true\nset record Icons_hitted true\n";
+    "set record cloth1_hitted true\nset record rod1_hitted true\nset record Icons_hitted true\n"
+    "set record Rounds_hitted true\n";
 
 // Each close-up shows its object large: most of the game area's height (or, for a wide one, most
 // of the width between the bar and the right edge), clear of the bar and the shell's buttons.
@@ -348,6 +349,8 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
         "",
         kOpened,
         "set record key1_hitted true\nset record icon2Num 1\nset record screwdriver_hitted true\n",
+        // The puzzles solved: the reveals rest open on what they offer.
+        "set record Rounds_hitted true\nset record PuzzDone true\nset record FlowerDone true\n",
     };
     int controls = 0;
     for (const std::string& state : states) {
@@ -442,6 +445,27 @@ TEST_F(ViewsTest, NothingInAWallHidesASpot) {
                     << view << " " << describe(spot) << " is hidden by " << e.name(parts[j]) << " " << describe(over);
             }
         }
+    }
+}
+
+// The cupboard lock of mv9 completes mv2 beside it: once wheel4 has been taken, mv2 stops
+// offering itself at once, while mv9's close-up is still open; with wheel4 still in its box mv2
+// stays open.
+TEST_F(ViewsTest, TheCupboardLockMakesMv2InertAtOnceWhenItsWheelIsTaken) {
+    for (const bool wheelTaken : {true, false}) {
+        run("restart\nwait 13000\nclick play_btn\nclick next_btns\nset record CuboardClue true\nset record wheel4Num " +
+            std::string(wheelTaken ? "1" : "0") + "\n");
+        resumeOn(4);
+        Engine& e = engine();
+        const ClipId mv2 = e.find(e.root(), "Clip1.mv2");
+        ASSERT_TRUE(e.valid(mv2));
+        EXPECT_TRUE(e.handCursor(mv2));
+        run("click Clip1.mv9\nwait 300\nclick Clip1.mv9.dd.draw1\nwait 300\n"
+            "for D TO in 1 4 2 9 3 2 4 6\nfor N in 2..$TO\nclick Clip1.mv9.dd.draw1.lock.d$D\nend\nend\n");
+        run("expect record CuboardDone true\nexpect record mv2Done " + std::string(wheelTaken ? "true" : "false") +
+            "\nexpect Clip1.mv9 frame 2\n");
+        EXPECT_EQ(e.handCursor(mv2), !wheelTaken) << (wheelTaken ? "wheel taken" : "wheel in its box");
+        run("wait 1500\nclick Down_btn\nwait 300\nexpect Clip1.mv2 hand " + std::string(wheelTaken ? "off" : "on") + "\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -727,7 +728,8 @@ constexpr long kMaxRange = 100'000;
 // Expansion is bounded in what it makes, steps or not: every line it goes through, every row a
 // loop repeats and every value a range makes counts, so loops whose bodies make no step end at
 // once too; and in time, as a last guard well past what the lines take (a fuzzer gives up at
-// 10 s).
+// 10 s). The time is the processor time the expansion has used, not the clock on the wall, so a
+// busy machine does not turn a script the lines bound would refuse into one refused for time.
 constexpr std::size_t kMaxLinesMade = 400'000;
 constexpr std::chrono::milliseconds kMaxExpandTime{8000};
 
@@ -810,7 +812,7 @@ std::variant<Source, ScriptError> readSource(std::string_view text, const std::s
 
 class Expander {
 public:
-    explicit Expander(Script& out) : out_(out), deadline_(std::chrono::steady_clock::now() + kMaxExpandTime) {}
+    explicit Expander(Script& out) : out_(out), startedAt_(std::clock()) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -843,7 +845,8 @@ private:
         }
         if ((made_ >> 12) != (checkedAt_ >> 12)) {
             checkedAt_ = made_;
-            if (std::chrono::steady_clock::now() > deadline_) {
+            const auto used = std::chrono::milliseconds((std::clock() - startedAt_) * 1000 / CLOCKS_PER_SEC);
+            if (used > kMaxExpandTime) {
                 return "the script's loops and includes take longer than " + std::to_string(kMaxExpandTime.count()) +
                        " ms to expand: are its loops nested too deep?";
             }
@@ -1010,7 +1013,7 @@ private:
     std::vector<std::string> files_;  ///< the include chain, outermost first
     std::size_t made_ = 0;            ///< lines made so far, see made()
     std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
-    std::chrono::steady_clock::time_point deadline_;
+    std::clock_t startedAt_;  ///< the processor time when expansion began
 };
 
 }  // namespace

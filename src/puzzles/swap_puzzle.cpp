@@ -7,7 +7,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
-#include "views/record.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -26,7 +26,6 @@ constexpr const char* kSolvedLabel = "a4";  ///< the view's state once the puzzl
 /// The puzzle's fields while it is shown.
 struct Swap {
     int clipCount = 0;  ///< sockets of the current pair clicked: 0 or 1 between clicks
-    int GlowCount = 0;  ///< 1 after the first click of a pair, 2 after the second
     ClipId tempClip;    ///< the first socket of the pair
     ClipId Clip1;       ///< the piece over the first socket
     ClipId Clip2;       ///< the piece over the second
@@ -95,7 +94,7 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
     if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
     s.DisabledFun();
-    for (const std::string& done : e.params(puzzle).texts("done")) views::mark(s.myVar, done);
+    views::completeAll(e, e.params(puzzle).texts("completes"), {.picking = a->solved.name});
     for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
     const ClipId view = e.parent(puzzle);
     e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
@@ -109,15 +108,12 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     const Answer* a = swapAnswer(e, puzzle);
     if (st == nullptr || n == nullptr || a == nullptr) return;
     st->clipCount += 1;
-    st->GlowCount += 1;
     if (st->clipCount == 1) {
         st->tempClip = x;
-        st->GlowCount = 1;
         st->Clip1 = select(e, puzzle, *a, x, st->v1);
         return;
     }
     st->clipCount = 0;
-    st->GlowCount = 2;
     st->Clip2 = select(e, puzzle, *a, x, st->v2);
     const SocketNumber* first = e.state<SocketNumber>(st->tempClip);
     const ClipId one = st->Clip1;
@@ -180,7 +176,7 @@ void registerSwapPuzzle(platform::BehaviourRegistry& r) {
            .actions = {{1, puzzleShown}},
            .children = children,
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"done", ParamType::RecordKeys, std::vector<std::string>{}}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
            .check = checkSwap});
 }
 

@@ -7,7 +7,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
-#include "views/record.h"
+#include "views/completion.h"
 
 namespace tw::puzzles {
 namespace {
@@ -130,7 +130,7 @@ void checkfun(Engine& e, ClipId tower) {
     shell::Ads& s = shell::ads(e);
     if (!matches(*a, pegs) || !cluesSeen(s.myVar, *a)) return;
     s.DisabledFun();
-    for (const std::string& done : e.params(tower).texts("done")) views::mark(s.myVar, done, true);
+    views::completeAll(e, e.params(tower).texts("completes"), {.picking = a->solved.name});
     for (int num = 1; num <= kSlots; ++num) platform::disarmButton(e, slotAt(e, tower, num), PointerEventType::Press, mcclick);
     const ClipId view = e.parent(tower);
     e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
@@ -194,7 +194,7 @@ void registerTower(platform::BehaviourRegistry& r) {
            .actions = {{1, towerShown}},
            .children = towerChildren(),
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"done", ParamType::RecordKeys, std::vector<std::string>{}}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
            .check = checkTower});
 }
 

@@ -3,15 +3,16 @@
 // discs stand on the pegs the answer names (all on the third, largest at the bottom) and its clue
 // has been seen; the view then goes on to its solved state, where a reveal offers its item.
 //
-//   tower { "answer": "Puzz", "done": [keys] }
+//   tower { "answer": "Puzz", "completes": [views] }
 //     children m1..m15, the slots, five per peg from the bottom (m1..m5 the first peg, m6..m10 the
 //     second, m11..m15 the third); frame 1 of a slot is empty and shows nothing, frames 2..6 the
 //     discs from the largest to the smallest, so a smaller frame is a larger disc;
 //     hit2, hit, hit1: the drop zones of the first, second and third peg, drop areas that do not
 //     overlap, each narrow enough that a disc released centred over a peg overlaps that peg's
 //     zone only;
-//     done: the view-done flags the solution writes, without a flush of their own (the reveal's
-//     write 200 ms later takes them to storage). Solved, it locks input and 200 ms later stops
+//     completes: the views the solution completes (views/completion.h), the answer's solved flag
+//     counted as holding (the reveal writes it when it first shows). Solved, it locks input,
+//     completes them, disarms the discs and 200 ms later stops
 //     the view that holds it at "a3"; shown once the answer's solved flag is true, it sends the
 //     view there at once.
 //

@@ -9,8 +9,10 @@ namespace tw::views {
 namespace {
 
 // What each view needs to be done. A view that holds only the clue of a lock elsewhere is done
-// with that lock's solve; the exit code (ShapeDone) ends the game, so the views it completes stay
-// open for the whole game.
+// with that lock's solve; where the lock's solved flag is written only later, by its reveal or
+// its reward (the swap, the tower, the clock), the row needs nothing and the solve alone completes
+// it. The exit code (ShapeDone) ends the game, so the views it completes stay open for the whole
+// game.
 constexpr std::array<CompletionRow, 34> kRows{{
     {1, {"SdovDone"}},                                         // door 1 with the Sdov clue
     {2, {"wheel4Num", "CuboardDone"}},                         // the box of the colour frame
@@ -23,7 +25,7 @@ constexpr std::array<CompletionRow, 34> kRows{{
     {9, {"round4Num", "tablet4Num"}},
     {10, {"glass3Num"}},
     {11, {"wheel1Num"}},
-    {12, {"FlowerDone"}},                                      // the flower clue
+    {12, {}},                                                  // the flower clue: the swap's solve
     {13, {"round5Num", "ShapeDone"}},
     {14, {"BubbleDone"}},                                      // the screen's bubble show
     {15, {"glass2Num"}},
@@ -37,14 +39,14 @@ constexpr std::array<CompletionRow, 34> kRows{{
     {23, {"mirror1Num"}},
     {24, {"round2Num", "ColorDone"}},
     {25, {"DollDone"}},
-    {26, {"PuzzDone"}, true},
+    {26, {}, true},                                            // the tower's clue: the tower's solve
     {27, {"DollDone"}},
     {28, {"remote1Num", "winebottleNum"}},
     {29, {"colorframeNum"}},
     {30, {"ShapeDone"}},
     {31, {"round1Num", "mobile1Num", "paper1Num", "glass1Num", "ShapeDone"}},
     {32, {"key1Num", "glass4Num", "NumberDone"}},
-    {33, {"ClockDone"}},                                       // the clock clue
+    {33, {}},                                                  // the clock clue: the clock's solve
     {34, {"ArrowDone"}},                                       // the arrow clue
 }};
 

@@ -32,7 +32,8 @@ class MyVar;
 
 namespace tw::views {
 
-/// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true).
+/// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true); a row
+/// with none is completed by its moment alone.
 struct CompletionRow {
     int view = 0;                          ///< 1 to 34: mv<view>
     std::array<std::string_view, 5> needs; ///< record keys; unused places are empty
@@ -49,8 +50,9 @@ const CompletionRow* completionRow(std::string_view view);
 extern const platform::NameTable kViewTable;
 
 struct CompleteHow {
-    /// A taken flag counted as 1: the item being picked, whose flag the bar's closing rule
-    /// writes only when it lands.
+    /// A flag counted as holding: the taken flag of the item being picked, which the bar's
+    /// closing rule writes only when it lands, or the solved flag of a puzzle being solved,
+    /// which its reveal writes when it first shows.
     std::string_view picking;
     /// Leave the flush to the caller, which flushes right after.
     bool noFlush = false;

@@ -56,21 +56,6 @@ void picked(Engine& e, const PointerEvent& ev) {
 
 void pickupShown(Engine& e, ClipId self) { showSpot(e, self); }
 
-void revealShown(Engine& e, ClipId self) {
-    shell::MyVar& v = shell::ads(e).myVar;
-    const std::string& once = e.params(self).text("once");
-    if (holds(v, once)) {
-        e.gotoAndStop(self, "a3");
-        return;
-    }
-    mark(v, once);
-    e.gotoAndPlay(self, "a2");
-}
-
-void revealOpen(Engine& e, ClipId self) {
-    for (const std::string& done : e.params(self).texts("done")) mark(shell::ads(e).myVar, done, true);
-}
-
 /// A parameter as the placement gives it, else as its symbol does.
 const platform::ParamValue* param(const platform::Placement& p, const platform::SymbolDef& s, std::string_view name) {
     if (const auto found = p.params.find(name); found != p.params.end()) return &found->second;
@@ -124,10 +109,6 @@ void registerPickupBehaviours(platform::BehaviourRegistry& r) {
                       {"removes", ParamType::Int, 0, &inventory::kItemTable},
                       {"clue", ParamType::RecordKey, std::string()},
                       {"after", ParamType::RecordKey, std::string()}}});
-    r.add({.name = "reveal",
-           .actions = {{1, revealShown}, {"a3", revealOpen}},
-           .labels = {"a2", "a3"},
-           .params = {{"once", ParamType::RecordKey}, {"done", ParamType::RecordKeys, std::vector<std::string>{}}}});
 }
 
 }  // namespace tw::views

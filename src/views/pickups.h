@@ -20,12 +20,6 @@
 //
 // On each appearance the spot shows and arms itself while its taken flag is 0, and hides
 // otherwise.
-//
-//   reveal { "once": key, "done": [keys] }  labels a2 (its opening starts), a3 (resting open)
-//     a clip that opens once on what a solved puzzle gives, its item's spot lying in its "a3":
-//     shown while `once` is false it writes it (flushed) and plays its opening with input
-//     locked; shown once it is true it rests open at once. At "a3" it writes `done` each time,
-//     without a flush of its own (the flight of the item taken there flushes).
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "rooms/zoom_views.h"
 #include "puzzles/answers.h"
+#include "views/completion.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -112,6 +113,18 @@ void arrowShown(Engine& e, ClipId self) {
 }
 
 void arrowRests(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
+
+// A reveal plays once: its guard, the puzzle's solved flag, is written as it starts.
+void revealShown(Engine& e, ClipId self) {
+    if (flagOf(e, self, "guard")) {
+        e.gotoAndStop(self, "a3");
+        return;
+    }
+    mark(record(e), e.params(self).text("guard"));
+    e.gotoAndPlay(self, "a2");
+}
+
+void revealOpen(Engine& e, ClipId self) { complete(e, e.params(self).text("done")); }
 
 // --- holders ----------------------------------------------------------------------------------
 
@@ -255,6 +268,10 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
            .params = {{"used", ParamType::RecordKey}}});
+    r.add({.name = "reveal",
+           .actions = {{1, revealShown}, {"a3", revealOpen}},
+           .labels = {"a2", "a3"},
+           .params = {{"guard", ParamType::RecordKey}, {"done", ParamType::Text, std::string(), &kViewTable}}});
     r.add({.name = "arrow_clue",
            .actions = {{"a1", arrowShown}, {"a3", arrowRests}},
            .labels = {"a1", "a2", "a3"},

@@ -29,9 +29,10 @@
 //     plays once, the first time it is shown after `needs` holds (setting `once` first); at
 //     "a3" writes `clue`
 //   reveal  labels a2 (its animation starts), a3 (resting, offering what it reveals)
-//     { "guard": key }
+//     { "guard": key, "done": view }
 //     what a solved puzzle reveals, played once: shown while `guard` (the puzzle's solved flag)
-//     is false it writes it and plays; shown again it rests at "a3" at once
+//     is false it writes it and plays; shown again it rests at "a3" at once; each time "a3"
+//     shows it completes the view `done` (views/completion.h)
 //   holder  labels a1 (filling), a2 (full), a3 (what its lock opened, with "solved")
 //     { "all": key, "placed": [keys], "holders": [names], "clue": key, "solved": key }
 //     at "a1" holder c shows exactly while its key of "placed" holds; rests at "a2" once `all`
