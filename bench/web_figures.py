@@ -199,7 +199,7 @@ def window_start(bench):
     title = re.search(r"game to the title page's first:\s+([\d.]+)", run.stdout)
     if run.returncode != 0 or not first or not title:
         print(run.stdout)
-        return None
+        return {"failed": True}
     return {"first": float(first.group(1)), "title": float(title.group(1))}
 
 
@@ -236,6 +236,9 @@ def main():
     native = window_still(window) if xvfb and os.path.exists(window) else None
     start = window_start(bench) if xvfb and os.path.exists(bench) else None
     why = "needs xvfb-run" if not xvfb else None
+
+    if start and start.get("failed"):
+        start, why = None, "bench_window failed, its output above"
 
     def side(value, fmt, missing):
         return fmt % value if value is not None else "not measured (%s)" % (why or missing)
