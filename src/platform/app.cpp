@@ -80,19 +80,21 @@ std::string App::machineArchitecture() {
 #endif
 }
 
+std::string App::saveDirectory() const {
+    if (!options_.saveDir.empty()) return options_.saveDir;
+    if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
+        std::string dir = pref;
+        SDL_free(pref);
+        return dir;
+    }
+    trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
+    return ".";
+}
+
 void App::boot() {
     kill();
-    std::string dir = options_.saveDir;
-    if (dir.empty() && !options_.memoryStore) {
-        if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
-            dir = pref;
-            SDL_free(pref);
-        } else {
-            dir = ".";
-            trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
-        }
-    }
-    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(dir, module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
+    store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
@@ -104,11 +106,29 @@ void App::boot() {
     engine_->buildRoot();
 }
 
+void App::setFlushObserver(Store::FlushObserver observer) {
+    flushObserver_ = std::move(observer);
+    if (store_) store_->setFlushObserver(flushObserver_);
+}
+
 void App::kill() {
     // The session may hold handles and timers into the engine: it goes first.
     session_.reset();
     engine_.reset();
     store_.reset();
+}
+
+void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
+    kill();
+    if (options_.memoryStore) return;  // a record in memory dies with the process
+    auto store = Store::open(saveDirectory(), module_.storeName);
+    std::vector<std::string> gone;
+    for (const auto& [key, value] : store->values()) {
+        if (!record.contains(key)) gone.push_back(key);
+    }
+    for (const std::string& key : gone) store->remove(key);
+    for (const auto& [key, value] : record) store->write(key, value);
+    store->flush();
 }
 
 void App::quit() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,9 @@ public:
     void boot();
     /// The process dies at once: nothing is flushed, unflushed writes are lost.
     void kill();
+    /// The process dies just after a flush that wrote `record`, before any later flush: the
+    /// record on disk is left exactly so (for scripts that stop the game between two flushes).
+    void killLeaving(const std::map<std::string, StoreValue, std::less<>>& record);
     /// A clean quit: flush the store, then end.
     void quit();
     /// The application left the front: the engine hears of it, then the store is flushed
@@ -94,6 +98,8 @@ public:
     const ArtLibrary& art() const { return *art_; }
     const AppOptions& options() const { return options_; }
     const GameModule& module() const { return module_; }
+    /// Watches every good flush of the store of this and every later boot (Store::setFlushObserver).
+    void setFlushObserver(Store::FlushObserver observer);
     /// The outside services every boot's engine is given.
     const Outside& outside() const { return outside_; }
     /// The architecture reported from the next boot on.
@@ -105,6 +111,8 @@ public:
 
 private:
     App() = default;
+    /// The save folder: the one given, or the platform's per-user data folder.
+    std::string saveDirectory() const;
 
     AppOptions options_;
     GameModule module_;
@@ -112,6 +120,7 @@ private:
     BoundActions actions_;
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
+    Store::FlushObserver flushObserver_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
     Outside outside_;

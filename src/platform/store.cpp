@@ -829,6 +829,7 @@ bool Store::flush() {
         trace("STORE", label + "saving again after " + std::to_string(failedFlushes_) + " failed flushes");
         failedFlushes_ = 0;
     }
+    if (flushObserver_) flushObserver_(*this);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,11 @@ public:
     /// Keys written or removed since the last good flush.
     std::size_t pendingCount() const { return dirty_.size(); }
 
+    /// Called at the end of every flush that went through, with the record as it now stands on
+    /// disk (for tests that stop the game after each flush); empty: none.
+    using FlushObserver = std::function<void(const Store&)>;
+    void setFlushObserver(FlushObserver observer) { flushObserver_ = std::move(observer); }
+
     /// True while the record reaches disk: the latest flush went through (before any flush, the
     /// record opened for writing). False while changes are kept in memory only, because the
     /// file cannot be written or the latest flush failed; the next flush tries again.
@@ -108,6 +114,7 @@ private:
     bool saving_ = false;
     std::string notAFile_;
     std::uint64_t failedFlushes_ = 0;  ///< flushes failed in a row since the last one that worked
+    FlushObserver flushObserver_;
     /// Notes a failed flush (tracing the first of a run) and returns false.
     bool failed(const std::string& message);
 };
