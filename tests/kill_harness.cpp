@@ -1,7 +1,7 @@
 // The kill harness: the game, headless, plays a scripted game on a real save folder while it is
 // SIGKILLed at random moments, again and again; after each kill the record on disk is checked.
 //
-//   kill_harness [--kills N] [--lanes L] [--seed S] [--content DIR] [--keep DIR]
+//   kill_harness [--kills N] [--lanes L] [--seed S] [--content DIR] [--keep DIR] [--trace-writes]
 //
 // Each lane is a save folder of its own, played by one game process after another, each killed
 // after a random delay (a fifth of them within the first milliseconds, where the record is opened
@@ -9,9 +9,11 @@
 // the last one planted is still being moved aside). The
 // game process is a fork of the lane with the content already loaded; it runs the same App and
 // scenario runner as the game's executable, with an observing SQLite VFS that notes in a journal
-// the record each transaction carries ("B", before its first WAL write), that transaction's commit
-// once the WAL is synced after its commit frame ("C"), and every boot's record with whether it
-// offered to resume ("R"). After each kill the lane checks, on a copy of the files:
+// the record each transaction carries ("B", whole before the first byte of the transaction is in
+// the WAL), that transaction's commit once the WAL is synced after its commit frame ("C"), and
+// every boot's record with whether it offered to resume ("R"); with --trace-writes, every write
+// to the WAL ("W offset size") and every sync of it ("S") as well. After each kill the lane
+// checks, on a copy of the files:
 //   - integrity: SQLite's integrity check, and the store opens the record without moving it aside;
 //   - every key is one of the game's, of its type and in its range;
 //   - no flushed write is lost: the record is the last committed one or one in flight after it;
@@ -21,7 +23,9 @@
 //   - items are conserved once the next boot's restore has repaired the record: every item on
 //     its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
 //     stacked item on their spots, in hand and placed adding up to its spots.
-// The last line gives the figures; the exit code is 1 when any check failed.
+// A check that fails keeps the journal and the record's files beside the lane ("evidence-<kill>"),
+// and a run that fails keeps its folders. The last line gives the figures; the exit code is 1
+// when any check failed, a lane stopped short, or a game process could not be started.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -88,9 +93,20 @@ void note(const std::string& head, const Record* record) {
     (void)written;
 }
 
-/// Sees every write and sync of the -wal file. A WAL frame header is written on its own, 24
-/// bytes; bytes 4 to 7 hold the record's size in pages after a commit, 0 in other frames.
+bool traceWrites = false;  // --trace-writes
+
+/// Sees every write of the -wal file before it is made, and every sync after it. A WAL frame
+/// header is written on its own, 24 bytes; bytes 4 to 7 hold the record's size in pages after a
+/// commit, 0 in other frames.
+///
+/// "B" must be whole in the journal before the transaction's first byte reaches the WAL. A kill
+/// just after a commit frame's header can leave that frame valid without its page ever being
+/// written: in the log's second and later rounds the page may already lie there, byte for byte,
+/// from an earlier transaction that wrote the same page at the same place (a scene left and
+/// entered again). SQLite then rightly reads the transaction as committed, and a "B" noted after
+/// that header, cut by the same kill, would leave the journal a commit behind the record.
 void watchWal(const std::string&, const void* bytes, int size, long long offset) {
+    if (traceWrites) note(offset < 0 ? "S" : "W " + std::to_string(offset) + " " + std::to_string(size), nullptr);
     if (offset < 0) {  // a sync: after the commit frame, the transaction is durable
         if (commitWritten) {
             note("C", nullptr);
@@ -213,8 +229,10 @@ struct Figures {
     long duringTransaction = 0;  // kills between a transaction's first WAL write and its sync
     long movesCutShort = 0;      // kills in the middle of moving a damaged record aside
     long itemsNotConserved = 0;  // an item lost, held twice, or in two places after the restore
+    long harnessErrors = 0;      // game processes not started, lanes stopped short
 
     void add(const Figures& o) {
+        harnessErrors += o.harnessErrors;
         crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
@@ -288,7 +306,12 @@ public:
 
     Figures run(long kills) {
         Figures f;
-        for (long k = 0; k < kills; ++k) once(f, k);
+        try {
+            for (long k = 0; k < kills; ++k) once(f, k);
+        } catch (const std::exception& error) {  // a file the checks could not copy or read, say
+            ++f.harnessErrors;
+            log_ << "kill " << f.kills << ": the lane stopped: " << error.what() << "\n";
+        }
         // A planted record whose move aside no boot has finished yet: its files must be there.
         if (!planted_.empty() && allPlantedFilesKept()) ++f.plantedKept;
         return f;
@@ -313,6 +336,12 @@ private:
         std::cout.flush();
         const pid_t child = fork();
         if (child == 0) gameProcess(app_, vfs_, journal, seed);
+        if (child < 0) {
+            // No game to kill (kill(-1) would signal every process there is): the kill is not made.
+            ++f.harnessErrors;
+            log_ << "kill " << f.kills + 1 << ": no game process could be started: " << std::strerror(errno) << "\n";
+            return;
+        }
         std::this_thread::sleep_for(delay);
         ::kill(child, SIGKILL);
         int status = 0;
@@ -384,6 +413,7 @@ private:
                     ++f.badBoots;
                     log_ << "kill " << f.kills << ": a boot " << (e.resumed ? "offering" : "not offering")
                          << " to resume read / the record held:" << difference(e.record, committed) << "\n";
+                    keepEvidence(f.kills, events);
                 }
             } else if (e.kind == 'B') {
                 inFlight.push_back(e.record);
@@ -440,8 +470,23 @@ private:
             ++f.lostFlushedWrites;
             log_ << "kill " << f.kills << ": the record / the last committed one:" << difference(onDisk, committed)
                  << "\n";
+            keepEvidence(f.kills, events);
         }
         expected_ = onDisk;
+    }
+
+    /// Keeps the journal and the record's files of a failed check beside the lane, and logs the
+    /// journal's events in order, so that the failure can be read after the run.
+    void keepEvidence(long kill, const std::vector<Event>& events) {
+        const fs::path kept = dir_ / ("evidence-" + std::to_string(kill));
+        copyRecord(save(), kept);
+        std::error_code ignored;
+        fs::copy_file(dir_ / "journal", kept / "journal", ignored);
+        std::string kinds;
+        for (const Event& e : events) {
+            if (e.kind == 'B' || e.kind == 'C' || e.kind == 'R') kinds += std::string(1, e.kind) + " ";
+        }
+        log_ << "    journal: " << kinds << "(kept in " << kept.filename().string() << ")\n";
     }
 
     App& app_;
@@ -460,6 +505,7 @@ struct Options {
     unsigned seed = 0;
     std::string content = TW_CONTENT_DIR;
     std::string keep;
+    bool traceWrites = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -478,14 +524,25 @@ std::optional<Options> parse(int argc, char** argv) {
             o.content = argv[++i];
         } else if (a == "--keep" && hasValue) {
             o.keep = argv[++i];
+        } else if (a == "--trace-writes") {
+            o.traceWrites = true;
         } else {
-            std::cerr << "usage: kill_harness [--kills N] [--lanes L] [--seed S] [--content DIR] [--keep DIR]\n";
+            std::cerr << "usage: kill_harness [--kills N] [--lanes L] [--seed S] [--content DIR] [--keep DIR] "
+                         "[--trace-writes]\n";
             return std::nullopt;
         }
     }
     if (o.lanes <= 0) o.lanes = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return o;
 }
+
+/// A lane's process and the kills it was given.
+struct LaneProcess {
+    int number = 0;
+    pid_t pid = 0;
+    int output = -1;  // the read end of its pipe
+    long kills = 0;
+};
 
 int main(int argc, char** argv) {
     const auto options = parse(argc, argv);
@@ -495,17 +552,23 @@ int main(int argc, char** argv) {
                               : fs::path(options->keep);
     fs::remove_all(base);
     fs::create_directories(base);
+    traceWrites = options->traceWrites;
 
     std::cout << "kill harness: " << options->kills << " kills over " << options->lanes << " lanes, seed "
               << options->seed << "\n";
-    std::vector<pid_t> lanes;
-    std::vector<int> pipes;
+    std::vector<LaneProcess> lanes;
     for (int lane = 0; lane < options->lanes; ++lane) {
         const long share = options->kills / options->lanes + (lane < options->kills % options->lanes ? 1 : 0);
         int fds[2];
         if (pipe(fds) != 0) return 2;
         std::cout.flush();
         const pid_t pid = fork();
+        if (pid < 0) {
+            std::cout << "lane " << lane << ": could not be started: " << std::strerror(errno) << "\n";
+            close(fds[0]);
+            close(fds[1]);
+            continue;
+        }
         if (pid == 0) {
             close(fds[0]);
             const fs::path dir = base / ("lane" + std::to_string(lane));
@@ -525,7 +588,8 @@ int main(int argc, char** argv) {
             std::ostringstream out;
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
-                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << ' ' << f.itemsNotConserved << '\n'
+                << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << ' ' << f.itemsNotConserved << ' '
+                << f.harnessErrors << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -536,32 +600,53 @@ int main(int argc, char** argv) {
             _exit(0);  // the lane's copy of the application is not torn down
         }
         close(fds[1]);
-        lanes.push_back(pid);
-        pipes.push_back(fds[0]);
+        lanes.push_back({lane, pid, fds[0], share});
     }
 
     Figures total;
-    for (std::size_t i = 0; i < lanes.size(); ++i) {
+    total.harnessErrors = options->lanes - static_cast<long>(lanes.size());  // lanes not started
+    for (const LaneProcess& lane : lanes) {
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(pipes[i], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-        close(pipes[i]);
-        waitpid(lanes[i], nullptr, 0);
+        for (ssize_t n; (n = ::read(lane.output, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+            if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(lane.output);
+        int status = 0;
+        while (waitpid(lane.pid, &status, 0) < 0 && errno == EINTR) {
+        }
         std::istringstream in(text);
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
-            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort >> f.itemsNotConserved;
+            f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort >> f.itemsNotConserved >>
+            f.harnessErrors;
+        const bool whole = static_cast<bool>(in);
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (rest.size() > 1) std::cout << "lane " << i << ":" << rest;
+        if (rest.size() > 1) std::cout << "lane " << lane.number << ":" << rest;
+        if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || f.kills != lane.kills) {
+            // A lane that died (a signal, the system's memory killer) or stopped short says so,
+            // so that no run fails without a word.
+            if (!whole) f = Figures{};
+            ++f.harnessErrors;
+            std::cout << "lane " << lane.number << ": "
+                      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                              : "ended with status " + std::to_string(WEXITSTATUS(status)))
+                      << " after reporting " << f.kills << " of its " << lane.kills << " kills\n";
+        }
         total.add(f);
     }
-    if (options->keep.empty()) fs::remove_all(base);
 
     const bool failed = total.damaged != 0 || total.itemsNotConserved != 0 || total.lostFlushedWrites != 0 || total.badBoots != 0 || total.crashes != 0 ||
-                        total.plantedKept != total.planted || total.kills != options->kills;
+                        total.harnessErrors != 0 || total.plantedKept != total.planted || total.kills != options->kills;
+    if (!failed && options->keep.empty()) {
+        fs::remove_all(base);
+    } else if (failed) {
+        std::cout << "the lanes' folders, with the evidence of each failed check, are kept in " << base.string() << "\n";
+    }
     std::cout << "killed while booting " << total.duringBoot << ", inside a transaction " << total.duringTransaction
               << ", while moving a damaged record aside " << total.movesCutShort
-              << "; game processes that ended before their kill " << total.crashes << "\n";
+              << "; game processes that ended before their kill " << total.crashes
+              << "; harness errors " << total.harnessErrors << "\n";
     std::cout << "boots checked " << total.boots << " (" << total.badBoots << " wrong), commits seen " << total.commits
               << ", planted damaged records " << total.planted << " (all files kept: " << total.plantedKept << ")\n";
     std::cout << "kills " << total.kills << ", damaged " << total.damaged << ", lost flushed writes "

@@ -175,6 +175,35 @@ TEST_F(StoreFaultTest, KillAfterAFailedFlushFindsTheOldOrTheNewRecord) {
     }
 }
 
+// The kill harness notes what a transaction carries when it hears of the transaction's first
+// write to the log, and a kill may come at any moment after. Heard after the write, a kill just
+// after a commit frame's header could leave a commit on disk (its page already lying there from
+// the log's previous round) that the harness never heard of.
+TEST_F(StoreFaultTest, LogWatcherHearsOfEachWriteBeforeAnyOfItsBytesAreInTheFile) {
+    auto store = open();
+    int writes = 0;
+    std::vector<std::string> early;
+    vfs_.watch("-wal", [&](const std::string& name, const void*, int size, long long offset) {
+        if (offset < 0) return;  // a sync
+        ++writes;
+        // A new log grows by appends alone, so before a write nothing lies at its offset.
+        std::error_code error;
+        const auto bytes = fs::file_size(name, error);
+        if (error || bytes > static_cast<std::uintmax_t>(offset)) {
+            early.push_back(std::to_string(size) + " bytes at " + std::to_string(offset));
+        }
+    });
+    // The whole record, then one key: both within the log's first round, before it is folded back.
+    change(*store, {}, gameState(1));
+    ASSERT_TRUE(store->flush());
+    store->write("cframe", 8.0);
+    ASSERT_TRUE(store->flush());
+    vfs_.watch("-wal", nullptr);
+    EXPECT_GT(writes, 3);
+    EXPECT_TRUE(early.empty()) << early.size() << " writes were already in the file when heard of, the first "
+                               << early.front();
+}
+
 // ---- opens that fail ------------------------------------------------------------------------
 
 TEST_F(StoreFaultTest, OpenFailingAtAnyCallNeverHidesTheRecordItCouldReadNorWritesOverOneItCouldNot) {

@@ -102,9 +102,8 @@ int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
     if (overBudget(*own(file)->name, static_cast<unsigned long long>(offset) + static_cast<unsigned>(amount))) {
         return SQLITE_FULL;
     }
-    const int rc = realMethods(file)->xWrite(own(file)->real(), buffer, amount, offset);
-    if (rc == SQLITE_OK && watched(own(file))) state->watcher(*own(file)->name, buffer, amount, offset);
-    return rc;
+    if (watched(own(file))) state->watcher(*own(file)->name, buffer, amount, offset);
+    return realMethods(file)->xWrite(own(file)->real(), buffer, amount, offset);
 }
 
 int fileTruncate(sqlite3_file* file, sqlite3_int64 size) {

@@ -54,8 +54,10 @@ public:
     /// How many calls the armed fault has failed.
     int failures() const;
 
-    /// Called after each write of a file whose name ends with `suffix` ("-wal"), with the bytes
-    /// written and their offset; and after each sync of it (bytes empty, offset -1).
+    /// Called before each write of a file whose name ends with `suffix` ("-wal"), with the bytes
+    /// about to be written and their offset, once no armed fault refuses it; and after each sync
+    /// of it that worked (bytes empty, offset -1). Before, not after: a kill in the watcher then
+    /// finds none of those bytes in the file, whatever the watcher had noted of them.
     using Watch = std::function<void(const std::string& file, const void* bytes, int size, long long offset)>;
     void watch(std::string suffix, Watch watcher);
 
