@@ -94,11 +94,13 @@ void App::boot() {
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
+    eo.services = options_.services;
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
+    engine_->raise(AppEvent::Invoke);
 }
 
 void App::kill() {

@@ -52,6 +52,8 @@ struct AppOptions {
     std::string architecture;   ///< empty: the machine's own
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
+    /// What the stand-ins of the outside services play (services_conditions.h).
+    ServiceConditions services;
     int maxNesting = 64;
 };
 
@@ -88,6 +90,8 @@ public:
     const GameModule& module() const { return module_; }
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
+    /// The outside services' conditions from the next boot on.
+    void setServiceConditions(const ServiceConditions& c) { options_.services = c; }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
     static std::string machineArchitecture();
 

@@ -36,8 +36,11 @@
 #include "platform/content.h"
 #include "platform/geometry.h"
 #include "platform/handle.h"
+#include "platform/services_conditions.h"
 
 namespace tw::platform {
+
+class OutsideServices;
 
 enum class NodeKind { Clip, Art, Text };
 
@@ -59,6 +62,7 @@ enum class AppEvent {
     Deactivate,     ///< the application left the front
     StageActivate,  ///< the display area was activated
     Back,           ///< the phone's back key
+    Invoke,         ///< the application was launched (raised once the root is built)
 };
 using AppHandler = void (*)(Engine& engine);
 
@@ -110,6 +114,7 @@ struct NodeView {
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
     int maxNesting = 64;          ///< frame entries nested inside actions before it is an error
+    ServiceConditions services;   ///< what the outside services' stand-ins play (services.h)
 };
 
 class Engine {
@@ -331,6 +336,8 @@ public:
     void setArchitecture(std::string arch);
     bool keepAwake() const;
     void setKeepAwake(bool on);
+    /// The device's outside services (advertising, push, rating, browser), made with the engine.
+    OutsideServices& services() { return *services_; }
 
     // --- the game's object ----------------------------------------------------------------
     /// The object through which game code reaches its top-level state (the shell).
@@ -349,6 +356,7 @@ public:
 private:
     std::any* stateSlot(ClipId clip);
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<OutsideServices> services_;  // after impl_: it goes first, while timers still exist
     std::any host_;
 };
 

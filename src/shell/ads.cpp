@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "shell/save_keys.h"
 #include "puzzles/answers.h"
+#include "services/store_links.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
@@ -152,6 +153,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    services::registerStoreLinkBehaviours(r);
 }
 
 // What the code's own tables name in content: the drop rules and the closing containers.
