@@ -102,5 +102,25 @@ TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCounte
     EXPECT_EQ(number("timerunss"), counted);
 }
 
+// A game stopped without warning after any step resumes and goes on: each step of the route is
+// played from the top (the steps done passed over, any whose record was lost with the stop played
+// again), then the game is stopped and resumed.
+TEST_F(Playthrough, TheRouteGoesOnAfterAStopAtTheEndOfEveryStep) {
+    auto parsed = loadScript(kRoute);
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();
+    const Script& route = std::get<Script>(parsed);
+    play("boot\n");
+    for (const std::size_t step : outerSteps(route)) {
+        SCOPED_TRACE(route.steps[step].words[1]);
+        const auto end = route.steps.begin() + static_cast<std::ptrdiff_t>(route.steps[step].pair) + 1;
+        play(Script{route.file, {route.steps.begin(), end}});
+        if (HasFatalFailure()) return;
+        play("restart\nwait 13000\nexpect resumeBtn visible\nclick resumeBtn\nwait 600\n");
+        if (HasFatalFailure()) return;
+    }
+    Engine& e = *app().engine();
+    EXPECT_EQ(e.currentLabel(e.root()), "finalpages");
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -26,7 +26,6 @@ constexpr const char* kSolvedLabel = "a4";  ///< the view's state once the puzzl
 /// The puzzle's fields while it is shown.
 struct Swap {
     int clipCount = 0;  ///< sockets of the current pair clicked: 0 or 1 between clicks
-    int GlowCount = 0;  ///< 1 after the first click of a pair, 2 after the second
     ClipId tempClip;    ///< the first socket of the pair
     ClipId Clip1;       ///< the piece over the first socket
     ClipId Clip2;       ///< the piece over the second
@@ -109,15 +108,12 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     const Answer* a = swapAnswer(e, puzzle);
     if (st == nullptr || n == nullptr || a == nullptr) return;
     st->clipCount += 1;
-    st->GlowCount += 1;
     if (st->clipCount == 1) {
         st->tempClip = x;
-        st->GlowCount = 1;
         st->Clip1 = select(e, puzzle, *a, x, st->v1);
         return;
     }
     st->clipCount = 0;
-    st->GlowCount = 2;
     st->Clip2 = select(e, puzzle, *a, x, st->v2);
     const SocketNumber* first = e.state<SocketNumber>(st->tempClip);
     const ClipId one = st->Clip1;

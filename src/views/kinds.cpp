@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
+#include "views/completion.h"
 #include "views/containers.h"
 #include "views/pickups.h"
 #include "views/targets.h"
@@ -17,6 +18,8 @@ using platform::ParamType;
 void indicatorShown(Engine& e, ClipId self) {
     if (shell::ads(e).myVar.isTrue(shell::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
 }
+
+void indicatorOn(Engine& e, ClipId self) { complete(e, e.params(self).text("done")); }
 
 void sceneCopyShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
@@ -38,9 +41,9 @@ void decorationShown(Engine& e, ClipId self) {
 
 void registerKindBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "indicator",
-           .actions = {{"off", indicatorShown}},
+           .actions = {{"off", indicatorShown}, {"on", indicatorOn}},
            .labels = {"on"},
-           .params = {{"flag", ParamType::RecordKey}}});
+           .params = {{"flag", ParamType::RecordKey}, {"done", ParamType::Text, std::string(), &kViewTable}}});
     r.add({.name = "scene_copy",
            .actions = {{1, sceneCopyShown}},
            .params = {{"taken", ParamType::RecordKey},

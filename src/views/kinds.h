@@ -1,7 +1,8 @@
 // The kinds of content clip that follow the save record, each written once and placed with
 // parameters (content's "params"):
 //
-//   indicator   { "flag": key }                    rests on "off"; shows "on" while the flag is true
+//   indicator   { "flag": key, "done": view }      rests on "off"; shows "on" while the flag is true;
+//               each time "on" shows it completes the view `done` (views/completion.h), if given
 //   scene_copy  { "taken": key, "needs": key, "passes": bool }
 //               a copy of an item in the scene: shown until the item's taken flag is 1, and only
 //               once "needs" is true when given; "passes" (default true) lets presses through to
