@@ -573,7 +573,7 @@ const std::vector<Command>& commands() {
         {{"expect pointer shown|hidden", "the system pointer"}, K::Game, expectPointer},
         {{"expect trace \"S\"", "a trace line since the latest boot contains S"}, K::Game, expectTrace},
         {{"expect no trace \"S\"", "no trace line since the latest boot contains S"}, K::Game, expectNoTrace},
-        {{"expect service KEY STATE", "what can be seen of the outside services: `banner` (hidden, loading, shown), `interstitial` (none, loading, ready, showing), `push` (off, registering, registered, failed), `rating_prompt` (shown, none), `rating_pages` and `addresses` (counts), `last_address`"},
+        {{"expect service KEY STATE", "what can be seen of the outside services: `banner` (hidden, loading, shown), `interstitial` (none, loading, ready, showing), `push` (off, registering, registered, failed), `rating_prompt` (shown, none), `last_address`; the counts `banner_requests`, `banner_removals`, `interstitial_loads`, `interstitial_shows`, `rating_pages`, `addresses`"},
          K::Game, expectService},
         {{"expect T visible|hidden|absent", "T shown (it and every ancestor visible), hidden, or not in the tree"}, K::Game,
          expectPresence},

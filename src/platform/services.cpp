@@ -51,13 +51,17 @@ OutsideServices::OutsideServices(Engine& engine, ServiceConditions conditions)
 
 std::string_view OutsideServices::observeKeys() {
     return "banner (hidden, loading, shown), interstitial (none, loading, ready, showing), push (off, registering, "
-           "registered, failed), rating_prompt (shown, none), rating_pages (a count), addresses (a count), "
-           "last_address (the address opened last)";
+           "registered, failed), rating_prompt (shown, none), last_address (the address opened last), and the "
+           "counts banner_requests, banner_removals, interstitial_loads, interstitial_shows, rating_pages, addresses";
 }
 
 std::optional<std::string> OutsideServices::observe(std::string_view key) const {
     if (key == "banner") return toString(ads_.banner());
     if (key == "interstitial") return toString(ads_.interstitial());
+    if (key == "banner_requests") return std::to_string(ads_.calls().bannerRequests);
+    if (key == "banner_removals") return std::to_string(ads_.calls().bannerRemovals);
+    if (key == "interstitial_loads") return std::to_string(ads_.calls().interstitialLoads);
+    if (key == "interstitial_shows") return std::to_string(ads_.calls().interstitialShows);
     if (key == "push") return toString(push_.state());
     if (key == "rating_prompt") return rating_.promptShown() ? "shown" : "none";
     if (key == "rating_pages") return std::to_string(rating_.ratingPages());

@@ -55,6 +55,7 @@ void LocalAdvertising::init(const std::string& bannerUnit, Listener listener) {
 }
 
 void LocalAdvertising::showBannerBottomCenter() {
+    ++calls_.bannerRequests;
     if (!initialised_) {
         trace(kTag, "not set up: banner request ignored");
         return;
@@ -82,6 +83,7 @@ void LocalAdvertising::showBannerBottomCenter() {
 }
 
 void LocalAdvertising::destroyBanner() {
+    ++calls_.bannerRemovals;
     if (!initialised_) {
         trace(kTag, "not set up: banner removal ignored");
         return;
@@ -92,6 +94,7 @@ void LocalAdvertising::destroyBanner() {
 }
 
 bool LocalAdvertising::loadInterstitial(const std::string& unit, bool showWhenLoaded) {
+    ++calls_.interstitialLoads;
     if (!initialised_) {
         trace(kTag, "not set up: interstitial request ignored");
         return true;
@@ -123,6 +126,7 @@ bool LocalAdvertising::loadInterstitial(const std::string& unit, bool showWhenLo
 bool LocalAdvertising::interstitialReady() const { return interstitial_ == Interstitial::Ready; }
 
 void LocalAdvertising::showInterstitial() {
+    ++calls_.interstitialShows;
     if (interstitial_ != Interstitial::Ready) {
         trace(kTag, "no interstitial ready: nothing shown");
         return;

@@ -65,6 +65,14 @@ public:
 
     Banner banner() const { return banner_; }
     Interstitial interstitial() const { return interstitial_; }
+    /// The calls the network has had, supported or not.
+    struct Calls {
+        int bannerRequests = 0;
+        int bannerRemovals = 0;
+        int interstitialLoads = 0;
+        int interstitialShows = 0;
+    };
+    const Calls& calls() const { return calls_; }
     /// The player taps the banner and leaves the game for the ad (tests).
     void tapBanner();
 
@@ -75,6 +83,7 @@ private:
     Listener listener_;
     Banner banner_ = Banner::Hidden;
     Interstitial interstitial_ = Interstitial::None;
+    Calls calls_;
     // Each request has a number; an answer that comes for an older one (the banner was removed
     // meanwhile) is dropped.
     std::uint64_t bannerRequest_ = 0;
