@@ -1,8 +1,9 @@
 # Build settings of the outside services and the store links: the identifiers the advertising,
-# push and rating services know the game by, the store's addresses, the package-name prefix and
-# the package names of the maker's four other games. The defaults are placeholders until the game
-# is published; pass real ones with -D at configure time. They are written into generated headers
-# (src/services/*_settings.h.in) and never read at run time.
+# push, rating and rewarded-video services know the game by, the walkthrough's video, the store's
+# addresses, the package-name prefix and the package names of the maker's four other games. The
+# defaults are placeholders until the game is published; pass real ones with -D at configure
+# time. They are written into generated headers (src/services/*_settings.h.in) and never read at
+# run time.
 
 set(TW_AD_BANNER_UNIT "banner-unit-placeholder" CACHE STRING
     "Advertising network: the unit identifier of the bottom banner")
@@ -13,6 +14,14 @@ set(TW_PUSH_APP_ID "00000000-0000-0000-0000-000000000000" CACHE STRING
 set(TW_PUSH_SENDER_ID "0000000000000" CACHE STRING
     "Push service: the cloud-messaging sender project number (13 digits)")
 set(TW_RATING_APP_ID "123456" CACHE STRING "Rating service: the application identifier")
+set(TW_REWARDED_APP_ID "app0000000000000000a" CACHE STRING
+    "Rewarded video: the application identifier (20 characters)")
+set(TW_REWARDED_ZONE_ID "vz000000000000000000" CACHE STRING "Rewarded video: the zone identifier (20 characters)")
+set(TW_WALKTHROUGH_VIDEO_ID "walkthrough" CACHE STRING
+    "Video service: the identifier of the walkthrough video")
+# What the stand-in video service plays for the walkthrough: the player's route, played by the game.
+set(TW_WALKTHROUGH_FILM "${CMAKE_SOURCE_DIR}/tests/scenarios/game/route/route.inc" CACHE STRING
+    "Video service stand-in: the scenario script it plays as the walkthrough video")
 set(TW_STORE_DEVELOPER_PAGE "https://store.example/store/apps/developer" CACHE STRING
     "Store: the address of the maker's developer page, without its query")
 set(TW_STORE_DEVELOPER_ID "Maker Name" CACHE STRING "Store: the maker's name on the developer page (its id)")
@@ -32,7 +41,7 @@ function(tw_check_setting name)
   endif()
 endfunction()
 foreach(setting TW_AD_BANNER_UNIT TW_AD_INTERSTITIAL_UNIT TW_PUSH_APP_ID TW_PUSH_SENDER_ID TW_RATING_APP_ID
-        TW_STORE_DEVELOPER_PAGE TW_STORE_DEVELOPER_ID TW_STORE_LANGUAGE TW_STORE_APP_PAGE TW_STORE_PACKAGE_PREFIX)
+        TW_REWARDED_APP_ID TW_REWARDED_ZONE_ID TW_WALKTHROUGH_VIDEO_ID TW_WALKTHROUGH_FILM TW_STORE_DEVELOPER_PAGE TW_STORE_DEVELOPER_ID TW_STORE_LANGUAGE TW_STORE_APP_PAGE TW_STORE_PACKAGE_PREFIX)
   tw_check_setting(${setting})
 endforeach()
 string(LENGTH "${TW_PUSH_APP_ID}" tw_uuid_length)
@@ -50,6 +59,12 @@ foreach(page TW_STORE_DEVELOPER_PAGE TW_STORE_APP_PAGE)
                         "like https://store.example/store/apps/details")
   endif()
 endforeach()
+foreach(id TW_REWARDED_APP_ID TW_REWARDED_ZONE_ID)
+  string(LENGTH "${${id}}" tw_id_length)
+  if(NOT tw_id_length EQUAL 20)
+    message(FATAL_ERROR "${id} = \"${${id}}\": give the rewarded-video service's 20-character identifier")
+  endif()
+endforeach()
 list(LENGTH TW_MORE_GAMES tw_more_games_count)
 if(NOT tw_more_games_count EQUAL 4)
   message(FATAL_ERROR "TW_MORE_GAMES holds ${tw_more_games_count} package names: give four, separated by ;")
@@ -64,5 +79,7 @@ endforeach()
 
 set(TW_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/src/services/ads_settings.h.in ${TW_GENERATED_DIR}/services/ads_settings.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/src/services/walkthrough_settings.h.in
+               ${TW_GENERATED_DIR}/services/walkthrough_settings.h @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/src/services/store_links_settings.h.in
                ${TW_GENERATED_DIR}/services/store_links_settings.h @ONLY)

@@ -71,6 +71,9 @@ TEST(ServiceConditions, WordsSetTheirConditionAndAnUnknownOneIsNamed) {
         {"unsupported", {.supported = false}},
         {"no-notifications,rating-prompt", {.notifications = false, .ratingPrompt = true}},
         {"no-fill,normal", {}},
+        {"video-fails,player-offline", {.rewarded = RewardedBehaviour::Fails, .playerOffline = true}},
+        {"no-video,video-unsupported", {.rewarded = RewardedBehaviour::Unsupported}},
+        {"player-offline,normal,no-video", {.rewarded = RewardedBehaviour::NoVideo}},
     };
     for (const Case& c : cases) {
         auto got = parseServiceConditions(c.list);
@@ -84,14 +87,16 @@ TEST(ServiceConditions, WordsSetTheirConditionAndAnUnknownOneIsNamed) {
     }
 }
 
-TEST(ServiceConditions, TheReadmeListsEveryWordAsTheTableStatesIt) {
+TEST(ServiceConditions, TheReadmesTableOfWordsIsTheCodesTableRowForRow) {
     std::ifstream in(TW_TESTS_DIR "/../README.md");
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(readme.empty());
+    std::string table = "| Word | Plays |\n|---|---|\n";
     for (const ServiceConditionWord& w : serviceConditionWords()) {
-        const std::string row = "| `" + std::string(w.name) + "` | " + std::string(w.does) + " |";
-        EXPECT_NE(readme.find(row), std::string::npos) << row;
+        table += "| `" + std::string(w.name) + "` | " + std::string(w.does) + " |\n";
     }
+    // The blank line after it: no row of the README's table is missing from the code's.
+    EXPECT_NE(readme.find(table + "\n"), std::string::npos) << "the table to put in the README:\n" << table;
 }
 
 // The advertising stand-in on an engine of its own, with the events it raised.
@@ -178,6 +183,47 @@ TEST(LocalAdvertising, ABannerRemovedWhileItLoadsNeverShows) {
     world.ads->tapBanner();
     world.engine().advance(50);
     EXPECT_EQ(world.events, (std::vector<std::string>{"received", "leave"}));
+}
+
+// The rewarded video under each condition: whether it runs, whether a video is there for the
+// zone it was configured with, and how a shown one ends, on the game clock.
+TEST(LocalRewardedVideo, EachConditionGivesItsVideoAndItsEnd) {
+    struct Case {
+        std::string_view list;
+        bool supported;
+        bool available;
+        std::vector<std::string> events;
+    };
+    const std::vector<Case> cases = {
+        {"normal", true, true, {"started", "finished: success"}},
+        {"video-fails", true, true, {"started", "finished: failure"}},
+        {"no-video", true, false, {}},
+        {"no-network", true, false, {}},
+        {"video-unsupported", false, false, {}},
+        {"unsupported", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list));
+        World w;
+        w.symbol("Root");
+        EngineOptions o;
+        o.services = std::get<ServiceConditions>(parseServiceConditions(c.list));
+        Engine& e = w.start(o);
+        RewardedVideo& video = e.services().rewardedVideo();
+        std::vector<std::string> events;
+        video.onStarted([&] { events.push_back("started"); });
+        video.onFinished([&](bool ok) { events.push_back(ok ? "finished: success" : "finished: failure"); });
+        video.configure("1.0", "app", "zone");
+        EXPECT_EQ(video.supported(), c.supported);
+        EXPECT_EQ(video.videoAvailable("zone"), c.available);
+        EXPECT_FALSE(video.videoAvailable("another zone"));
+        video.show("zone");
+        EXPECT_TRUE(events.empty()) << "nothing is raised inside the call";
+        e.advance(LocalRewardedVideo::kVideoMs - 100);
+        EXPECT_EQ(events.size(), c.events.empty() ? 0u : 1u) << "the video takes its time";
+        e.advance(200);
+        EXPECT_EQ(events, c.events);
+    }
 }
 
 class ServicesGame : public GameFixture {

@@ -8,6 +8,7 @@
 
 #include "platform/art_pack.h"
 #include "platform/content_files.h"
+#include "platform/film.h"
 #include "platform/log.h"
 
 namespace tw::platform {
@@ -81,7 +82,7 @@ std::string App::machineArchitecture() {
 void App::boot() {
     kill();
     std::string dir = options_.saveDir;
-    if (dir.empty()) {
+    if (dir.empty() && !options_.memoryStore) {
         if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
             dir = pref;
             SDL_free(pref);
@@ -90,11 +91,17 @@ void App::boot() {
             trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
         }
     }
-    store_ = Store::open(dir, module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(dir, module_.storeName);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
     eo.services = options_.services;
+    eo.films = [this](std::string_view videoId, double tailMs) -> std::variant<std::unique_ptr<Film>, std::string> {
+        const auto& videos = module_.videos;
+        const auto found = std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first == videoId; });
+        if (found == videos.end()) return "no video " + std::string(videoId);
+        return Film::record(*this, found->second, tailMs);
+    };
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);

@@ -44,6 +44,9 @@ struct GameModule {
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
     std::optional<ContentError> (*checkContent)(const ContentSet& content, const BoundActions& bound) = nullptr;
+    /// The stand-in video service's catalogue: a video identifier and the scenario script
+    /// whose play is that video (film.h), a path the running program can read.
+    std::vector<std::pair<std::string, std::string>> videos;
 };
 
 struct AppOptions {
@@ -55,6 +58,8 @@ struct AppOptions {
     /// What the stand-ins of the outside services play (services_conditions.h).
     ServiceConditions services;
     int maxNesting = 64;
+    /// The record lives in memory only: nothing is read from or written to the save folder.
+    bool memoryStore = false;
 };
 
 class App {

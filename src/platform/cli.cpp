@@ -64,7 +64,7 @@ std::string usage() {
         "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
         "  --services LIST   what the outside services' stand-ins play, a comma-separated list of:\n";
     for (const ServiceConditionWord& w : serviceConditionWords()) {
-        text += "                      " + std::string(w.name) + std::string(18 - std::min<std::size_t>(17, w.name.size()), ' ') +
+        text += "                      " + std::string(w.name) + std::string(19 - std::min<std::size_t>(18, w.name.size()), ' ') +
                 std::string(w.does) + "\n";
     }
     text += "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";

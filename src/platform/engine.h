@@ -37,6 +37,7 @@
 #include "platform/geometry.h"
 #include "platform/handle.h"
 #include "platform/services_conditions.h"
+#include "platform/services_video.h"
 
 namespace tw::platform {
 
@@ -109,12 +110,20 @@ struct NodeView {
     const Glow* glow = nullptr;   ///< Clip nodes with a glow filter
     const Rect* mask = nullptr;   ///< where the node may show, in its parent's units; null: anywhere
     bool handCursor = false;
+    /// Clip nodes showing another engine's picture (see Engine::setInset); null: none.
+    const Engine* inset = nullptr;
+    const Rect* insetArea = nullptr;  ///< where it shows, in the clip's own units
 };
+
+/// What a pointer event that reached the engine was, for a recorder: its kind, where, and
+/// whether it came from the queue at the start of a tick (inTick) or between ticks.
+using InputTap = std::function<void(PointerEventType type, Point at, bool inTick)>;
 
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
     int maxNesting = 64;          ///< frame entries nested inside actions before it is an error
     ServiceConditions services;   ///< what the outside services' stand-ins play (services.h)
+    FilmSource films;             ///< the stand-in video player's films; empty: no videos
 };
 
 class Engine {
@@ -222,6 +231,12 @@ public:
     /// playing frames that place the same things in the same places. A picture drawn at one
     /// revision is still right while the revision stays the same.
     std::uint64_t revision() const;
+    /// The clip shows the whole picture of another engine (its game area fitted into area, in
+    /// the clip's own units, aspect kept and centred, nothing drawn outside area), above its
+    /// own children; null removes it. For display only: presses reach this engine's clips. The
+    /// other engine's changes count in revision(). It must stay alive while it is shown here:
+    /// remove it first (or remove the clip) before it goes.
+    void setInset(ClipId clip, const Engine* other, Rect area);
 
     // --- geometry -------------------------------------------------------------------------
     /// Bounding box on screen (game-area pixels) of the shown art and text in the subtree.
@@ -336,7 +351,8 @@ public:
     void setArchitecture(std::string arch);
     bool keepAwake() const;
     void setKeepAwake(bool on);
-    /// The device's outside services (advertising, push, rating, browser), made with the engine.
+    /// The device's outside services (advertising, push, rating, browser, rewarded video, video
+    /// player), made with the engine.
     OutsideServices& services() { return *services_; }
 
     // --- the game's object ----------------------------------------------------------------
@@ -346,6 +362,9 @@ public:
         T* const* p = std::any_cast<T*>(&host_);
         return p ? *p : nullptr;
     }
+
+    /// Every pointer event the engine takes is told to the tap first; empty: none.
+    void setInputTap(InputTap tap);
 
     const std::vector<std::string>& errors() const;
     const ContentSet& content() const;

@@ -559,7 +559,7 @@ const std::vector<Command>& commands() {
              c.app.setArchitecture(a[0]);
              return std::nullopt;
          }},
-        {{"services LIST", "the outside services' stand-ins from the next boot: a comma-separated list of `normal`, `no-network`, `no-fill`, `no-notifications`, `rating-prompt`, `unsupported`"},
+        {{"services LIST", "the outside services' stand-ins from the next boot: the words of `--services`, joined by commas"},
          K::Offline,
          [](Context& c, const Args& a) -> std::optional<std::string> {
              c.app.setServiceConditions(std::get<ServiceConditions>(parseServiceConditions(a[0])));

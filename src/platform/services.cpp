@@ -1,29 +1,35 @@
 #include "platform/services.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tw::platform {
 namespace {
 
-constexpr std::array<ServiceConditionWord, 6> kWords{{
-    {"normal", "every service works (the default)"},
-    {"no-network", "the device has no network: ads, push registration and the rating page fail"},
-    {"no-fill", "the advertising network has no ad to give"},
-    {"no-notifications", "push notifications are not available on the device"},
-    {"rating-prompt", "the rating service offers its prompt when the game is launched"},
-    {"unsupported", "the device has none of the services: every call to them does nothing"},
-}};
+using C = ServiceConditions;
 
-bool apply(std::string_view word, ServiceConditions& c) {
-    if (word == "normal") c = {};
-    else if (word == "no-network") c.network = false;
-    else if (word == "no-fill") c.adFill = false;
-    else if (word == "no-notifications") c.notifications = false;
-    else if (word == "rating-prompt") c.ratingPrompt = true;
-    else if (word == "unsupported") c.supported = false;
-    else return false;
-    return true;
-}
+constexpr std::array kWords{
+    ServiceConditionWord{"normal", "every service works (the default)", [](C& c) { c = {}; }},
+    ServiceConditionWord{"no-network",
+                         "the device has no network: ads, push registration, the rating page, the rewarded video and "
+                         "the video player fail",
+                         [](C& c) { c.network = false; }},
+    ServiceConditionWord{"no-fill", "the advertising network has no ad to give", [](C& c) { c.adFill = false; }},
+    ServiceConditionWord{"no-notifications", "push notifications are not available on the device",
+                         [](C& c) { c.notifications = false; }},
+    ServiceConditionWord{"rating-prompt", "the rating service offers its prompt when the game is launched",
+                         [](C& c) { c.ratingPrompt = true; }},
+    ServiceConditionWord{"unsupported", "the device has none of the services: every call to them does nothing",
+                         [](C& c) { c.supported = false; }},
+    ServiceConditionWord{"video-fails", "the rewarded video ends without success",
+                         [](C& c) { c.rewarded = RewardedBehaviour::Fails; }},
+    ServiceConditionWord{"no-video", "no rewarded video is ever available",
+                         [](C& c) { c.rewarded = RewardedBehaviour::NoVideo; }},
+    ServiceConditionWord{"video-unsupported", "the rewarded-video service does not run on this device",
+                         [](C& c) { c.rewarded = RewardedBehaviour::Unsupported; }},
+    ServiceConditionWord{"player-offline", "the walkthrough's video player never becomes ready",
+                         [](C& c) { c.playerOffline = true; }},
+};
 
 }  // namespace
 
@@ -35,19 +41,23 @@ std::variant<ServiceConditions, std::string> parseServiceConditions(std::string_
     while (start <= list.size()) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
         const std::string_view word = list.substr(start, comma - start);
-        if (!apply(word, c)) {
+        const auto found =
+            std::find_if(kWords.begin(), kWords.end(), [&](const ServiceConditionWord& w) { return w.name == word; });
+        if (found == kWords.end()) {
             std::string known;
             for (const ServiceConditionWord& w : kWords) known += (known.empty() ? "" : ", ") + std::string(w.name);
-            return "unknown service condition \"" + std::string(word) + "\" (one of: " + known + ")";
+            return "unknown word \"" + std::string(word) + "\" (one of: " + known + ")";
         }
+        found->apply(c);
         start = comma + 1;
     }
     return c;
 }
 
-OutsideServices::OutsideServices(Engine& engine, ServiceConditions conditions)
+OutsideServices::OutsideServices(Engine& engine, ServiceConditions conditions, FilmSource films)
     : conditions_(conditions), ads_(engine, conditions_), push_(engine, conditions_), rating_(engine, conditions_),
-      browser_(conditions_) {}
+      browser_(conditions_), rewarded_(engine, conditions_),
+      video_(localVideoService(engine, conditions_, std::move(films))) {}
 
 std::string_view OutsideServices::observeKeys() {
     return "banner (hidden, loading, shown), interstitial (none, loading, ready, showing), push (off, registering, "

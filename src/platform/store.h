@@ -50,6 +50,10 @@ public:
     /// memory, trying the file again at each flush.
     static std::unique_ptr<Store> open(const std::string& directory, const std::string& name);
 
+    /// A record with no file, empty at start: every flush succeeds and writes nothing (a
+    /// replay of the game that must leave no trace on disk).
+    static std::unique_ptr<Store> memory(const std::string& name);
+
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -89,6 +93,7 @@ private:
         ReadOnly,    ///< read, but it cannot be written now; flushes try to open it for writing
         Detached,    ///< nothing read from it (none there, or damaged and not yet moved aside)
         Unreadable,  ///< it exists but could not be read at open: never written over this run
+        Memory,      ///< no file at all (memory())
     };
     Store(std::string directory, std::string name);
     /// After the record was made anew: every value in memory is to be written.

@@ -1,6 +1,7 @@
 // The outside services the game only calls, the shell's side: advertising, push notifications
-// and the rating prompt (ads.h), the store links (store_links.h) and the walkthrough button.
-// Made with the shell, in the order of their set-up; the shell calls its operations by name.
+// and the rating prompt (ads.h) and the store links (store_links.h); the walkthrough is
+// walkthrough.h. Made with the shell, in the order of their set-up; the shell calls its
+// operations by name.
 #pragma once
 
 #include "platform/engine.h"
@@ -10,7 +11,8 @@ namespace tw::services {
 
 class Services {
 public:
-    /// Sets up advertising, push notifications, the rating prompt and rewarded video, in order.
+    /// Sets up advertising, push notifications and the rating prompt, in order (the walkthrough,
+    /// made after it, sets up rewarded video).
     explicit Services(platform::Engine& engine);
 
     AdCalls ads;  ///< advertising, push and rating: set up first
@@ -21,8 +23,6 @@ public:
     void destroyAd() { ads.destroyAd(); }
     /// Makes a rate button open the store's rating page on press.
     void armRateButton(platform::ClipId button);
-    /// The walkthrough button's click (the walkthrough itself comes later).
-    static void walk_fun(platform::Engine& engine, const platform::PointerEvent& event);
 
 private:
     platform::Engine& engine_;

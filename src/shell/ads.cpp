@@ -10,6 +10,7 @@
 #include "shell/save_keys.h"
 #include "puzzles/answers.h"
 #include "services/store_links.h"
+#include "services/walkthrough_settings.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
@@ -154,6 +155,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
     services::registerStoreLinkBehaviours(r);
+    services::registerWalkthroughBehaviours(r);
 }
 
 // What the code's own tables name in content: the drop rules and the closing containers.
@@ -173,7 +175,7 @@ std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
 }  // namespace
 
 Ads::Ads(Engine& e, platform::Store& store)
-    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e) {}
+    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
 
 Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
 
@@ -186,7 +188,8 @@ platform::GameModule gameModule() {
             .boot = boot,
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
-            .checkContent = checkGameContent};
+            .checkContent = checkGameContent,
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
