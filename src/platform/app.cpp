@@ -8,8 +8,8 @@
 
 #include "platform/art_pack.h"
 #include "platform/content_files.h"
+#include "platform/film.h"
 #include "platform/log.h"
-#include "platform/stand_ins.h"
 
 namespace tw::platform {
 
@@ -66,7 +66,6 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.checkContent) {
         if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
-    app->outside_ = standIns(*app);
     return app;
 }
 
@@ -98,12 +97,19 @@ void App::boot() {
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
+    eo.services = options_.services;
+    eo.films = [this](std::string_view videoId, double tailMs) -> std::variant<std::unique_ptr<Film>, std::string> {
+        const auto& videos = module_.videos;
+        const auto found = std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first == videoId; });
+        if (found == videos.end()) return "no video " + std::string(videoId);
+        return Film::record(*this, found->second, tailMs);
+    };
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
-    engine_->setOutside(&outside_);
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
+    engine_->raise(AppEvent::Invoke);
 }
 
 void App::setFlushObserver(Store::FlushObserver observer) {

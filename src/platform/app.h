@@ -17,7 +17,6 @@
 #include "platform/behaviour.h"
 #include "platform/content.h"
 #include "platform/engine.h"
-#include "platform/outside.h"
 #include "platform/store.h"
 
 namespace tw::platform {
@@ -57,11 +56,11 @@ struct AppOptions {
     std::string architecture;   ///< empty: the machine's own
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
+    /// What the stand-ins of the outside services play (services_conditions.h).
+    ServiceConditions services;
     int maxNesting = 64;
     /// The record lives in memory only: nothing is read from or written to the save folder.
     bool memoryStore = false;
-    /// What the stand-ins of the outside services do (outside.h).
-    StandInSettings standIns;
 };
 
 class App {
@@ -100,12 +99,10 @@ public:
     const GameModule& module() const { return module_; }
     /// Watches every good flush of the store of this and every later boot (Store::setFlushObserver).
     void setFlushObserver(Store::FlushObserver observer);
-    /// The outside services every boot's engine is given.
-    const Outside& outside() const { return outside_; }
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
-    /// What the outside services' stand-ins do from the next boot on.
-    void setStandIns(StandInSettings settings) { options_.standIns = settings; }
+    /// The outside services' conditions from the next boot on.
+    void setServiceConditions(const ServiceConditions& c) { options_.services = c; }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
     static std::string machineArchitecture();
 
@@ -123,7 +120,6 @@ private:
     Store::FlushObserver flushObserver_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
-    Outside outside_;
     std::uint64_t boots_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/cli.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "platform/render.h"
@@ -35,12 +36,12 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
         } else if (a == "--art-pack") {
             ok = value(cmd.artPack);
         } else if (a == "--services") {
-            std::string words;
-            ok = value(words);
+            std::string list;
+            ok = value(list);
             if (ok) {
-                auto parsed = parseServiceWords(words);
-                if (auto* e = std::get_if<std::string>(&parsed)) return *e;
-                cmd.services = std::get<StandInSettings>(parsed);
+                auto parsed = parseServiceConditions(list);
+                if (auto* err = std::get_if<std::string>(&parsed)) return "--services: " + *err;
+                cmd.services = std::get<ServiceConditions>(parsed);
             }
         } else {
             return "unknown argument \"" + a + "\" (see --help)";
@@ -52,20 +53,22 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
 
 std::string usage() {
     std::string text =
-           "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
-           "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services WORDS]\n"
-           "  --content DIR     the content folder (holding game.json)\n"
-           "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
-           "  --headless        run without a window\n"
-           "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
-           "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
-           "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
-           "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
-           "  --services WORDS  what the outside services' stand-ins do, words joined by commas:\n";
-    for (const ServiceWord& w : serviceWords()) {
-        text += "                      " + std::string(w.word) + ": " + std::string(w.does) + "\n";
+        "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
+        "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
+        "  --content DIR     the content folder (holding game.json)\n"
+        "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
+        "  --headless        run without a window\n"
+        "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+        "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
+        "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
+        "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
+        "  --services LIST   what the outside services' stand-ins play, a comma-separated list of:\n";
+    for (const ServiceConditionWord& w : serviceConditionWords()) {
+        text += "                      " + std::string(w.name) + std::string(19 - std::min<std::size_t>(18, w.name.size()), ' ') +
+                std::string(w.does) + "\n";
     }
-    return text + "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
+    text += "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
+    return text;
 }
 
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
@@ -79,7 +82,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.saveDir = cmd.saveDir;
     options.architecture = cmd.arch;
     options.artPack = cmd.artPack;
-    options.standIns = cmd.services;
+    options.services = cmd.services;
 
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;

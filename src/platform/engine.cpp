@@ -5,6 +5,7 @@
 
 #include "platform/engine_impl.h"
 #include "platform/log.h"
+#include "platform/services.h"
 
 namespace tw::platform {
 
@@ -277,7 +278,8 @@ void stopOnFrame(Engine& engine, ClipId self) { engine.stop(self); }
 
 Engine::Engine(const ContentSet& content, const BoundActions& actions, const ArtLibrary* art,
                EngineOptions options)
-    : impl_(std::make_unique<Impl>(*this, content, actions, art, options)) {}
+    : impl_(std::make_unique<Impl>(*this, content, actions, art, options)),
+      services_(std::make_unique<OutsideServices>(*this, options.services, std::move(options.films))) {}
 
 Engine::~Engine() = default;
 

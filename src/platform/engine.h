@@ -36,8 +36,12 @@
 #include "platform/content.h"
 #include "platform/geometry.h"
 #include "platform/handle.h"
+#include "platform/services_conditions.h"
+#include "platform/services_video.h"
 
 namespace tw::platform {
+
+class OutsideServices;
 
 enum class NodeKind { Clip, Art, Text };
 
@@ -59,6 +63,7 @@ enum class AppEvent {
     Deactivate,     ///< the application left the front
     StageActivate,  ///< the display area was activated
     Back,           ///< the phone's back key
+    Invoke,         ///< the application was launched (raised once the root is built)
 };
 using AppHandler = void (*)(Engine& engine);
 
@@ -114,11 +119,11 @@ struct NodeView {
 /// whether it came from the queue at the start of a tick (inTick) or between ticks.
 using InputTap = std::function<void(PointerEventType type, Point at, bool inTick)>;
 
-struct Outside;
-
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
     int maxNesting = 64;          ///< frame entries nested inside actions before it is an error
+    ServiceConditions services;   ///< what the outside services' stand-ins play (services.h)
+    FilmSource films;             ///< the stand-in video player's films; empty: no videos
 };
 
 class Engine {
@@ -346,6 +351,9 @@ public:
     void setArchitecture(std::string arch);
     bool keepAwake() const;
     void setKeepAwake(bool on);
+    /// The device's outside services (advertising, push, rating, browser, rewarded video, video
+    /// player), made with the engine.
+    OutsideServices& services() { return *services_; }
 
     // --- the game's object ----------------------------------------------------------------
     /// The object through which game code reaches its top-level state (the shell).
@@ -355,9 +363,6 @@ public:
         return p ? *p : nullptr;
     }
 
-    /// The outside services of this platform (outside.h); null where none were given.
-    const Outside* outside() const { return outside_; }
-    void setOutside(const Outside* outside) { outside_ = outside; }
     /// Every pointer event the engine takes is told to the tap first; empty: none.
     void setInputTap(InputTap tap);
 
@@ -370,8 +375,8 @@ public:
 private:
     std::any* stateSlot(ClipId clip);
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<OutsideServices> services_;  // after impl_: it goes first, while timers still exist
     std::any host_;
-    const Outside* outside_ = nullptr;
 };
 
 }  // namespace tw::platform

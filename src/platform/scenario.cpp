@@ -16,6 +16,7 @@
 
 #include "platform/log.h"
 #include "platform/numbers.h"
+#include "platform/services.h"
 
 namespace tw::platform {
 
@@ -164,10 +165,10 @@ std::variant<std::vector<Token>, std::string> tokenize(std::string_view line) {
 // A command's form is read word by word: lower-case words are literal ("a|b" for either), the
 // upper-case ones are its arguments, "[...]" closes the form with words that may be left out.
 // The argument names say their kind: T a target; MS, N, F, A, D numbers (milliseconds, ticks,
-// a frame, an opacity, a tolerance); X,Y a point; VALUE a record value; "S" a quoted text; any
-// other name (KEY, LABEL, NAME, FILE) a word.
+// a frame, an opacity, a tolerance); X,Y a point; VALUE a record value; "S" a quoted text; LIST
+// the outside services' conditions; any other name (KEY, LABEL, NAME, FILE, STATE) a word.
 
-enum class Slot { Literal, Target, Word, Quoted, Ms, Ticks, Frame, Count, Value, CheckPoint, Opacity, Tolerance };
+enum class Slot { Literal, Target, Word, Quoted, Ms, Ticks, Frame, Count, Value, CheckPoint, Opacity, Tolerance, Conditions };
 
 struct FormWord {
     Slot slot = Slot::Literal;
@@ -191,9 +192,10 @@ std::vector<FormWord> compileForm(std::string_view form) {
         fw.optional = optional;
         static const std::map<std::string, Slot, std::less<>> kinds = {
             {"T", Slot::Target},   {"T1", Slot::Target},        {"T2", Slot::Target},  {"KEY", Slot::Word},
-            {"LABEL", Slot::Word}, {"NAME", Slot::Word}, {"WORDS", Slot::Word}, {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
+            {"LABEL", Slot::Word}, {"NAME", Slot::Word},        {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
             {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"K", Slot::Count},  {"VALUE", Slot::Value},
-            {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},
+            {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},  {"STATE", Slot::Word},
+            {"LIST", Slot::Conditions},
         };
         if (auto it = kinds.find(w); it != kinds.end()) {
             fw.slot = it->second;
@@ -243,6 +245,11 @@ std::optional<std::string> checkSlot(Slot slot, const Token& t) {
         case Slot::Tolerance:
             if (parseNumber(t.text, v) && v >= 0) return std::nullopt;
             return "expected a tolerance of 0 or more" + found;
+        case Slot::Conditions: {
+            auto parsed = parseServiceConditions(t.text);
+            if (auto* err = std::get_if<std::string>(&parsed)) return *err;
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -405,6 +412,13 @@ std::optional<std::string> expectTrace(Context& c, const Args& a) {
            std::to_string(c.trace.size());
 }
 
+std::optional<std::string> expectService(Context& c, const Args& a) {
+    const std::optional<std::string> got = c.engine().services().observe(a[0]);
+    if (!got) return "no service state " + quote(a[0]) + " (one of: " + std::string(OutsideServices::observeKeys()) + ")";
+    if (*got == a[1]) return std::nullopt;
+    return "expected service " + a[0] + " " + quote(a[1]) + ", found " + quote(*got);
+}
+
 std::optional<std::string> expectNoTrace(Context& c, const Args& a) {
     for (const std::string& line : c.trace) {
         if (line.find(a[0]) != std::string::npos) return "expected no trace line containing " + quote(a[0]) + " since boot, found " + quote(line);
@@ -502,7 +516,7 @@ std::optional<std::string> screenshot(Context& c, const Args& a) {
 using K = Command::Kind;
 
 // The script language, one row a command. The parser tries the rows in order; the first whose
-// form the line fits runs, so the fixed words (record, screen, input, pointer, trace) come before
+// form the line fits runs, so the fixed words (record, screen, input, pointer, trace, service) come before
 // the forms that start with a target.
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -557,12 +571,10 @@ const std::vector<Command>& commands() {
              c.app.setArchitecture(a[0]);
              return std::nullopt;
          }},
-        {{"services WORDS", "the outside services' stand-ins from the next boot: the words of `--services`, `working` for none"},
+        {{"services LIST", "the outside services' stand-ins from the next boot: the words of `--services`, joined by commas"},
          K::Offline,
          [](Context& c, const Args& a) -> std::optional<std::string> {
-             auto parsed = parseServiceWords(a[0] == "working" ? "" : a[0]);
-             if (auto* e = std::get_if<std::string>(&parsed)) return *e;
-             c.app.setStandIns(std::get<StandInSettings>(parsed));
+             c.app.setServiceConditions(std::get<ServiceConditions>(parseServiceConditions(a[0])));
              return std::nullopt;
          }},
         {{"set record KEY VALUE", "write and flush (fixtures); `absent` removes the key"}, K::Game, setRecord},
@@ -573,6 +585,8 @@ const std::vector<Command>& commands() {
         {{"expect pointer shown|hidden", "the system pointer"}, K::Game, expectPointer},
         {{"expect trace \"S\"", "a trace line since the latest boot contains S"}, K::Game, expectTrace},
         {{"expect no trace \"S\"", "no trace line since the latest boot contains S"}, K::Game, expectNoTrace},
+        {{"expect service KEY STATE", "what can be seen of the outside services: `banner` (hidden, loading, shown), `interstitial` (none, loading, ready, showing), `push` (off, registering, registered, failed), `rating_prompt` (shown, none), `last_address`; the counts `banner_requests`, `banner_removals`, `interstitial_loads`, `interstitial_shows`, `rating_pages`, `addresses`"},
+         K::Game, expectService},
         {{"expect T visible|hidden|absent", "T shown (it and every ancestor visible), hidden, or not in the tree"}, K::Game,
          expectPresence},
         {{"expect T frame F", "T's current frame"}, K::Game, clipCheck<frameIs>},

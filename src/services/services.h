@@ -1,21 +1,26 @@
-// The outside services the game only calls: advertising (bottom banner, interstitials), the
-// rating prompt (the walkthrough is walkthrough.h). Until each service is connected, its calls are
-// local stand-ins that write a trace line, so tests and QA can see that the game made them.
+// The outside services the game only calls, the shell's side: advertising, push notifications
+// and the rating prompt (ads.h) and the store links (store_links.h); the walkthrough is
+// walkthrough.h. Made with the shell, in the order of their set-up; the shell calls its
+// operations by name.
 #pragma once
 
 #include "platform/engine.h"
+#include "services/ads.h"
 
 namespace tw::services {
 
 class Services {
 public:
-    /// Sets up advertising, push notifications, the rating prompt and rewarded video, in order.
+    /// Sets up advertising, push notifications and the rating prompt, in order (the walkthrough,
+    /// made after it, sets up rewarded video).
     explicit Services(platform::Engine& engine);
 
-    void preloadInterstitialAd();
-    void showPendingInterstitial();
-    void showAdBottomCenter();
-    void destroyAd();
+    AdCalls ads;  ///< advertising, push and rating: set up first
+
+    void preloadInterstitialAd() { ads.preloadInterstitialAd(); }
+    void showPendingInterstitial() { ads.showPendingInterstitial(); }
+    void showAdBottomCenter() { ads.showAdBottomCenter(); }
+    void destroyAd() { ads.destroyAd(); }
     /// Makes a rate button open the store's rating page on press.
     void armRateButton(platform::ClipId button);
 

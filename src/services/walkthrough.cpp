@@ -6,7 +6,8 @@
 
 #include "platform/controls.h"
 #include "platform/log.h"
-#include "platform/outside.h"
+#include "platform/services.h"
+#include "services/walkthrough_settings.h"
 #include "shell/ads.h"
 
 namespace tw::services {
@@ -18,11 +19,10 @@ using platform::PlayerEvent;
 using platform::PointerEvent;
 using platform::PointerEventType;
 
-// Build settings of the outside services (CMake cache variables).
-constexpr const char* kAppVersion = "1.0";
-constexpr const char* kAppId = TW_REWARDED_APP_ID;
-constexpr const char* kZoneId = TW_REWARDED_ZONE_ID;
-constexpr const char* kVideoId = TW_WALKTHROUGH_VIDEO_ID;
+constexpr std::string_view kAppVersion = "1.0";
+constexpr std::string_view kAppId = settings::kRewardedAppId;
+constexpr std::string_view kZoneId = settings::kRewardedZoneId;
+constexpr std::string_view kVideoId = settings::kWalkthroughVideoId;
 
 Walkthrough& walk(Engine& e) { return shell::ads(e).walkthrough; }
 
@@ -52,21 +52,25 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-Walkthrough::Walkthrough(shell::Ads& ads) : ads_(ads) {
-    Engine& e = ads_.engine;
-    const platform::Outside* outside = e.outside();
-    if (outside && outside->rewardedVideo) rewarded_ = outside->rewardedVideo(e);
-    if (outside && outside->videoService) videoService_ = outside->videoService(e);
-    if (rewarded_ && rewarded_->supported()) {
-        rewarded_->onStarted([this] { handleAdStart(); });
-        rewarded_->onFinished([this](bool success) { handleAdFinish(success); });
-        rewarded_->configure(kAppVersion, kAppId, kZoneId);
+Walkthrough::Walkthrough(shell::Ads& ads)
+    : ads_(ads), rewarded_(ads.engine.services().rewardedVideo()), videoService_(ads.engine.services().videoService()) {
+    if (rewarded_.supported()) {
+        platform::trace("REWARDED", "set up rewarded video");
+        rewarded_.onStarted([this] { handleAdStart(); });
+        rewarded_.onFinished([this](bool success) { handleAdFinish(success); });
+        rewarded_.configure(kAppVersion, kAppId, kZoneId);
     } else {
+        platform::trace("REWARDED", "set up rewarded video: not supported on this device");
         platform::trace("WALKTHROUGH", "AdColony not supported.");
     }
 }
 
-Walkthrough::~Walkthrough() { ads_.engine.cancel(progress_); }
+Walkthrough::~Walkthrough() {
+    // The services outlive the shell: they must call nothing of it any more.
+    rewarded_.onStarted({});
+    rewarded_.onFinished({});
+    ads_.engine.cancel(progress_);
+}
 
 ClipId Walkthrough::panelChild(const char* name) const { return ads_.engine.child(ads_.control("walkplay"), name); }
 
@@ -105,9 +109,9 @@ void Walkthrough::playVideo() {
     shell::MyVar& v = ads_.myVar;
     if (v.yes_Clicked) {
         v.yes_Clicked = false;
-        if (rewarded_ && rewarded_->videoAvailable(kZoneId)) {
+        if (rewarded_.videoAvailable(kZoneId)) {
             e.setText(ads_.control("txt"), "Video");
-            rewarded_->show(kZoneId);
+            rewarded_.show(kZoneId);
         } else {
             e.setText(ads_.control("txt"), "Video Not");
             platform::trace("WALKTHROUGH", "video");
@@ -157,29 +161,29 @@ void Walkthrough::setUpPanel() {
     e.setVisible(bar, false);  // placed once the player is ready
     e.setText(panelChild("time_txt"), "Loading...");
 
-    if (videoService_) {
-        videoService_->loadPlayer("apiplayer", "version=3", [this](std::unique_ptr<platform::VideoPlayer> p) {
-            Engine& en = ads_.engine;
-            if (!en.valid(panel_)) return;
-            player_ = std::move(p);
-            player_->placeInto(panelChild("cont"));
-            player_->on(PlayerEvent::Ready, [this](const std::string& data) {
-                Engine& en2 = ads_.engine;
-                ready_ = true;
-                player_->cueVideoById(kVideoId);
-                player_->setSize(kVideoWidth, kVideoHeight);
-                en2.setVisible(panelChild("cont1"), true);
-                showTime();
-                platform::trace("WALKTHROUGH", "player ready: " + data);
-            });
-            player_->on(PlayerEvent::Error,
-                        [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
-            player_->on(PlayerEvent::StateChange,
-                        [](const std::string& data) { platform::trace("WALKTHROUGH", "player state: " + data); });
-            player_->on(PlayerEvent::QualityChange,
-                        [](const std::string& data) { platform::trace("WALKTHROUGH", "video quality: " + data); });
+    const std::weak_ptr<int> alive = alive_;
+    videoService_.loadPlayer("apiplayer", "version=3", [this, alive](std::unique_ptr<platform::VideoPlayer> p) {
+        if (alive.expired()) return;  // the shell went first
+        Engine& en = ads_.engine;
+        if (!en.valid(panel_)) return;
+        player_ = std::move(p);
+        player_->placeInto(panelChild("cont"));
+        player_->on(PlayerEvent::Ready, [this](const std::string& data) {
+            Engine& en2 = ads_.engine;
+            ready_ = true;
+            player_->cueVideoById(kVideoId);
+            player_->setSize(kVideoWidth, kVideoHeight);
+            en2.setVisible(panelChild("cont1"), true);
+            showTime();
+            platform::trace("WALKTHROUGH", "player ready: " + data);
         });
-    }
+        player_->on(PlayerEvent::Error,
+                    [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
+        player_->on(PlayerEvent::StateChange,
+                    [](const std::string& data) { platform::trace("WALKTHROUGH", "player state: " + data); });
+        player_->on(PlayerEvent::QualityChange,
+                    [](const std::string& data) { platform::trace("WALKTHROUGH", "video quality: " + data); });
+    });
     platform::armButton(e, panelChild("playBtn"), PointerEventType::Click, playPressed);
     platform::armButton(e, panelChild("pauseBtn"), PointerEventType::Click, pausePressed);
     platform::armButton(e, panelChild("stopBtn"), PointerEventType::Click, stopPressed);

@@ -6,8 +6,8 @@
 // red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
 // while the prompt or the panel is open; closing either starts it and brings the banner back.
 //
-// Owns the rewarded-video service, the loaded video player and the panel's seek and progress
-// state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
+// Uses the engine's rewarded-video and video services (platform/services.h); owns the loaded
+// video player and the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
 // game).
 //
 // Kinds registered here (content names them): "walk_prompt" (children vid_Btn, vidNo_Btn),
@@ -19,8 +19,8 @@
 
 #include "platform/behaviour.h"
 #include "platform/engine.h"
-#include "platform/rewarded.h"
-#include "platform/video.h"
+#include "platform/services_rewarded.h"
+#include "platform/services_video.h"
 
 namespace tw::shell {
 class Ads;
@@ -37,7 +37,7 @@ inline constexpr double kVideoHeight = 520;
 
 class Walkthrough {
 public:
-    /// Creates the rewarded-video service; configures it when it is supported.
+    /// Sets the rewarded-video service up (after advertising, push and rating) when it is supported.
     explicit Walkthrough(shell::Ads& ads);
     ~Walkthrough();
     Walkthrough(const Walkthrough&) = delete;
@@ -76,8 +76,9 @@ private:
     platform::ClipId panelChild(const char* name) const;
 
     shell::Ads& ads_;
-    std::unique_ptr<platform::RewardedVideo> rewarded_;
-    std::unique_ptr<platform::VideoService> videoService_;
+    platform::RewardedVideo& rewarded_;
+    platform::VideoService& videoService_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  ///< a player loading after the shell went finds it gone
     std::unique_ptr<platform::VideoPlayer> player_;
     platform::ClipId panel_;      ///< the panel clip the set-up was made for
     bool ready_ = false;          ///< the player said "onReady"

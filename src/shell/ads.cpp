@@ -9,6 +9,8 @@
 #include "platform/log.h"
 #include "shell/save_keys.h"
 #include "puzzles/answers.h"
+#include "services/store_links.h"
+#include "services/walkthrough_settings.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
@@ -152,6 +154,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    services::registerStoreLinkBehaviours(r);
     services::registerWalkthroughBehaviours(r);
 }
 
@@ -186,7 +189,7 @@ platform::GameModule gameModule() {
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
             .checkContent = checkGameContent,
-            .videos = {{TW_WALKTHROUGH_VIDEO_ID, TW_WALKTHROUGH_FILM}}};
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }

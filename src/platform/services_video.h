@@ -10,13 +10,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/geometry.h"
 #include "platform/handle.h"
+#include "platform/services_conditions.h"
 
 namespace tw::platform {
 
 class Engine;
+class Film;
 
 enum class PlayerEvent { Ready, Error, StateChange, QualityChange };
 
@@ -53,5 +56,15 @@ public:
     virtual void loadPlayer(std::string_view path, std::string_view query,
                             std::function<void(std::unique_ptr<VideoPlayer>)> initialised) = 0;
 };
+
+/// What the stand-in player shows for a video identifier: a film of the game (film.h) kept on
+/// its last moment for tailMs, or why there is none. The application gives it from its game
+/// module's catalogue; an engine without one has no videos.
+using FilmSource = std::function<std::variant<std::unique_ptr<Film>, std::string>(std::string_view videoId, double tailMs)>;
+
+/// The stand-in service: its player initialises kLoadMs after it is asked for and is ready
+/// kLoadMs later, unless the conditions keep it offline (no network, the player offline); on a
+/// device without the services nothing loads. Writes a trace line ("VIDEO: ...") for its calls.
+std::unique_ptr<VideoService> localVideoService(Engine& engine, const ServiceConditions& conditions, FilmSource films);
 
 }  // namespace tw::platform

@@ -1,8 +1,7 @@
-#include "platform/stand_ins.h"
+#include "platform/services_video.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/film.h"
@@ -10,59 +9,6 @@
 
 namespace tw::platform {
 namespace {
-
-// --- the words of --services -----------------------------------------------------------------
-
-constexpr std::array kWords{
-    ServiceWord{"video-fails", "the rewarded video ends without success",
-                [](StandInSettings& s) { s.rewarded = RewardedBehaviour::Fails; }},
-    ServiceWord{"no-video", "no rewarded video is ever available",
-                [](StandInSettings& s) { s.rewarded = RewardedBehaviour::NoVideo; }},
-    ServiceWord{"video-unsupported", "the rewarded-video service does not run on this device",
-                [](StandInSettings& s) { s.rewarded = RewardedBehaviour::Unsupported; }},
-    ServiceWord{"player-offline", "the walkthrough's video player never becomes ready",
-                [](StandInSettings& s) { s.playerOffline = true; }},
-};
-
-// --- rewarded video ----------------------------------------------------------------------------
-
-class StandInRewarded final : public RewardedVideo {
-public:
-    StandInRewarded(Engine& engine, RewardedBehaviour behaviour) : engine_(engine), behaviour_(behaviour) {}
-    ~StandInRewarded() override { engine_.cancel(pending_); }
-
-    bool supported() const override { return behaviour_ != RewardedBehaviour::Unsupported; }
-    void configure(std::string_view version, std::string_view appId, std::string_view zoneId) override {
-        trace("REWARDED", "configure version " + std::string(version) + ", application " + std::string(appId) +
-                              ", zone " + std::string(zoneId));
-        zone_ = zoneId;
-    }
-    bool videoAvailable(std::string_view zoneId) const override {
-        return supported() && behaviour_ != RewardedBehaviour::NoVideo && zoneId == zone_;
-    }
-    void show(std::string_view zoneId) override {
-        trace("REWARDED", "show the video of zone " + std::string(zoneId));
-        if (!videoAvailable(zoneId) || engine_.pending(pending_)) return;
-        const bool success = behaviour_ == RewardedBehaviour::Plays;
-        pending_ = engine_.after(0, [this, success](Engine& e) {
-            if (started_) started_();
-            pending_ = e.after(kStandInVideoMs, [this, success](Engine&) {
-                trace("REWARDED", success ? "the video played to its end" : "the video stopped before its end");
-                if (finished_) finished_(success);
-            });
-        });
-    }
-    void onStarted(std::function<void()> handler) override { started_ = std::move(handler); }
-    void onFinished(std::function<void(bool)> handler) override { finished_ = std::move(handler); }
-
-private:
-    Engine& engine_;
-    RewardedBehaviour behaviour_;
-    std::string zone_;
-    TimerId pending_;
-    std::function<void()> started_;
-    std::function<void(bool)> finished_;
-};
 
 // --- the video player ------------------------------------------------------------------------
 
@@ -75,7 +21,8 @@ constexpr double kLoadMs = 100;
 
 class StandInPlayer final : public VideoPlayer {
 public:
-    StandInPlayer(Engine& host, const App& app, bool offline) : host_(host), app_(app), offline_(offline) {}
+    StandInPlayer(Engine& host, FilmSource films, bool offline)
+        : host_(host), films_(std::move(films)), offline_(offline) {}
     ~StandInPlayer() override {
         host_.cancel(ticker_);
         host_.cancel(ready_);
@@ -100,13 +47,11 @@ public:
         trace("VIDEO", "cue video " + std::string(videoId));
         stopTicker();
         film_.reset();
-        const auto& videos = app_.module().videos;
-        const auto found = std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first == videoId; });
-        if (found == videos.end()) {
+        if (!films_) {
             raise(PlayerEvent::Error, "no video " + std::string(videoId));
             return;
         }
-        auto made = Film::record(app_, found->second, kFilmTailMs);
+        auto made = films_(videoId, kFilmTailMs);
         if (auto* e = std::get_if<std::string>(&made)) {
             raise(PlayerEvent::Error, *e);
             return;
@@ -194,7 +139,7 @@ private:
     }
 
     Engine& host_;
-    const App& app_;
+    FilmSource films_;
     bool offline_;
     ClipId clip_;
     double width_ = 640;
@@ -210,15 +155,21 @@ private:
 
 class StandInService final : public VideoService {
 public:
-    StandInService(Engine& engine, const App& app) : engine_(engine), app_(app) {}
+    StandInService(Engine& engine, const ServiceConditions& conditions, FilmSource films)
+        : engine_(engine), conditions_(conditions), films_(std::move(films)) {}
     ~StandInService() override { engine_.cancel(loading_); }
 
     void loadPlayer(std::string_view path, std::string_view query,
                     std::function<void(std::unique_ptr<VideoPlayer>)> initialised) override {
         trace("VIDEO", "load the player " + std::string(path) + "?" + std::string(query));
         engine_.cancel(loading_);
+        if (!conditions_.supported) {
+            trace("VIDEO", "not on this device: the player never loads");
+            return;
+        }
         loading_ = engine_.after(kLoadMs, [this, initialised = std::move(initialised)](Engine& e) {
-            auto player = std::make_unique<StandInPlayer>(e, app_, app_.options().standIns.playerOffline);
+            const bool offline = conditions_.playerOffline || !conditions_.network;
+            auto player = std::make_unique<StandInPlayer>(e, films_, offline);
             StandInPlayer& p = *player;
             initialised(std::move(player));
             p.becomeReady();
@@ -227,7 +178,8 @@ public:
 
 private:
     Engine& engine_;
-    const App& app_;
+    const ServiceConditions& conditions_;
+    FilmSource films_;
     TimerId loading_;
 };
 
@@ -243,35 +195,8 @@ std::string_view playerEventName(PlayerEvent event) {
     return "";
 }
 
-std::span<const ServiceWord> serviceWords() { return kWords; }
-
-std::variant<StandInSettings, std::string> parseServiceWords(std::string_view list) {
-    StandInSettings settings;
-    while (!list.empty()) {
-        const std::size_t comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        if (word.empty()) continue;
-        const auto found = std::find_if(kWords.begin(), kWords.end(), [&](const ServiceWord& w) { return w.word == word; });
-        if (found == kWords.end()) {
-            std::string known;
-            for (const ServiceWord& w : kWords) known += (known.empty() ? "" : ", ") + std::string(w.word);
-            return "--services: unknown word \"" + std::string(word) + "\" (the words are " + known + ")";
-        }
-        found->apply(settings);
-    }
-    return settings;
-}
-
-std::unique_ptr<RewardedVideo> standInRewardedVideo(Engine& engine, RewardedBehaviour behaviour) {
-    return std::make_unique<StandInRewarded>(engine, behaviour);
-}
-
-Outside standIns(const App& app) {
-    Outside o;
-    o.rewardedVideo = [&app](Engine& e) { return standInRewardedVideo(e, app.options().standIns.rewarded); };
-    o.videoService = [&app](Engine& e) { return std::make_unique<StandInService>(e, app); };
-    return o;
+std::unique_ptr<VideoService> localVideoService(Engine& engine, const ServiceConditions& conditions, FilmSource films) {
+    return std::make_unique<StandInService>(engine, conditions, std::move(films));
 }
 
 }  // namespace tw::platform
