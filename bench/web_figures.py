@@ -1,25 +1,37 @@
 #!/usr/bin/python3
 """Figures of the web build beside the window build's, in one run (a benchmark, not a test):
-download size (compressed), time from navigation to the first frame, CPU of the browser on the
-still title page over 10 s against a blank page's, and peak memory.
+download size (compressed); time from navigation to the first frame and to the title page's first
+frame, beside the window build's from its real start-up path (bench_window's start-up benchmark);
+CPU of the browser on the still title page over 10 s against a blank page's, and the loop's wakes;
+peak memory (the browser's processes summed, the game's heap) beside the window build's. The
+page's figures are medians of three rounds of a blank page and the title page in turn.
 
     bench/web_figures.py --build build/web [--window-build build/web/host/tarrowind]
+                         [--window-bench build/release/bench/bench_window]
 
-The window build's figures need xvfb-run (Debian's xvfb); without it they are left out.
+The window build's figures need xvfb-run (Debian's xvfb); without it, or without the programs,
+they are left out and the lines say so. The figures are printed again as the last lines.
 """
 import argparse
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import page_test  # noqa: E402  (the page's server and browser)
 
-TICKS = os.sysconf("SC_CLK_TCK")
+STILL_S = 10
+SETTLE_S = 5
+ROUNDS = 3
+# The top-level clip's label on the title page.
+TITLE = "playpage"
+GOAL_CPU_PER_BLANK = 1.5
 
 
 def gz(path):
@@ -45,23 +57,36 @@ def tree(root):
     return found
 
 
-def cpu_seconds(pids):
-    total = 0
+def task_cpu(pids):
+    """CPU time (s) of every thread of the processes, to the nanosecond (the scheduler's own
+    count), by thread: a thread that ends between two readings is left out of their difference."""
+    times = {}
     for pid in pids:
         try:
-            with open("/proc/%d/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
+            tasks = os.listdir("/proc/%d/task" % pid)
         except OSError:
-            pass
-    return total / TICKS
+            continue
+        for tid in tasks:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                    times[(pid, tid)] = int(f.read().split()[0]) / 1e9
+            except OSError:
+                pass
+    return times
 
 
-def rss_mb(pids, field="VmRSS"):
+def cpu_between(before, after):
+    return sum(t - before.get(key, 0) for key, t in after.items())
+
+
+def memory_mb(pids, field):
+    """The sum of a size field (kB) over the processes: Pss from smaps_rollup shares each page
+    among the processes that map it, so that the sum counts shared pages once."""
     total = 0
     for pid in pids:
+        name = "/proc/%d/smaps_rollup" % pid if field == "Pss" else "/proc/%d/status" % pid
         try:
-            with open("/proc/%d/status" % pid) as f:
+            with open(name) as f:
                 for line in f:
                     if line.startswith(field + ":"):
                         total += int(line.split()[1])
@@ -70,50 +95,91 @@ def rss_mb(pids, field="VmRSS"):
     return total / 1024
 
 
+class PeakSampler:
+    """The largest sum of the proportional sizes of a process tree, sampled every 0.1 s."""
+
+    def __init__(self, root):
+        self.root = root
+        self.peak = 0.0
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        while not self.stopped.wait(0.1):
+            self.peak = max(self.peak, memory_mb(tree(self.root), "Pss"))
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopped.set()
+        self.thread.join()
+
+
+def still_cpu(browser, seconds):
+    before = task_cpu(tree(browser))
+    time.sleep(seconds)
+    return cpu_between(before, task_cpu(tree(browser)))
+
+
+def median(values):
+    v = sorted(values)
+    return (v[(len(v) - 1) // 2] + v[len(v) // 2]) / 2
+
+
 def browser_figures(build, query):
+    """Blank page and still title page in turn, ROUNDS times each in one browser, each settled
+    for SETTLE_S before its STILL_S (the page before it, torn down, costs nothing then)."""
     server, url = page_test.serve(build)
     profile = tempfile.mkdtemp(prefix="tw-bench-")
     driver = page_test.chromium(profile)
     try:
         browser = driver.service.process.pid
         page = page_test.Page(driver, url)
-        driver.get(url + "test/blank.html")
-        time.sleep(3)
-        pids = tree(browser)
-        before = cpu_seconds(pids)
-        time.sleep(10)
-        blank = cpu_seconds(tree(browser)) - before
-        page.open(query)
-        first = page.js("return Module.twFirstFrameAt - performance.timeOrigin + performance.timeOrigin")
-        page_test.title(page)
-        time.sleep(2)
-        before = cpu_seconds(tree(browser))
-        peak = 0
-        for _ in range(20):
-            time.sleep(0.5)
-            peak = max(peak, rss_mb(tree(browser)))
-        still = cpu_seconds(tree(browser)) - before
-        heap = page.js("return Module.HEAPU8.length") / (1 << 20)
-        return {"first": first, "blank": blank, "still": still, "peak": peak, "heap": heap}
+        blank, still, wakes, first, title, heap, peak, blank_peak = [], [], [], [], [], [], [], []
+        for _ in range(ROUNDS):
+            with PeakSampler(browser) as memory:
+                driver.get(url + "test/blank.html")
+                time.sleep(SETTLE_S)
+                blank.append(still_cpu(browser, STILL_S))
+            blank_peak.append(memory.peak)
+            with PeakSampler(browser) as memory:
+                page.open(query)
+                page_test.title(page)
+                # Still: nothing due, no wake set.
+                page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 10, "the still title page")
+                time.sleep(SETTLE_S)
+                woke = page.js("return Module.twWakes")
+                still.append(still_cpu(browser, STILL_S))
+                wakes.append(page.js("return Module.twWakes") - woke)
+                first.append(page.js("return Module.twFirstFrameAt"))
+                title.append(page.js("return Module.twScreens[arguments[0]] || 0", TITLE))
+                heap.append(page.js("return Module.HEAPU8.length") / (1 << 20))
+            peak.append(memory.peak)
+        return {"first": median(first), "title": median(title), "blank": median(blank), "still": median(still),
+                "wakes": max(wakes), "peak": max(peak), "blank_peak": max(blank_peak), "heap": max(heap),
+                "blanks": blank, "stills": still}
     finally:
         driver.quit()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def window_figures(binary):
-    if not shutil.which("xvfb-run"):
-        return None
+def window_still(binary):
+    """The window build on its still title page under Xvfb: CPU over 10 s and its peak size."""
     save = tempfile.mkdtemp(prefix="tw-bench-save-")
     process = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", binary, "--save-dir", save],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(16)  # the intro, then the still title page
         pids = [p for p in tree(process.pid) if open("/proc/%d/comm" % p).read().strip() == "tarrowind"]
-        before = cpu_seconds(pids)
-        time.sleep(10)
-        still = cpu_seconds(pids) - before
-        return {"still": still, "peak": rss_mb(pids, "VmHWM")}
+        if not pids:
+            return None
+        before = task_cpu(pids)
+        time.sleep(STILL_S)
+        still = cpu_between(before, task_cpu(pids))
+        return {"still": still, "peak": memory_mb(pids, "VmHWM")}
     finally:
         for pid in reversed(tree(process.pid)):
             try:
@@ -124,32 +190,75 @@ def window_figures(binary):
         shutil.rmtree(save, ignore_errors=True)
 
 
+def window_start(bench):
+    """The window build's start on its real path, from bench_window's start-up benchmark (the
+    medians of its repetitions): ms to the first frame and to the title page's first frame."""
+    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", bench, "--benchmark_filter=BM_Start"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    first = re.search(r"game to its first frame:\s+([\d.]+)", run.stdout)
+    title = re.search(r"game to the title page's first:\s+([\d.]+)", run.stdout)
+    if run.returncode != 0 or not first or not title:
+        print(run.stdout)
+        return {"failed": True}
+    return {"first": float(first.group(1)), "title": float(title.group(1))}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--window-build", default="")
+    parser.add_argument("--window-bench", default="")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    window = args.window_build or os.path.join(build, "host", "tarrowind")
+    bench = args.window_bench or os.path.join(root, "build", "release", "bench", "bench_window")
+    xvfb = shutil.which("xvfb-run") is not None
+
     common = ["index.html", "page.js", "tarrowind.js", "tarrowind.wasm", "content.js", "content.data"]
     base = sum(gz(os.path.join(build, f)) for f in common)
+    page1x = (base + gz(os.path.join(build, "art-1x.pack"))) / 1e6
+    page2x = (base + gz(os.path.join(build, "art-2x.pack"))) / 1e6
     print("download, gzip -9: wasm %.2f MB, content and font %.2f MB, pictures 1x %.2f MB / 2x %.2f MB; "
           "page with 1x %.2f MB, with 2x %.2f MB" % (
               gz(os.path.join(build, "tarrowind.wasm")) / 1e6, gz(os.path.join(build, "content.data")) / 1e6,
               gz(os.path.join(build, "art-1x.pack")) / 1e6, gz(os.path.join(build, "art-2x.pack")) / 1e6,
-              (base + gz(os.path.join(build, "art-1x.pack"))) / 1e6, (base + gz(os.path.join(build, "art-2x.pack"))) / 1e6))
-    window = args.window_build or os.path.join(build, "host", "tarrowind")
-    if os.path.exists(window):
-        print("window build: executable gzip -9 %.2f MB (its content and libraries come with it)" % (gz(window) / 1e6))
+              page1x, page2x))
+    executable = gz(window) / 1e6 if os.path.exists(window) else None
+
     web = browser_figures(build, "art=1x")
-    print("page: first frame %.0f ms after navigation; CPU on the still title page over 10 s %.2f s "
-          "(a blank page %.2f s: %.2fx); browser memory peak %.0f MB, the game's heap %.0f MB" % (
-              web["first"], web["still"], web["blank"], web["still"] / max(web["blank"], 0.01), web["peak"], web["heap"]))
-    native = window_figures(window) if os.path.exists(window) else None
-    if native:
-        print("window build (Xvfb): CPU on the still title page over 10 s %.2f s; peak memory %.0f MB" % (
-            native["still"], native["peak"]))
-    else:
-        print("window build: not measured (needs xvfb-run and the window build)")
+    print("page, median of %d rounds: first frame %.0f ms after navigation, the title page's %.0f ms; CPU on the "
+          "still title page over %d s %.3f s [%s], most wakes in one %d (a blank page %.3f s [%s]); browser memory "
+          "peak %.0f MB (a blank page %.0f MB), the game's heap %.0f MB" % (
+              ROUNDS, web["first"], web["title"], STILL_S, web["still"], " ".join("%.3f" % v for v in web["stills"]),
+              web["wakes"], web["blank"], " ".join("%.3f" % v for v in web["blanks"]), web["peak"],
+              web["blank_peak"], web["heap"]))
+    native = window_still(window) if xvfb and os.path.exists(window) else None
+    start = window_start(bench) if xvfb and os.path.exists(bench) else None
+    why = "needs xvfb-run" if not xvfb else None
+
+    if start and start.get("failed"):
+        start, why = None, "bench_window failed, its output above"
+
+    def side(value, fmt, missing):
+        return fmt % value if value is not None else "not measured (%s)" % (why or missing)
+
+    ratio = web["still"] / max(web["blank"], 1e-3)
+    print()
+    print("figures, the page in headless Chromium | the window build under Xvfb:")
+    print("  download, gzip -9:               %.2f MB with 1x pictures, %.2f MB with 2x | %s" % (
+        page1x, page2x, side(executable, "executable %.2f MB (content and libraries besides)", "no window build")))
+    print("  to the first frame:              %.0f ms from navigation | %s" % (
+        web["first"], side(start and start["first"], "%.0f ms from exec", "no bench_window")))
+    print("  to the title page's first frame: %.0f ms from navigation | %s" % (
+        web["title"], side(start and start["title"], "%.0f ms from exec", "no bench_window")))
+    print("  CPU, still title page, %d s:     %.3f s (blank page %.3f s), %d wakes | %s" % (
+        STILL_S, web["still"], web["blank"], web["wakes"],
+        side(native and native["still"], "%.3f s", "no window build")))
+    print("  peak memory (proportional):      browser processes %.0f MB (blank page %.0f MB), the game's heap "
+          "%.0f MB | %s" % (web["peak"], web["blank_peak"], web["heap"],
+                             side(native and native["peak"], "%.0f MB resident at its peak (VmHWM)", "no window build")))
+    print("ratio still_title_cpu_per_blank_page = %.3f  (goal <= %.1f)" % (ratio, GOAL_CPU_PER_BLANK))
 
 
 if __name__ == "__main__":

@@ -467,6 +467,40 @@ TEST(Revision, MovesWithEveryChangeThatShowsAndWithNoOther) {
     }
 }
 
+// A clip showing another engine's picture: what changes there shows here, and taking the inset
+// away or giving another never brings the revision back to a value already drawn.
+TEST(Revision, AnInsetsChangesCountAndRemovingOrReplacingItOnlyMovesItOn) {
+    PictureWorld host;
+    PictureWorld other;
+    PictureWorld third;
+    Engine& e = host.e();
+    const ClipId screen = host.w.at("a");
+    std::uint64_t last = e.revision();
+    const auto moved = [&](const char* what) {
+        EXPECT_GT(e.revision(), last) << what;
+        last = e.revision();
+    };
+    e.setInset(screen, &other.e(), platform::Rect{0, 0, 80, 45});
+    moved("given an inset");
+    EXPECT_EQ(e.nodeView(screen).inset, &other.e());
+    other.e().setX(other.w.at("a"), 30);
+    moved("a change in the inset");
+    other.e().setX(other.w.at("a"), 30);
+    EXPECT_EQ(e.revision(), last) << "no change in the inset";
+    e.setInset(screen, &third.e(), platform::Rect{0, 0, 80, 45});
+    moved("another engine");
+    e.setInset(screen, nullptr, {});
+    moved("the inset removed");
+    EXPECT_EQ(e.nodeView(screen).inset, nullptr);
+    other.e().setX(other.w.at("a"), 60);
+    EXPECT_EQ(e.revision(), last) << "an engine no longer shown";
+    e.setInset(screen, &other.e(), platform::Rect{0, 0, 80, 45});
+    e.gotoAndStop(e.root(), 2);  // removes the clip with its inset
+    moved("the clip removed");
+    other.e().setX(other.w.at("a"), 90);
+    EXPECT_EQ(e.revision(), last) << "the inset went with its clip";
+}
+
 // --- pointer input -------------------------------------------------------------------------
 
 // A root holding a panel clip (a 200 × 200 square) with a round button (radius 40) at (100, 100).

@@ -55,6 +55,7 @@
 #include "shell/save_keys.h"
 #include "views/pickups.h"
 #include "support/fault_vfs.h"
+#include "support/record_check.h"
 
 namespace tw::test {
 namespace {
@@ -212,50 +213,6 @@ std::vector<Event> readJournal(const fs::path& file) {
         }
     }
     return events;  // an event cut short by the kill is dropped
-}
-
-/// The value of a key fits the game's table: its type, and the range the game gives it.
-std::optional<std::string> keyProblem(const std::string& key, const StoreValue& value) {
-    static const std::map<std::string, std::optional<StoreValue>> table = [] {
-        std::map<std::string, std::optional<StoreValue>> t;
-        for (const shell::SaveKey& k : shell::saveKeys()) t[k.name] = k.reset;
-        return t;
-    }();
-    const auto found = table.find(key);
-    if (found == table.end()) return "a key the game does not have";
-    const auto whole = [&](double lo, double hi) {
-        const double* n = std::get_if<double>(&value);
-        return n != nullptr && std::floor(*n) == *n && *n >= lo && *n <= hi;
-    };
-    const auto digits = [&](std::size_t least) {
-        const std::string* s = std::get_if<std::string>(&value);
-        return s != nullptr && s->size() >= least && s->find_first_not_of("0123456789") == std::string::npos;
-    };
-    bool ok = false;
-    if (key == "cframe") {
-        ok = whole(1, 9);
-    } else if (key == "mcClip") {
-        const std::string* s = std::get_if<std::string>(&value);
-        ok = whole(0, 0) || (s != nullptr && digits(1) && std::stoi(*s) >= 1 && std::stoi(*s) <= 34);
-    } else if (key == "min") {
-        ok = digits(2);
-    } else if (key == "sec") {
-        ok = digits(2) && std::stoi(std::get<std::string>(value)) < 60;
-    } else if (key == "valueStoredArr") {
-        const auto* list = std::get_if<std::vector<int>>(&value);
-        ok = list != nullptr;
-        for (const int item : list != nullptr ? *list : std::vector<int>{}) ok = ok && item >= 1 && item <= 25;
-    } else if (key == "timerunss" || key == "score") {
-        ok = whole(0, 7.0 * (1 << 28));
-    } else if (key == "TabletCount" || key == "GlassCount" || key == "WheelCount") {
-        ok = whole(0, 4);
-    } else if (std::holds_alternative<double>(*found->second)) {
-        ok = whole(0, 1);  // the taken flags
-    } else {
-        ok = std::holds_alternative<bool>(value);
-    }
-    if (ok) return std::nullopt;
-    return "the value " + platform::formatStoreValue(value) + " is not of its type or range";
 }
 
 struct Figures {

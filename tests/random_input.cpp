@@ -14,7 +14,16 @@
 // is off, the flying item is parked, every held slot stands at the anchor of its place, and each
 // stacked slot shows its count.
 //
-//   random_input [--seconds S] [--seed N] [--trace] [--content DIR]
+// With --soak S it plays instead one game of S game seconds over the whole room, from a new
+// game with the bar filled: the same input, and besides it the arrows to the other walls, drags
+// aimed at the drop areas of the drop rules that the held items and the open close-up allow (so
+// the bar changes), the application sent to the back and brought to the front, and restarts (the
+// process killed, booted and the saved game resumed). After every event it checks, besides the
+// above, that every record key is of its type and range. The CI runs an hour; a long run:
+//
+//   random_input --soak 36000 --seed 1
+//
+//   random_input [--seconds S | --soak S] [--seed N] [--trace] [--content DIR]
 //
 // S is game seconds of play on each wall (120 unless given). The run is a function of the seed
 // alone, so a failure replays exactly with the seed it prints; --trace prints every event. The first broken check ends the
@@ -37,7 +46,9 @@
 #include "platform/log.h"
 #include "platform/scenario.h"
 #include "rooms/navigation.h"
+#include "inventory/drop_rules.h"
 #include "shell/ads.h"
+#include "support/record_check.h"
 #include "views/pickups.h"
 
 namespace tw::test {
@@ -53,6 +64,7 @@ constexpr double kAreaW = 960, kAreaH = 540;
 
 struct Options {
     double seconds = 120;
+    double soak = 0;  ///< game seconds of one game over the whole room; 0: the walls in turn
     unsigned seed = 0;
     std::string content = TW_CONTENT_DIR;
     bool trace = false;  ///< print every event as it is played
@@ -72,6 +84,19 @@ public:
 
     /// Plays every wall; false at the first broken check, which has been reported.
     bool run() {
+        if (options_.soak > 0) {
+            if (!startWall(rooms::kScenes[0])) return false;
+            while (before_ + engine().now() < options_.soak * 1000) {
+                if (!event()) return false;
+                if (!rooms::sceneIndex(engine().currentLabel(engine().root()))) {
+                    // The exit opened: the game is over; a new one starts.
+                    ++finished;
+                    before_ += engine().now();
+                    if (!startWall(rooms::kScenes[static_cast<std::size_t>(pick(5))])) return false;
+                }
+            }
+            return true;
+        }
         for (const rooms::Scene& scene : rooms::kScenes) {
             if (!startWall(scene)) return false;
             const double until = engine().now() + options_.seconds * 1000;
@@ -86,6 +111,7 @@ public:
     long locked = 0;      ///< steps with the input lock on
     long barChanges = 0;  ///< steps after which the held list had changed
     long views = 0;       ///< steps that found a new close-up open
+    long restarts = 0, backgrounds = 0, walls = 0, aimed = 0, finished = 0;
 
 private:
     Engine& engine() { return *app_.engine(); }
@@ -245,7 +271,7 @@ private:
         ++events;
         std::string what;
         bool ok = true;
-        switch (pick(20)) {
+        switch (pick(options_.soak > 0 ? 22 : 20)) {
         case 0: case 1: case 2: case 3: case 4: case 5: case 6: {  // a click
             if (const auto p = somewhere(what)) {
                 note("click " + what);
@@ -296,6 +322,30 @@ private:
             ok = clickOn(e.find(e.root(), std::string("pannals.") + arrow), arrow);
             break;
         }
+        case 16: case 17: case 20: case 21:
+            if (options_.soak > 0) ok = aimedDrag();
+            break;
+        case 18:
+            if (options_.soak > 0) {
+                const char* arrow = pick(2) == 0 ? "Left_btn" : "Right_btn";
+                note(std::string("click ") + arrow);
+                ++walls;
+                ok = clickOn(ads().control(arrow), arrow);
+            }
+            break;
+        case 19:
+            if (options_.soak > 0 && pick(3) == 0) {
+                ok = restart();
+            } else if (options_.soak > 0) {
+                const int n = 1 + pick(60);
+                note("to the back for " + std::to_string(n) + " frames, then to the front");
+                ++backgrounds;
+                app_.deactivate();
+                ok = check(log_.back()) && frames(n, log_.back());
+                app_.activate();
+                ok = ok && check(log_.back());
+            }
+            break;
         default:
             break;
         }
@@ -309,9 +359,91 @@ private:
         return ok;
     }
 
+    /// A drag of a held item onto the drop area of a rule that the open close-up and the item
+    /// allow, when there is one whose slot shows.
+    bool aimedDrag() {
+        Engine& e = engine();
+        std::vector<std::pair<ClipId, ClipId>> drags;  // slot, drop area
+        for (const inventory::DropRule& rule : inventory::dropRules()) {
+            const ClipId slot = ads().bar.slot(rule.item);
+            if (!ads().bar.holds(rule.item) || !e.shown(slot) || !drawn(slot)) continue;
+            const ClipId view = e.find(e.root(), std::string(rule.view));
+            if (!e.valid(view) || !e.shown(view) || (rule.view != "panel" && e.currentFrame(view) != rule.viewFrame)) continue;
+            const ClipId holder = rule.area.empty() ? view : e.find(view, std::string(rule.area));
+            const ClipId area = e.valid(holder) ? e.child(holder, "mchit1") : ClipId{};
+            if (e.valid(area) && e.shown(area) && drawn(area)) drags.emplace_back(slot, area);
+        }
+        if (drags.empty()) return towardsADrop();
+        const auto [slot, area] = drags[static_cast<std::size_t>(pick(static_cast<int>(drags.size())))];
+        const Point a = centre(slot), b = centre(area);
+        note("drag " + std::string(e.name(slot)) + " onto " + e.path(area));
+        ++aimed;
+        bool ok = press(a, log_.back());
+        for (int k = 1; ok && k <= 5; ++k) {
+            e.pointerMove({a.x + (b.x - a.x) * k / 5, a.y + (b.y - a.y) * k / 5});
+            ok = check(log_.back()) && frames(1, log_.back());
+        }
+        return ok && release(b, log_.back());
+    }
+
+    /// One move towards a drop that a rule allows for a held item: its close-up opened from this
+    /// wall (leaving the one open first), or the bar paged towards its slot.
+    bool towardsADrop() {
+        Engine& e = engine();
+        const auto scene = ads().nav.currentScene();
+        if (!scene) return true;
+        const std::string_view label = rooms::kScenes[static_cast<std::size_t>(*scene)].label;
+        std::vector<const inventory::DropRule*> here;
+        for (const inventory::DropRule& rule : inventory::dropRules()) {
+            if (ads().bar.holds(rule.item) && rule.view != "panel" && (rule.scene.empty() || rule.scene == label)) here.push_back(&rule);
+        }
+        if (here.empty()) return true;
+        const inventory::DropRule& rule = *here[static_cast<std::size_t>(pick(static_cast<int>(here.size())))];
+        const ClipId view = e.find(e.root(), std::string(rule.view));
+        if (!e.valid(view)) return true;
+        if (e.currentFrame(view) == rule.viewFrame) {
+            const char* arrow = pick(2) == 0 ? "Up_Arr" : "Down_Arr";
+            note(std::string("page the bar towards md") + std::to_string(rule.item) + ": click pannals." + arrow);
+            return clickOn(e.find(e.root(), std::string("pannals.") + arrow), arrow);
+        }
+        if (ads().myVar.isTrue(shell::keys::mClipPressed)) {
+            note("click Down_btn, towards " + std::string(rule.view));
+            return clickOn(ads().control("Down_btn"), "Down_btn");
+        }
+        note("click " + std::string(rule.view) + ", to drop md" + std::to_string(rule.item) + " there");
+        return clickOn(view, std::string(rule.view)) && frames(12, log_.back());
+    }
+
+    /// The process killed at once, booted again and the saved game resumed.
+    bool restart() {
+        note("restart, and the saved game resumed");
+        ++restarts;
+        before_ += engine().now();
+        std::ostringstream out;
+        auto parsed = platform::parseScript("restart\nwait 13000\n", "restart.scn");
+        if (runner_.run(std::get<platform::Script>(parsed), out) != 0) {
+            std::cout << "broken after: " << log_.back() << "\n" << out.str();
+            return false;
+        }
+        errors_ = 0;
+        Engine& e = engine();
+        if (!e.shown(e.find(e.root(), "resumeBtn"))) {
+            std::cout << "broken after: " << log_.back() << "\n  the title page offers no saved game to resume\n";
+            return false;
+        }
+        parsed = platform::parseScript("click resumeBtn\nwait 600\n", "restart.scn");
+        if (runner_.run(std::get<platform::Script>(parsed), out) != 0) {
+            std::cout << "broken after: " << log_.back() << "\n" << out.str();
+            return false;
+        }
+        return check(log_.back());
+    }
+
     void note(std::string line) {
         std::ostringstream o;
-        o << "#" << events << " at " << std::lround(engine().now()) << " ms on " << wall_ << ": " << line;
+        const auto scene = ads().nav.currentScene();
+        const std::string wall = scene ? std::string(rooms::kScenes[static_cast<std::size_t>(*scene)].label) : wall_;
+        o << "#" << events << " at " << std::lround(before_ + engine().now()) << " ms on " << wall << ": " << line;
         log_.push_back(o.str());
         if (options_.trace) std::cout << log_.back() << "\n";
         if (log_.size() > 12) log_.erase(log_.begin());
@@ -326,7 +458,10 @@ private:
         for (const std::string& p : found) std::cout << "  " << p << "\n";
         std::cout << "the events before it:\n";
         for (const std::string& line : log_) std::cout << "  " << line << "\n";
-        std::cout << "replay: random_input --seed " << options_.seed << " --seconds " << options_.seconds << "\n";
+        std::cout << "replay: random_input --seed " << options_.seed
+                  << (options_.soak > 0 ? " --soak " + std::to_string(std::lround(options_.soak))
+                                        : " --seconds " + std::to_string(std::lround(options_.seconds)))
+                  << "\n";
         return false;
     }
 
@@ -338,6 +473,7 @@ private:
         const shell::MyVar& v = s.myVar;
 
         if (e.errors().size() > errors_) out.push_back("the game made a programming error: " + e.errors()[errors_]);
+        for (const std::string& p : recordKeyProblems(v.variableShared)) out.push_back("record key " + p);
         if (!rooms::sceneIndex(e.currentLabel(e.root()))) {
             out.push_back("the screen left the walls for \"" + std::string(e.currentLabel(e.root())) + "\"");
             return out;
@@ -446,6 +582,7 @@ private:
     std::size_t errors_ = 0;
     std::vector<int> lastHeld_;
     bool lastOpen_ = false;
+    double before_ = 0;  ///< game time of the boots before this one, in ms
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -456,6 +593,8 @@ std::optional<Options> parse(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--seconds" && hasValue) {
             o.seconds = std::stod(argv[++i]);
+        } else if (a == "--soak" && hasValue) {
+            o.soak = std::stod(argv[++i]);
         } else if (a == "--seed" && hasValue) {
             o.seed = static_cast<unsigned>(std::stoul(argv[++i]));
         } else if (a == "--trace") {
@@ -463,7 +602,7 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (a == "--content" && hasValue) {
             o.content = argv[++i];
         } else {
-            std::cerr << "usage: random_input [--seconds S] [--seed N] [--trace] [--content DIR]\n";
+            std::cerr << "usage: random_input [--seconds S | --soak S] [--seed N] [--trace] [--content DIR]\n";
             return std::nullopt;
         }
     }
@@ -483,7 +622,11 @@ int main(int argc, char** argv) {
         std::cerr << *error << "\n";
         return 2;
     }
-    std::cout << "random input: " << options->seconds << " game seconds on each wall, seed " << options->seed << "\n";
+    if (options->soak > 0) {
+        std::cout << "random input: one game of " << options->soak << " game seconds over the whole room, seed " << options->seed << "\n";
+    } else {
+        std::cout << "random input: " << options->seconds << " game seconds on each wall, seed " << options->seed << "\n";
+    }
     bool passed = false;
     Driver driver(*std::get<std::unique_ptr<App>>(loaded), *options, base / "save");
     {
@@ -493,7 +636,10 @@ int main(int argc, char** argv) {
     fs::remove_all(base);
     std::cout << "events " << driver.events << ", steps " << driver.ticks << " (input locked in " << driver.locked
               << ", nothing moving in " << driver.quiet << "), close-ups opened " << driver.views
-              << ", changes of the bar " << driver.barChanges << ", seed " << options->seed << (passed ? "" : ", FAILED") << "\n";
+              << ", changes of the bar " << driver.barChanges << " (drags aimed at drop areas " << driver.aimed
+              << "), wall changes " << driver.walls << ", restarts " << driver.restarts << ", backgrounds "
+              << driver.backgrounds << ", games finished " << driver.finished << ", seed " << options->seed
+              << (passed ? "" : ", FAILED") << "\n";
     return passed ? 0 : 1;
 }
 

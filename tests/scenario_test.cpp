@@ -442,9 +442,25 @@ TEST(CommandLine, ExitCodesForGoodFailingAndBadRuns) {
             << err.str();
         EXPECT_THAT(err.str(), HasSubstr(c.says));
     }
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fly"}, {"--script"}, {"--arch", "--headless"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--fly"}, {"--script"}, {"--arch", "--headless"},
+                                                 {"--services", "video-fails,no-fil"}}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(parseCommandLine(args))) << args[0];
     }
+    // The words of --services, as many as given; the last word for a service counts.
+    struct Words {
+        std::string list;
+        RewardedBehaviour rewarded;
+        bool offline;
+    };
+    for (const Words& w : {Words{"video-fails", RewardedBehaviour::Fails, false},
+                           Words{"player-offline,no-video", RewardedBehaviour::NoVideo, true},
+                           Words{"video-unsupported", RewardedBehaviour::Unsupported, false}}) {
+        auto cmd = parseCommandLine({"--services", w.list});
+        ASSERT_TRUE(std::holds_alternative<CommandLine>(cmd)) << w.list;
+        EXPECT_EQ(std::get<CommandLine>(cmd).services.rewarded, w.rewarded) << w.list;
+        EXPECT_EQ(std::get<CommandLine>(cmd).services.playerOffline, w.offline) << w.list;
+    }
+    EXPECT_THAT(std::get<std::string>(parseCommandLine({"--services", "no-fil"})), HasSubstr("unknown word \"no-fil\""));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The page around the game: fetches its files with a loading bar, brings the save folder in from
 // the browser's storage and copies it back out, letterboxes the canvas at any size and
 // orientation, keeps the page from scrolling or zooming under the fingers, and tells the game
-// when the page is hidden or shown. The game's own loop is in web_page.cpp.
+// when the page is hidden or shown, and holds the screen's wake lock while the game asks for it.
+// The game's own loop is in web_page.cpp.
 'use strict';
 var Module = (function () {
   const GAME_WIDTH = 960;
@@ -21,6 +22,11 @@ var Module = (function () {
     twStorageOk: false,
     twPersistCount: 0,
     twFirstFrameAt: 0,
+    twScreens: {},        // each screen's first frame, in ms since navigation
+    twWakeAt: Infinity,   // the loop's next wake (performance.now()); Infinity: only an event
+    twWakes: 0,           // the loop's turns so far
+    twWakeLock: 'not asked', // 'held', 'released', 'unsupported' or why it was refused
+    twArch: 'x86',        // the processor reported to the game
     preRun: [],
     postRun: [],
     print: function (text) { console.log(text); },
@@ -64,9 +70,42 @@ var Module = (function () {
   for (const type of ['mousedown', 'mousemove', 'mouseup', 'keydown', 'keyup']) window.addEventListener(type, wake);
   window.addEventListener('gesturestart', function (event) { event.preventDefault(); });
 
+  // --- keeping the screen on ----------------------------------------------------------------------
+  // The browser lets go of the lock whenever the page is hidden; it is asked for again each time
+  // the page shows while the game still wants it.
+  let awakeWanted = false;
+  let awakeLock = null;
+  let awakeAsking = false;
+  function holdAwake() {
+    if (!awakeWanted || awakeLock || awakeAsking || document.visibilityState !== 'visible') return;
+    if (!navigator.wakeLock) { module.twWakeLock = 'unsupported'; return; }
+    awakeAsking = true;
+    navigator.wakeLock.request('screen').then(function (lock) {
+      awakeAsking = false;
+      if (!awakeWanted) { lock.release(); return; }
+      awakeLock = lock;
+      module.twWakeLock = 'held';
+      lock.addEventListener('release', function () {
+        if (awakeLock === lock) awakeLock = null;
+        module.twWakeLock = 'released';
+      });
+    }, function (error) {
+      awakeAsking = false;
+      module.twWakeLock = 'refused: ' + error.name;
+    });
+  }
+  module.twKeepAwake = function (on) {
+    awakeWanted = on;
+    if (on) holdAwake();
+    else if (awakeLock) awakeLock.release();
+  };
+
   // --- the background ---------------------------------------------------------------------------
   function background(back) { if (module.calledRun) module._tw_web_background(back ? 1 : 0); }
-  document.addEventListener('visibilitychange', function () { background(document.visibilityState === 'hidden'); });
+  document.addEventListener('visibilitychange', function () {
+    background(document.visibilityState === 'hidden');
+    holdAwake();
+  });
   window.addEventListener('pagehide', function () { background(true); });
   window.addEventListener('pageshow', function (event) { if (event.persisted) background(document.visibilityState === 'hidden'); });
 
@@ -90,6 +129,9 @@ var Module = (function () {
     module.twFirstFrameAt = performance.now();
     loading.style.display = 'none';
   };
+  module.twScreenShown = function (label) {
+    if (!(label in module.twScreens)) module.twScreens[label] = performance.now();
+  };
 
   const tier = query.get('art') === '1x' || query.get('art') === '2x' ? query.get('art')
              : (layout().w * (window.devicePixelRatio || 1) / GAME_WIDTH > DENSE ? '2x' : '1x');
@@ -110,8 +152,26 @@ var Module = (function () {
     return read();
   });
 
+  // The processor reported to the game: ?arch=ARM or ?arch=x86, else the browser's own word (in
+  // browsers that give it), else ARM on a phone's or tablet's system, x86 elsewhere.
+  function guessArch() {
+    return /Android|iPhone|iPad|iPod|\barm|aarch64/i.test(navigator.userAgent) ? 'ARM' : 'x86';
+  }
+  const askedArch = query.get('arch') === 'ARM' || query.get('arch') === 'x86' ? query.get('arch') : null;
+  const arch = askedArch ? Promise.resolve(askedArch)
+             : navigator.userAgentData && navigator.userAgentData.getHighEntropyValues
+               ? navigator.userAgentData.getHighEntropyValues(['architecture']).then(function (hints) {
+                   return hints.architecture === 'arm' ? 'ARM' : hints.architecture === 'x86' ? 'x86' : guessArch();
+                 }, guessArch)
+               : Promise.resolve(guessArch());
+
   module.preRun.push(function () {
     const FS = module.FS;
+    module.addRunDependency('arch');
+    arch.then(function (name) {
+      module.twArch = name;
+      module.removeRunDependency('arch');
+    });
     module.addRunDependency('art');
     art.then(function (bytes) {
       FS.mkdirTree('/art');
@@ -161,6 +221,9 @@ var Module = (function () {
       if (again) { again = false; module.twPersist(); }
     });
   };
+
+  /// A copy is under way or waiting.
+  module.twCopying = function () { return copying || again; };
 
   // --- for tests and QA: scenario lines on the running game ---------------------------------------
   module.twCheck = function (lines) { return module.ccall('tw_web_check', 'string', ['string'], [lines]); };

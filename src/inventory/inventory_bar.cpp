@@ -140,7 +140,8 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
     // - an item is in the bar exactly while it has been taken and is not gone for good: one
     //   used whose effect waits for the end of its target's animation (the wine bottle until
     //   its glass is filled, the mirror until the light has turned) comes back, and one whose
-    //   effect is recorded but whose removal was cut leaves.
+    //   effect is recorded but whose removal was cut leaves. An item that comes back is the
+    //   newest in the bar, first, as its cut flight would have set it.
     for (const Item& it : catalogue()) {
         if (it.taken.empty()) continue;
         const auto at = std::find(held.begin(), held.end(), it.id);
@@ -148,7 +149,7 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
         if (at != held.end() && gone) {
             held.erase(at);
         } else if (at == held.end() && !gone && v.isTrue(shell::keyNamed(it.taken))) {
-            held.push_back(it.id);
+            held.insert(held.begin(), it.id);
         }
     }
     // The counts, whatever the record holds for them (another type, out of range, absent), are
@@ -174,7 +175,7 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
         }
         const auto at = std::find(held.begin(), held.end(), s.id);
         if (count >= 1 && at == held.end()) {
-            held.push_back(s.id);
+            held.insert(held.begin(), s.id);
         } else if (count == 0 && at != held.end()) {
             held.erase(at);
         }

@@ -9,6 +9,7 @@
 #include "platform/art_pack.h"
 #include "platform/content_files.h"
 #include "platform/log.h"
+#include "platform/stand_ins.h"
 
 namespace tw::platform {
 
@@ -65,6 +66,7 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.checkContent) {
         if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
+    app->outside_ = standIns(*app);
     return app;
 }
 
@@ -78,27 +80,35 @@ std::string App::machineArchitecture() {
 #endif
 }
 
+std::string App::saveDirectory() const {
+    if (!options_.saveDir.empty()) return options_.saveDir;
+    if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
+        std::string dir = pref;
+        SDL_free(pref);
+        return dir;
+    }
+    trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
+    return ".";
+}
+
 void App::boot() {
     kill();
-    std::string dir = options_.saveDir;
-    if (dir.empty()) {
-        if (char* pref = SDL_GetPrefPath(module_.saveOrg.c_str(), module_.name.c_str())) {
-            dir = pref;
-            SDL_free(pref);
-        } else {
-            dir = ".";
-            trace("APP", "no per-user data folder; saving in the working folder (choose one with --save-dir DIR)");
-        }
-    }
-    store_ = Store::open(dir, module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
+    store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;
+    engine_->setOutside(&outside_);
     engine_->setArchitecture(options_.architecture.empty() ? machineArchitecture() : options_.architecture);
     if (module_.boot) session_ = module_.boot(*engine_, *store_);
     engine_->buildRoot();
+}
+
+void App::setFlushObserver(Store::FlushObserver observer) {
+    flushObserver_ = std::move(observer);
+    if (store_) store_->setFlushObserver(flushObserver_);
 }
 
 void App::kill() {
@@ -106,6 +116,19 @@ void App::kill() {
     session_.reset();
     engine_.reset();
     store_.reset();
+}
+
+void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
+    kill();
+    if (options_.memoryStore) return;  // a record in memory dies with the process
+    auto store = Store::open(saveDirectory(), module_.storeName);
+    std::vector<std::string> gone;
+    for (const auto& [key, value] : store->values()) {
+        if (!record.contains(key)) gone.push_back(key);
+    }
+    for (const std::string& key : gone) store->remove(key);
+    for (const auto& [key, value] : record) store->write(key, value);
+    store->flush();
 }
 
 void App::quit() {

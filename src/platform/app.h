@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/behaviour.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/outside.h"
 #include "platform/store.h"
 
 namespace tw::platform {
@@ -44,6 +46,9 @@ struct GameModule {
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
     std::optional<ContentError> (*checkContent)(const ContentSet& content, const BoundActions& bound) = nullptr;
+    /// The stand-in video service's catalogue: a video identifier and the scenario script
+    /// whose play is that video (film.h), a path the running program can read.
+    std::vector<std::pair<std::string, std::string>> videos;
 };
 
 struct AppOptions {
@@ -53,6 +58,10 @@ struct AppOptions {
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
     int maxNesting = 64;
+    /// The record lives in memory only: nothing is read from or written to the save folder.
+    bool memoryStore = false;
+    /// What the stand-ins of the outside services do (outside.h).
+    StandInSettings standIns;
 };
 
 class App {
@@ -69,6 +78,9 @@ public:
     void boot();
     /// The process dies at once: nothing is flushed, unflushed writes are lost.
     void kill();
+    /// The process dies just after a flush that wrote `record`, before any later flush: the
+    /// record on disk is left exactly so (for scripts that stop the game between two flushes).
+    void killLeaving(const std::map<std::string, StoreValue, std::less<>>& record);
     /// A clean quit: flush the store, then end.
     void quit();
     /// The application left the front: the engine hears of it, then the store is flushed
@@ -86,13 +98,21 @@ public:
     const ArtLibrary& art() const { return *art_; }
     const AppOptions& options() const { return options_; }
     const GameModule& module() const { return module_; }
+    /// Watches every good flush of the store of this and every later boot (Store::setFlushObserver).
+    void setFlushObserver(Store::FlushObserver observer);
+    /// The outside services every boot's engine is given.
+    const Outside& outside() const { return outside_; }
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
+    /// What the outside services' stand-ins do from the next boot on.
+    void setStandIns(StandInSettings settings) { options_.standIns = settings; }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
     static std::string machineArchitecture();
 
 private:
     App() = default;
+    /// The save folder: the one given, or the platform's per-user data folder.
+    std::string saveDirectory() const;
 
     AppOptions options_;
     GameModule module_;
@@ -100,8 +120,10 @@ private:
     BoundActions actions_;
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
+    Store::FlushObserver flushObserver_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
+    Outside outside_;
     std::uint64_t boots_ = 0;
 };
 

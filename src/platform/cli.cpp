@@ -34,6 +34,14 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.arch);
         } else if (a == "--art-pack") {
             ok = value(cmd.artPack);
+        } else if (a == "--services") {
+            std::string words;
+            ok = value(words);
+            if (ok) {
+                auto parsed = parseServiceWords(words);
+                if (auto* e = std::get_if<std::string>(&parsed)) return *e;
+                cmd.services = std::get<StandInSettings>(parsed);
+            }
         } else {
             return "unknown argument \"" + a + "\" (see --help)";
         }
@@ -43,8 +51,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
 }
 
 std::string usage() {
-    return "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
-           "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE]\n"
+    std::string text =
+           "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
+           "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services WORDS]\n"
            "  --content DIR     the content folder (holding game.json)\n"
            "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
            "  --headless        run without a window\n"
@@ -52,7 +61,11 @@ std::string usage() {
            "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
            "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
            "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
-           "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
+           "  --services WORDS  what the outside services' stand-ins do, words joined by commas:\n";
+    for (const ServiceWord& w : serviceWords()) {
+        text += "                      " + std::string(w.word) + ": " + std::string(w.does) + "\n";
+    }
+    return text + "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
 }
 
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
@@ -66,6 +79,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.saveDir = cmd.saveDir;
     options.architecture = cmd.arch;
     options.artPack = cmd.artPack;
+    options.standIns = cmd.services;
 
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;

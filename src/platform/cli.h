@@ -1,6 +1,6 @@
 // The command line of the game's executable:
 //   tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]
-//             [--screenshot FILE] [--arch NAME] [--art-pack FILE]
+//             [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services WORDS]
 // Exit codes: 0 success, 1 an expectation of the script failed, 2 bad arguments, content or
 // script (or no display for a window).
 #pragma once
@@ -23,6 +23,7 @@ struct CommandLine {
     std::string screenshot;
     std::string arch;
     std::string artPack;
+    StandInSettings services;  ///< --services: what the outside services' stand-ins do
     bool help = false;
 };
 

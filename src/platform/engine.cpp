@@ -131,6 +131,7 @@ void Engine::Impl::remove(ClipId id) {
         auto& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
     }
+    dropInset(*n);
     n->alive = false;
     n->generation++;
     n->children.clear();
@@ -613,7 +614,28 @@ void Engine::setInputLocked(bool locked) { setMouseChildren(root(), !locked); }
 
 bool Engine::inputLocked() const { return !mouseChildren(root()); }
 
-std::uint64_t Engine::revision() const { return impl_->revision; }
+std::uint64_t Engine::revision() const {
+    std::uint64_t r = impl_->revision;
+    for (const ClipId id : impl_->insets) {
+        if (const Node* n = impl_->get(id); n && n->inset) r += n->inset->revision();
+    }
+    return r;
+}
+
+void Engine::setInset(ClipId clip, const Engine* other, Rect area) {
+    Node* n = impl_->getClip(clip);
+    if (!n || other == this) return;
+    impl_->dropInset(*n);
+    std::erase_if(impl_->insets, [this](ClipId id) { return impl_->get(id) == nullptr; });
+    n->inset = other;
+    n->insetArea = area;
+    ++impl_->revision;
+    if (other && std::find(impl_->insets.begin(), impl_->insets.end(), clip) == impl_->insets.end()) {
+        impl_->insets.push_back(clip);
+    }
+}
+
+void Engine::setInputTap(InputTap tap) { impl_->inputTap = std::move(tap); }
 
 NodeView Engine::nodeView(ClipId clip) const {
     const Node* n = impl_->get(clip);
@@ -628,6 +650,8 @@ NodeView Engine::nodeView(ClipId clip) const {
     v.glow = n->glow ? &*n->glow : nullptr;
     v.mask = n->placement && n->placement->mask ? &*n->placement->mask : nullptr;
     v.handCursor = n->handCursor;
+    v.inset = n->inset;
+    v.insetArea = n->inset ? &n->insetArea : nullptr;
     return v;
 }
 

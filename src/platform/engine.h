@@ -105,7 +105,16 @@ struct NodeView {
     const Glow* glow = nullptr;   ///< Clip nodes with a glow filter
     const Rect* mask = nullptr;   ///< where the node may show, in its parent's units; null: anywhere
     bool handCursor = false;
+    /// Clip nodes showing another engine's picture (see Engine::setInset); null: none.
+    const Engine* inset = nullptr;
+    const Rect* insetArea = nullptr;  ///< where it shows, in the clip's own units
 };
+
+/// What a pointer event that reached the engine was, for a recorder: its kind, where, and
+/// whether it came from the queue at the start of a tick (inTick) or between ticks.
+using InputTap = std::function<void(PointerEventType type, Point at, bool inTick)>;
+
+struct Outside;
 
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
@@ -217,6 +226,12 @@ public:
     /// playing frames that place the same things in the same places. A picture drawn at one
     /// revision is still right while the revision stays the same.
     std::uint64_t revision() const;
+    /// The clip shows the whole picture of another engine (its game area fitted into area, in
+    /// the clip's own units, aspect kept and centred, nothing drawn outside area), above its
+    /// own children; null removes it. For display only: presses reach this engine's clips. The
+    /// other engine's changes count in revision(). It must stay alive while it is shown here:
+    /// remove it first (or remove the clip) before it goes.
+    void setInset(ClipId clip, const Engine* other, Rect area);
 
     // --- geometry -------------------------------------------------------------------------
     /// Bounding box on screen (game-area pixels) of the shown art and text in the subtree.
@@ -340,6 +355,12 @@ public:
         return p ? *p : nullptr;
     }
 
+    /// The outside services of this platform (outside.h); null where none were given.
+    const Outside* outside() const { return outside_; }
+    void setOutside(const Outside* outside) { outside_ = outside; }
+    /// Every pointer event the engine takes is told to the tap first; empty: none.
+    void setInputTap(InputTap tap);
+
     const std::vector<std::string>& errors() const;
     const ContentSet& content() const;
 
@@ -350,6 +371,7 @@ private:
     std::any* stateSlot(ClipId clip);
     std::unique_ptr<Impl> impl_;
     std::any host_;
+    const Outside* outside_ = nullptr;
 };
 
 }  // namespace tw::platform

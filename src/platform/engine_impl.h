@@ -55,6 +55,8 @@ struct Node {
     const Params* params = nullptr;   ///< Clip nodes: checked parameters of its behaviour
     std::any state;                   ///< the game's own state for this clip
     std::vector<std::pair<PointerEventType, PointerHandler>> listeners;
+    const Engine* inset = nullptr;  ///< another engine's picture shown in insetArea
+    Rect insetArea;
 };
 
 /// The map that places a node in its parent: its own transform, then the map of the zoomed
@@ -148,6 +150,14 @@ struct Engine::Impl {
 
     // Picture: see Engine::revision().
     std::uint64_t revision = 0;
+    std::vector<ClipId> insets;  ///< clips that may show another engine (dead ones dropped lazily)
+    /// Ends a clip's inset, keeping revision() growing: what the inset counted is kept.
+    void dropInset(Node& n) {
+        if (n.inset == nullptr) return;
+        revision += n.inset->revision() + 1;
+        n.inset = nullptr;
+    }
+    InputTap inputTap;
 
     // Application.
     std::vector<std::pair<AppEvent, AppHandler>> appListeners;

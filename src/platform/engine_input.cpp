@@ -140,6 +140,7 @@ void Engine::Impl::dispatch(PointerEventType type, ClipId target) {
 
 void Engine::pointerPress(Point at) {
     Impl& m = *impl_;
+    if (m.inputTap) m.inputTap(PointerEventType::Press, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     const ClipId target = hitTest(at);
@@ -151,6 +152,7 @@ void Engine::pointerPress(Point at) {
 
 void Engine::pointerRelease(Point at) {
     Impl& m = *impl_;
+    if (m.inputTap) m.inputTap(PointerEventType::Release, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     const ClipId target = hitTest(at);
@@ -163,6 +165,7 @@ void Engine::pointerRelease(Point at) {
 
 void Engine::pointerMove(Point at) {
     Impl& m = *impl_;
+    if (m.inputTap) m.inputTap(PointerEventType::Move, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     m.dispatch(PointerEventType::Move, hitTest(at));

@@ -488,6 +488,32 @@ struct Renderer::Impl {
         clip = outer;
     }
 
+    /// Another engine's game area fitted into area (the clip's units), aspect kept, centred,
+    /// clipped to area.
+    void drawInset(const Engine& other, const Rect& area, const Affine& world, double alpha) {
+        const ClipId top = other.root();
+        if (!top || !(area.w > 0 && area.h > 0)) return;
+        const double gw = other.content().width;
+        const double gh = other.content().height;
+        if (!(gw > 0 && gh > 0)) return;
+        const double s = std::min(area.w / gw, area.h / gh);
+        const Affine into = Affine::of(area.x + (area.w - gw * s) / 2, area.y + (area.h - gh * s) / 2, s, s, 0).then(world);
+        const int outer = clip;
+        Rect box = world.applyToRect(area).intersected(output);
+        if (outer >= 0) {
+            const SDL_Rect& o = clips[static_cast<std::size_t>(outer)];
+            box = box.intersected(Rect{static_cast<double>(o.x), static_cast<double>(o.y), static_cast<double>(o.w), static_cast<double>(o.h)});
+        }
+        if (!(box.w > 0 && box.h > 0)) return;
+        const int left = static_cast<int>(std::floor(box.x));
+        const int topPx = static_cast<int>(std::floor(box.y));
+        clips.push_back(SDL_Rect{left, topPx, static_cast<int>(std::ceil(box.x + box.w)) - left,
+                                 static_cast<int>(std::ceil(box.y + box.h)) - topPx});
+        clip = static_cast<int>(clips.size()) - 1;
+        drawNode(other, top, into, alpha, nullptr);
+        clip = outer;
+    }
+
     void drawVisible(const Engine& e, ClipId id, const NodeView& v, const Affine& parent, double parentAlpha,
                      const Glow* glow) {
         const double alpha = parentAlpha * std::clamp(v.transform.alpha, 0.0, 1.0);
@@ -504,6 +530,7 @@ struct Renderer::Impl {
             // The nearest glowing clip lends its glow to every piece beneath it.
             const Glow* inherited = v.glow != nullptr ? v.glow : glow;
             for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
+            if (v.inset != nullptr) drawInset(*v.inset, *v.insetArea, world, alpha);
             break;
         }
         }

@@ -23,6 +23,7 @@ struct ScenarioRunner::Context {
     App& app;
     const ScreenshotFn& screenshot;
     std::vector<std::string>& trace;
+    ScenarioRunner::ArmedKill& armed;
 
     Engine& engine() { return *app.engine(); }
     Store& store() { return *app.store(); }
@@ -166,7 +167,7 @@ std::variant<std::vector<Token>, std::string> tokenize(std::string_view line) {
 // a frame, an opacity, a tolerance); X,Y a point; VALUE a record value; "S" a quoted text; any
 // other name (KEY, LABEL, NAME, FILE) a word.
 
-enum class Slot { Literal, Target, Word, Quoted, Ms, Ticks, Frame, Value, CheckPoint, Opacity, Tolerance };
+enum class Slot { Literal, Target, Word, Quoted, Ms, Ticks, Frame, Count, Value, CheckPoint, Opacity, Tolerance };
 
 struct FormWord {
     Slot slot = Slot::Literal;
@@ -190,8 +191,8 @@ std::vector<FormWord> compileForm(std::string_view form) {
         fw.optional = optional;
         static const std::map<std::string, Slot, std::less<>> kinds = {
             {"T", Slot::Target},   {"T1", Slot::Target},        {"T2", Slot::Target},  {"KEY", Slot::Word},
-            {"LABEL", Slot::Word}, {"NAME", Slot::Word},        {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
-            {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"VALUE", Slot::Value},
+            {"LABEL", Slot::Word}, {"NAME", Slot::Word}, {"WORDS", Slot::Word}, {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
+            {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"K", Slot::Count},  {"VALUE", Slot::Value},
             {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},
         };
         if (auto it = kinds.find(w); it != kinds.end()) {
@@ -227,6 +228,9 @@ std::optional<std::string> checkSlot(Slot slot, const Token& t) {
         case Slot::Frame:
             if (parseNumber(t.text, v) && v >= 1 && v <= 1e6 && v == std::floor(v)) return std::nullopt;
             return "expected a frame number (1, 2, ...)" + found;
+        case Slot::Count:
+            if (parseNumber(t.text, v) && v >= 1 && v <= 1e6 && v == std::floor(v)) return std::nullopt;
+            return "expected a count (1, 2, ...)" + found;
         case Slot::Value:
             if (parseValue(t.text, t.quoted)) return std::nullopt;
             return "expected a value (true, false, absent, a number, \"text\" or [1,2,3])" + found;
@@ -515,6 +519,14 @@ const std::vector<Command>& commands() {
              c.app.boot();
              return std::nullopt;
          }},
+        {{"restart after flush K", "the K-th flush from here is the process's last: at the end of the command that makes it, the process dies with the record as that flush left it (later writes and flushes are lost), then `boot`"}, K::Game,
+         [](Context& c, const Args& a) -> std::optional<std::string> {
+             c.armed = {static_cast<long>(a.number(0)), std::nullopt};
+             c.app.setFlushObserver([&armed = c.armed](const Store& store) {
+                 if (armed.flushes > 0 && --armed.flushes == 0) armed.record.emplace(store.values().begin(), store.values().end());
+             });
+             return std::nullopt;
+         }},
         {{"wait MS", "advance the game clock by MS milliseconds (up to a day), running each tick that falls due"}, K::Game,
          [](Context& c, const Args& a) -> std::optional<std::string> {
              c.engine().advance(a.number(0));
@@ -543,6 +555,14 @@ const std::vector<Command>& commands() {
         {{"arch NAME", "the processor architecture reported from the next boot (`ARM`, `x86`)"}, K::Offline,
          [](Context& c, const Args& a) -> std::optional<std::string> {
              c.app.setArchitecture(a[0]);
+             return std::nullopt;
+         }},
+        {{"services WORDS", "the outside services' stand-ins from the next boot: the words of `--services`, `working` for none"},
+         K::Offline,
+         [](Context& c, const Args& a) -> std::optional<std::string> {
+             auto parsed = parseServiceWords(a[0] == "working" ? "" : a[0]);
+             if (auto* e = std::get_if<std::string>(&parsed)) return *e;
+             c.app.setStandIns(std::get<StandInSettings>(parsed));
              return std::nullopt;
          }},
         {{"set record KEY VALUE", "write and flush (fixtures); `absent` removes the key"}, K::Game, setRecord},
@@ -1071,7 +1091,7 @@ ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot)
 
 int ScenarioRunner::run(const Script& script, std::ostream& out) {
     ScopedTraceSink sink([this](std::string_view line) { trace_.emplace_back(line); });
-    Context context{app_, screenshot_, trace_};
+    Context context{app_, screenshot_, trace_, armed_};
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         const ScriptStep& s = script.steps[i];
         const Command& command = commands()[s.command];
@@ -1093,7 +1113,20 @@ int ScenarioRunner::run(const Script& script, std::ostream& out) {
         if (!failure && app_.engine() && app_.engine()->errors().size() > errorsBefore) {
             failure = "the game made a programming error: " + app_.engine()->errors()[errorsBefore];
         }
+        if (!failure && armed_.record) {
+            // The armed kill: the process died at its flush; what ran after it is lost.
+            app_.setFlushObserver({});
+            app_.killLeaving(*armed_.record);
+            armed_ = {};
+            trace_.clear();
+            app_.boot();
+        } else if (!failure && armed_.flushes > 0 && i + 1 == script.steps.size()) {
+            failure = "the kill armed by \"restart after flush\" never came: " + std::to_string(armed_.flushes) +
+                      " flushes still to come";
+        }
         if (failure) {
+            if (armed_.flushes > 0 || armed_.record) app_.setFlushObserver({});
+            armed_ = {};
             out << s.file << ":" << s.line << ": " << *failure << "\n    in: " << s.source << "\n";
             if (!s.where.empty()) out << "    with: " << s.where << "\n";
             const std::size_t from = trace_.size() > 8 ? trace_.size() - 8 : 0;

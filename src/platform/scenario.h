@@ -23,6 +23,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -104,10 +105,18 @@ public:
     /// What a command's code reaches; the commands live in scenario.cpp.
     struct Context;
 
+    /// A kill armed by `restart after flush K`: the flushes still to come before it, and the
+    /// record that flush left once it has come.
+    struct ArmedKill {
+        long flushes = 0;
+        std::optional<std::map<std::string, StoreValue, std::less<>>> record;
+    };
+
 private:
     App& app_;
     ScreenshotFn screenshot_;
     std::vector<std::string> trace_;
+    ArmedKill armed_;
 };
 
 }  // namespace tw::platform

@@ -734,6 +734,7 @@ std::unique_ptr<Store> Store::open(const std::string& directory, const std::stri
     const std::string label = fileLabel(name);
     switch (store->access_) {
     case Access::Writable:
+    case Access::Memory:
         break;
     case Access::ReadOnly:
         trace("STORE", label + "cannot write the record (" + error +
@@ -751,6 +752,13 @@ std::unique_ptr<Store> Store::open(const std::string& directory, const std::stri
                            "); it stays as it is, and this run keeps its changes in memory only");
         break;
     }
+    return store;
+}
+
+std::unique_ptr<Store> Store::memory(const std::string& name) {
+    std::unique_ptr<Store> store(new Store({}, name));
+    store->access_ = Access::Memory;
+    store->saving_ = true;
     return store;
 }
 
@@ -786,6 +794,10 @@ void Store::remove(std::string_view key) {
 }
 
 bool Store::flush() {
+    if (access_ == Access::Memory) {
+        dirty_.clear();
+        return true;
+    }
     std::string error;
     const std::string label = fileLabel(name_);
     if (access_ == Access::Unreadable) {
@@ -817,6 +829,7 @@ bool Store::flush() {
         trace("STORE", label + "saving again after " + std::to_string(failedFlushes_) + " failed flushes");
         failedFlushes_ = 0;
     }
+    if (flushObserver_) flushObserver_(*this);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +51,10 @@ public:
     /// memory, trying the file again at each flush.
     static std::unique_ptr<Store> open(const std::string& directory, const std::string& name);
 
+    /// A record with no file, empty at start: every flush succeeds and writes nothing (a
+    /// replay of the game that must leave no trace on disk).
+    static std::unique_ptr<Store> memory(const std::string& name);
+
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -67,6 +72,11 @@ public:
 
     /// Keys written or removed since the last good flush.
     std::size_t pendingCount() const { return dirty_.size(); }
+
+    /// Called at the end of every flush that went through, with the record as it now stands on
+    /// disk (for tests that stop the game after each flush); empty: none.
+    using FlushObserver = std::function<void(const Store&)>;
+    void setFlushObserver(FlushObserver observer) { flushObserver_ = std::move(observer); }
 
     /// True while the record reaches disk: the latest flush went through (before any flush, the
     /// record opened for writing). False while changes are kept in memory only, because the
@@ -89,6 +99,7 @@ private:
         ReadOnly,    ///< read, but it cannot be written now; flushes try to open it for writing
         Detached,    ///< nothing read from it (none there, or damaged and not yet moved aside)
         Unreadable,  ///< it exists but could not be read at open: never written over this run
+        Memory,      ///< no file at all (memory())
     };
     Store(std::string directory, std::string name);
     /// After the record was made anew: every value in memory is to be written.
@@ -103,6 +114,7 @@ private:
     bool saving_ = false;
     std::string notAFile_;
     std::uint64_t failedFlushes_ = 0;  ///< flushes failed in a row since the last one that worked
+    FlushObserver flushObserver_;
     /// Notes a failed flush (tracing the first of a run) and returns false.
     bool failed(const std::string& message);
 };

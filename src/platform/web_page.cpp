@@ -5,7 +5,9 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "platform/log.h"
@@ -28,7 +30,24 @@ EM_JS(void, showFailure, (const char* message), {
 EM_JS(void, firstFrameShown, (), {
     if (Module.twFirstFrame) Module.twFirstFrame();
 });
+EM_JS(void, screenShown, (const char* label), {
+    if (Module.twScreenShown) Module.twScreenShown(UTF8ToString(label));
+});
+EM_JS(void, keepScreenOn, (int on), {
+    if (Module.twKeepAwake) Module.twKeepAwake(on !== 0);
+});
+EM_JS(void, wakeSet, (double at, int wakes), {
+    Module.twWakeAt = at;
+    Module.twWakes = wakes;
+});
+/// The processor the page reports to the game (page.js: the browser's own word where it gives one,
+/// else a phone's or tablet's system is taken for ARM, as nearly all are).
+EM_JS(int, onArm, (), { return Module.twArch === 'ARM' ? 1 : 0; });
 EM_JS(int, pageHidden, (), { return document.visibilityState === 'hidden' ? 1 : 0; });
+
+/// setTimeout takes a signed 32-bit count of milliseconds: a longer wait is taken in parts.
+constexpr double kLongestWaitMs = 2.0e9;
+constexpr double kNever = std::numeric_limits<double>::infinity();
 
 struct Page {
     std::unique_ptr<App> app;
@@ -41,9 +60,12 @@ struct Page {
     bool handShown = false;
     bool pointerShown = true;
     long timer = 0;           ///< the pending wake, 0 when none
-    double timerAt = 0;
+    double timerAt = kNever;  ///< when it falls, on emscripten_get_now()'s clock
+    int wakes = 0;            ///< turns run since the start (benchmarks count them)
     bool background = false;
     bool shownFirst = false;
+    std::string shownScreen;  ///< the top-level clip's label in the latest frame presented
+    int awake = -1;           ///< the screen kept on (1) or not (0) as last told to the page
     std::string answer;       ///< what tw_web_check and tw_web_locate hand back, kept until the next call
 
     explicit Page(std::unique_ptr<App> a) : app(std::move(a)), pacing(app->engine()->tickMs(), kRefreshMs, kMaxCatchUpTicks) {}
@@ -87,36 +109,70 @@ struct Page {
         }
     }
 
-    /// One turn: the events waiting, the ticks due, a frame if the picture changed; then the
-    /// store's flushes copied out and the next wake set.
-    void turn() {
-        timer = 0;
-        if (background || !app->running()) return;
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) handle(event);
-        const auto wake = pacing.turn(*app, emscripten_get_now(), true, [this](Engine& engine) {
-            renderer->draw(engine);
-            renderer->present();
-        });
-        web::persist();
-        if (!shownFirst && pacing.presents() > 0) {
+    /// Keeps the browser's screen on while the game asks for it (the page holds the lock
+    /// only while it shows; page.js takes it again when the page comes back).
+    void syncAwake() {
+        const int on = app->engine()->keepAwake() ? 1 : 0;
+        if (on == awake) return;
+        awake = on;
+        keepScreenOn(on);
+    }
+
+    void presented(Engine& engine) {
+        if (!shownFirst) {
             shownFirst = true;
             firstFrameShown();
         }
+        const std::string_view label = engine.currentLabel(engine.root());
+        if (label != shownScreen) {
+            shownScreen = label;
+            screenShown(shownScreen.c_str());
+        }
+    }
+
+    /// One turn, when the loop wakes: the ticks slept through (before the events that woke it,
+    /// as if the loop had woken for each), the events waiting, the ticks due, a frame if the
+    /// picture changed; then the store's flushes copied out and the next wake set: at the next
+    /// tick with work, or none at all while nothing is due until input, a resize or the page
+    /// showing again wakes the loop.
+    void turn() {
+        timer = 0;
+        timerAt = kNever;
+        ++wakes;
+        wakeSet(timerAt, wakes);
+        if (background || !app->running()) return;
+        if (pacing.catchUp(*app, emscripten_get_now())) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event) != 0) handle(event);
+        }
+        const auto wake = pacing.turn(*app, emscripten_get_now(), true, [this](Engine& engine) {
+            renderer->draw(engine);
+            renderer->present();
+            presented(engine);
+        });
+        web::persist();
         if (!wake) return;
         syncPointer();
+        syncAwake();
         schedule(*wake);
     }
 
-    /// Wakes the loop at a time on emscripten_get_now()'s clock, or sooner when already due.
+    /// Wakes the loop at a time on emscripten_get_now()'s clock, or sooner when already due;
+    /// +infinity sets no wake.
     void schedule(double at) {
         if (timer != 0) {
             if (timerAt <= at) return;
             emscripten_clear_timeout(timer);
+            timer = 0;
+            timerAt = kNever;
         }
-        timerAt = at;
-        const double delay = std::max(0.0, std::ceil(at - emscripten_get_now()));
-        timer = emscripten_set_timeout([](void* self) { static_cast<Page*>(self)->turn(); }, delay, this);
+        if (at < kNever) {
+            const double delay = std::clamp(std::ceil(at - emscripten_get_now()), 0.0, kLongestWaitMs);
+            // A wait cut short wakes to a turn with nothing due, which sets the rest.
+            timerAt = at;
+            timer = emscripten_set_timeout([](void* self) { static_cast<Page*>(self)->turn(); }, delay, this);
+        }
+        wakeSet(timerAt, wakes);
     }
 
     void wakeNow() { schedule(emscripten_get_now()); }
@@ -130,6 +186,8 @@ struct Page {
             web::persist(true);
             if (timer != 0) emscripten_clear_timeout(timer);
             timer = 0;
+            timerAt = kNever;
+            wakeSet(timerAt, wakes);
         } else {
             pacing.reset(emscripten_get_now());  // the time in the back is not caught up
             pacing.invalidate();
@@ -149,6 +207,7 @@ int runWebPage(const GameModule& module) {
     options.contentDir = "/content";
     options.saveDir = "/save";
     options.artPack = "/art/art.pack";
+    options.architecture = onArm() != 0 ? "ARM" : "x86";
     auto loaded = App::load({module}, options);
     if (auto* error = std::get_if<std::string>(&loaded)) {
         showFailure(error->c_str());
@@ -225,6 +284,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tw_web_check(const char* lines) {
         page->answer = error->describe();
         return page->answer.c_str();
     }
+    // The game as it stands now: the ticks the loop is sleeping through run first.
+    if (!page->background) page->pacing.catchUp(*page->app, emscripten_get_now());
     ScenarioRunner runner(*page->app);
     std::ostringstream out;
     page->answer = runner.run(std::get<Script>(script), out) == 0 ? std::string() : out.str();

@@ -1,13 +1,18 @@
 // The page: the game in a browser tab. page.js fetches the files (the content and font at
 // /content and /fonts, the art pack of the screen's density at /art/art.pack), brings the save
 // folder /save in from the browser's storage and letterboxes the canvas; this loop then runs the
-// game on the same pacing as the window (ticks on the fixed step, a frame only when the picture
-// changed), woken by timers and by input, never by animation frames it does not need. Leaving the
-// page (hidden, or unloaded) is going to the background: the store is flushed and copied out, and
-// the clock stands still until the page shows again.
+// game on the same pacing as the window: ticks on the fixed step, a frame only when the picture
+// changed, and a timeout only to the next tick with work in it. While nothing is due no timer is
+// set and no animation frame asked for: input, a resize or the page showing again wakes the loop,
+// which runs the idle ticks it slept through before delivering what woke it. Leaving the page
+// (hidden, or unloaded) is going to the background: the store is flushed and copied out, and the
+// clock stands still until the page shows again. While the game asks for the screen to stay on,
+// the page holds the browser's screen wake lock (where the browser has one).
 //
 // For tests and QA the page answers scenario commands on the running game (tw_web_check: the
-// lines of a script, without boot) and says where a target is (tw_web_locate).
+// lines of a script, without boot) and says where a target is (tw_web_locate); Module.twWakeAt
+// is when the loop wakes next (+Infinity: only an event wakes it), Module.twScreens when each
+// screen (the top-level clip's label) was first presented.
 #pragma once
 
 #include "platform/app.h"

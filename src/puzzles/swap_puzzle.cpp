@@ -57,7 +57,10 @@ void swap_fun(Engine& e, const PointerEvent& ev);
 void puzzleShown(Engine& e, ClipId self) {
     const Answer* a = swapAnswer(e, self);
     if (a == nullptr) return;
-    if (shell::ads(e).myVar.isTrue(a->solved)) {
+    // Solved: its own flag, written by the reveal, or the views its solve completes, written
+    // at the solve, before the wait for the reveal that a stop may cut.
+    const shell::MyVar& v = shell::ads(e).myVar;
+    if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
     }

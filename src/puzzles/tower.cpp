@@ -65,7 +65,10 @@ void towerShown(Engine& e, ClipId self) {
     if (t == nullptr || a == nullptr) return;
     t->pressed = false;
     t->clip = {};
-    if (shell::ads(e).myVar.isTrue(a->solved)) {
+    // Solved: its own flag, written by the reveal, or the views its solve completes, written
+    // at the solve, before the wait for the reveal that a stop may cut.
+    const shell::MyVar& v = shell::ads(e).myVar;
+    if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
     }

@@ -261,9 +261,7 @@ void ZoomViews::coomonfunscalls(int scene) {
     }
 
     e.setVisible(ads_.control("BlackTween"), false);
-    e.setVisible(ads_.control("watch_vid"), false);
-    e.setVisible(ads_.control("walkplay"), false);
-    platform::armButton(e, ads_.control("walk_btn"), PointerEventType::Click, services::Services::walk_fun);
+    ads_.walkthrough.sceneEntry();
 
     // A pause in force shows as paused, so what the player sees matches what the clock does.
     e.setVisible(ads_.control("pauseBg"), paused);

@@ -29,8 +29,4 @@ void Services::armRateButton(platform::ClipId button) {
     platform::armButton(engine_, button, platform::PointerEventType::Press, rateNow);
 }
 
-void Services::walk_fun(platform::Engine&, const platform::PointerEvent&) {
-    platform::trace("WALKTHROUGH", "walkthrough button pressed");
-}
-
 }  // namespace tw::services

@@ -1,5 +1,5 @@
 // The outside services the game only calls: advertising (bottom banner, interstitials), the
-// rating prompt and the walkthrough button. Until each service is connected, its calls are
+// rating prompt (the walkthrough is walkthrough.h). Until each service is connected, its calls are
 // local stand-ins that write a trace line, so tests and QA can see that the game made them.
 #pragma once
 
@@ -18,8 +18,6 @@ public:
     void destroyAd();
     /// Makes a rate button open the store's rating page on press.
     void armRateButton(platform::ClipId button);
-    /// The walkthrough button's click (the walkthrough itself comes later).
-    static void walk_fun(platform::Engine& engine, const platform::PointerEvent& event);
 
 private:
     platform::Engine& engine_;

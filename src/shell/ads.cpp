@@ -152,6 +152,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    services::registerWalkthroughBehaviours(r);
 }
 
 // What the code's own tables name in content: the drop rules and the closing containers.
@@ -171,7 +172,7 @@ std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
 }  // namespace
 
 Ads::Ads(Engine& e, platform::Store& store)
-    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e) {}
+    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
 
 Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
 
@@ -184,7 +185,8 @@ platform::GameModule gameModule() {
             .boot = boot,
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
-            .checkContent = checkGameContent};
+            .checkContent = checkGameContent,
+            .videos = {{TW_WALKTHROUGH_VIDEO_ID, TW_WALKTHROUGH_FILM}}};
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }

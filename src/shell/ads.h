@@ -17,6 +17,7 @@
 #include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
 #include "services/services.h"
+#include "services/walkthrough.h"
 #include "shell/game_clock.h"
 #include "shell/my_var.h"
 
@@ -36,6 +37,7 @@ public:
     rooms::ZoomViews views;
     inventory::InventoryBar bar;
     services::Services services;
+    services::Walkthrough walkthrough;  ///< after services: it sets up rewarded video last
 
     bool once = false;            ///< the once-per-game part of the scene entry has run
 

@@ -98,4 +98,13 @@ void completeAll(platform::Engine& e, std::span<const std::string> views, Comple
     for (const std::string& view : views) complete(e, view, how);
 }
 
+bool allDone(const shell::MyVar& v, std::span<const std::string> views) {
+    if (views.empty()) return false;
+    for (const std::string& view : views) {
+        const CompletionRow* row = completionRow(view);
+        if (row == nullptr || !v.isTrue(shell::keys::viewDone(row->view))) return false;
+    }
+    return true;
+}
+
 }  // namespace tw::views

@@ -67,5 +67,7 @@ bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_
 bool complete(platform::Engine& engine, std::string_view view, CompleteHow how = {});
 /// The same for each view named.
 void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
+/// Every one of the views (at least one) is marked done in the record.
+bool allDone(const shell::MyVar& record, std::span<const std::string> views);
 
 }  // namespace tw::views

@@ -40,8 +40,10 @@ void picked(Engine& e, const PointerEvent& ev) {
     if (!p.flag("closing")) v.setNumber(shell::keyNamed(p.text("taken")), 1);
     if (!p.text("clue").empty()) v.setBool(shell::keyNamed(p.text("clue")), true);
     // The spot's own item counts as taken, though the bar's closing rule writes its flag later.
+    // These writes reach storage with the first flush of the bar's pickup (the held list or the
+    // count), in one transaction with it: a stop can never leave the view done and the item
+    // neither on its spot nor in hand.
     complete(e, p.text("done"), {.picking = p.text("taken"), .noFlush = true});
-    v.flush();
 
     platform::disarmButton(e, self, armedOn(item), picked);
     if (const int out = p.integer("removes"); out != 0) s.bar.takeOut(out);

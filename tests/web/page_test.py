@@ -4,8 +4,9 @@
 Plays the opening by touch (Play, the instructions, a close-up, an item taken, dragged from the
 bar onto its target), reloads and checks that the game resumes in the same close-up with the item
 where it was; reloads in the middle of a pickup's flight; damages the record in the browser's
-storage and checks that the game starts cleanly with the old record kept; and compares the
-page's pictures of a few states with the window build's, allowing for antialiasing.
+storage and checks that the game starts cleanly with the old record kept; checks that the still
+title page sets no wake and holds the screen's wake lock while in front; and compares the page's
+pictures of a few states with the window build's, allowing for antialiasing.
 
     page_test.py --build build/web --window-build build/web/host/tarrowind
 
@@ -148,9 +149,7 @@ class Page:
 
     def saved(self):
         """Waits until every flush so far has reached the browser's storage."""
-        count = self.js("return Module.twPersistCount")
-        self.until(lambda: self.js("return Module.twPersistCount") > count or
-                   self.js("return Module.twPersistCount") >= count, 5, "the copy to storage")
+        self.until(lambda: self.js("return Module.twPersistCount > 0 && !Module.twCopying()"), 5, "the copy to storage")
 
     def picture(self):
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
@@ -250,6 +249,26 @@ def test_damaged_record(page):
     assert kept == "this is not a database, only damage", kept
 
 
+def test_still_page_sleeps_and_keeps_screen_on(page):
+    page.driver.execute_cdp_cmd("Browser.setPermission", {
+        "permission": {"name": "screen-wake-lock"}, "setting": "granted", "origin": page.url.rstrip("/")})
+    # A phone: the game asks for the screen to stay on while it is in front.
+    page.open("art=1x&arch=ARM")
+    title(page)
+    # Nothing is due on the still title page: no wake is set, and only an event wakes the loop.
+    page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 5, "the loop to set no wake")
+    page.until(lambda: page.js("return Module.twWakeLock") == "held", 5, "the screen's wake lock")
+    # The window minimised: the page is hidden and the lock let go; shown again, it is taken again.
+    page.driver.minimize_window()
+    page.until(lambda: page.js("return Module.twWakeLock") == "released", 5, "the lock let go while hidden")
+    page.driver.maximize_window()
+    page.until(lambda: page.js("return document.visibilityState") == "visible", 5, "the page shown again")
+    page.until(lambda: page.js("return Module.twWakeLock") == "held", 5, "the lock taken again")
+    # The game goes on from where it stood, woken by the tap alone.
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+
+
 def compare(web, window, name, out):
     """Equal but for antialiasing: each of the page's pixels lies, within a small tolerance, between
     the darkest and the brightest of the window build's pixels around it (one pixel each way),
@@ -310,6 +329,7 @@ def main():
         ("opening and reload", lambda p: test_opening_and_reload(p)),
         ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
         ("damaged record", lambda p: test_damaged_record(p)),
+        ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
         ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
     ]
     failed = 0

@@ -1,0 +1,271 @@
+#include "services/walkthrough.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/controls.h"
+#include "platform/log.h"
+#include "platform/outside.h"
+#include "shell/ads.h"
+
+namespace tw::services {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::PlayerEvent;
+using platform::PointerEvent;
+using platform::PointerEventType;
+
+// Build settings of the outside services (CMake cache variables).
+constexpr const char* kAppVersion = "1.0";
+constexpr const char* kAppId = TW_REWARDED_APP_ID;
+constexpr const char* kZoneId = TW_REWARDED_ZONE_ID;
+constexpr const char* kVideoId = TW_WALKTHROUGH_VIDEO_ID;
+
+Walkthrough& walk(Engine& e) { return shell::ads(e).walkthrough; }
+
+void walkPressed(Engine& e, const PointerEvent&) { walk(e).walk_fun(); }
+void yesPressed(Engine& e, const PointerEvent&) {
+    shell::ads(e).myVar.yes_Clicked = true;
+    walk(e).playVideo();
+}
+void noPressed(Engine& e, const PointerEvent&) {
+    shell::ads(e).myVar.no_Clicked = true;
+    walk(e).playVideo();
+}
+void playPressed(Engine& e, const PointerEvent&) { walk(e).play(); }
+void pausePressed(Engine& e, const PointerEvent&) { walk(e).pause(); }
+void stopPressed(Engine& e, const PointerEvent&) { walk(e).stop(); }
+void headPressed(Engine& e, const PointerEvent&) { walk(e).startSeek(); }
+void seekMoved(Engine& e, const PointerEvent&) { walk(e).moveSeek(); }
+void seekReleased(Engine& e, const PointerEvent&) { walk(e).stopSeek(); }
+
+/// "m:ss" of a number of seconds.
+std::string clockText(double seconds) {
+    const long s = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    return text;
+}
+
+}  // namespace
+
+Walkthrough::Walkthrough(shell::Ads& ads) : ads_(ads) {
+    Engine& e = ads_.engine;
+    const platform::Outside* outside = e.outside();
+    if (outside && outside->rewardedVideo) rewarded_ = outside->rewardedVideo(e);
+    if (outside && outside->videoService) videoService_ = outside->videoService(e);
+    if (rewarded_ && rewarded_->supported()) {
+        rewarded_->onStarted([this] { handleAdStart(); });
+        rewarded_->onFinished([this](bool success) { handleAdFinish(success); });
+        rewarded_->configure(kAppVersion, kAppId, kZoneId);
+    } else {
+        platform::trace("WALKTHROUGH", "AdColony not supported.");
+    }
+}
+
+Walkthrough::~Walkthrough() { ads_.engine.cancel(progress_); }
+
+ClipId Walkthrough::panelChild(const char* name) const { return ads_.engine.child(ads_.control("walkplay"), name); }
+
+void Walkthrough::sceneEntry() {
+    Engine& e = ads_.engine;
+    if (open_) closeWalkthrough();
+    e.setVisible(ads_.control("watch_vid"), false);
+    e.setVisible(ads_.control("walkplay"), false);
+    platform::armButton(e, ads_.control("walk_btn"), PointerEventType::Click, walkPressed);
+}
+
+void Walkthrough::closeWalkthrough() {
+    open_ = false;
+    ads_.services.showAdBottomCenter();
+    ads_.clock.start();
+}
+
+void Walkthrough::walk_fun() {
+    Engine& e = ads_.engine;
+    ads_.clock.stop();
+    ads_.services.destroyAd();
+    open_ = true;
+    if (!ads_.myVar.screenDismiss) {
+        const ClipId prompt = ads_.control("watch_vid");
+        platform::armButton(e, e.child(prompt, "vid_Btn"), PointerEventType::Click, yesPressed);
+        platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
+        e.setVisible(prompt, true);
+    } else {
+        e.setVisible(ads_.control("walkplay"), true);
+        setUpPanel();
+    }
+}
+
+void Walkthrough::playVideo() {
+    Engine& e = ads_.engine;
+    shell::MyVar& v = ads_.myVar;
+    if (v.yes_Clicked) {
+        v.yes_Clicked = false;
+        if (rewarded_ && rewarded_->videoAvailable(kZoneId)) {
+            e.setText(ads_.control("txt"), "Video");
+            rewarded_->show(kZoneId);
+        } else {
+            e.setText(ads_.control("txt"), "Video Not");
+            platform::trace("WALKTHROUGH", "video");
+            platform::trace("WALKTHROUGH", "No Ad Fill");
+        }
+    } else if (v.no_Clicked) {
+        v.no_Clicked = false;
+        e.setVisible(ads_.control("watch_vid"), false);
+        closeWalkthrough();
+    }
+}
+
+void Walkthrough::handleAdStart() { platform::trace("WALKTHROUGH", "Ad Start"); }
+
+void Walkthrough::handleAdFinish(bool success) {
+    if (!success) {
+        platform::trace("WALKTHROUGH", "AdFinished: Ad Play Fail");
+        return;
+    }
+    platform::trace("WALKTHROUGH", "AdFinished: Ad Play Success");
+    Engine& e = ads_.engine;
+    ads_.myVar.screenDismiss = true;
+    e.setVisible(ads_.control("watch_vid"), false);
+    // The panel is a scene control: on the final page or the title there is none to show.
+    const ClipId panel = ads_.control("walkplay");
+    if (!e.valid(panel)) return;
+    e.setVisible(panel, true);
+    setUpPanel();
+}
+
+// --- the panel ---------------------------------------------------------------------------------
+
+void Walkthrough::setUpPanel() {
+    Engine& e = ads_.engine;
+    const ClipId panel = ads_.control("walkplay");
+    if (panel == panel_ && e.valid(panel_)) return;
+    // A new panel clip (the scene controls were built anew): a new player for it.
+    stopProgress();
+    player_.reset();
+    ready_ = false;
+    panel_ = panel;
+
+    const ClipId bar = panelChild("cont1");
+    const ClipId head = e.child(bar, "head");
+    e.setPosition(head, 0, 0);
+    platform::armButton(e, head, PointerEventType::Press, headPressed);
+    e.setVisible(bar, false);  // placed once the player is ready
+    e.setText(panelChild("time_txt"), "Loading...");
+
+    if (videoService_) {
+        videoService_->loadPlayer("apiplayer", "version=3", [this](std::unique_ptr<platform::VideoPlayer> p) {
+            Engine& en = ads_.engine;
+            if (!en.valid(panel_)) return;
+            player_ = std::move(p);
+            player_->placeInto(panelChild("cont"));
+            player_->on(PlayerEvent::Ready, [this](const std::string& data) {
+                Engine& en2 = ads_.engine;
+                ready_ = true;
+                player_->cueVideoById(kVideoId);
+                player_->setSize(kVideoWidth, kVideoHeight);
+                en2.setVisible(panelChild("cont1"), true);
+                showTime();
+                platform::trace("WALKTHROUGH", "player ready: " + data);
+            });
+            player_->on(PlayerEvent::Error,
+                        [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
+            player_->on(PlayerEvent::StateChange,
+                        [](const std::string& data) { platform::trace("WALKTHROUGH", "player state: " + data); });
+            player_->on(PlayerEvent::QualityChange,
+                        [](const std::string& data) { platform::trace("WALKTHROUGH", "video quality: " + data); });
+        });
+    }
+    platform::armButton(e, panelChild("playBtn"), PointerEventType::Click, playPressed);
+    platform::armButton(e, panelChild("pauseBtn"), PointerEventType::Click, pausePressed);
+    platform::armButton(e, panelChild("stopBtn"), PointerEventType::Click, stopPressed);
+}
+
+bool Walkthrough::progressRunning() const { return progressOn_ && ads_.engine.pending(progress_); }
+
+void Walkthrough::startProgress() {
+    stopProgress();
+    progress_ = ads_.engine.every(kProgressMs, [](Engine& e) { walk(e).progressTick(); });
+    progressOn_ = true;
+}
+
+void Walkthrough::stopProgress() {
+    ads_.engine.cancel(progress_);
+    progress_ = {};
+    progressOn_ = false;
+}
+
+void Walkthrough::progressTick() {
+    if (!player_ || !ready_) return;
+    const double duration = player_->duration();
+    if (duration > 0) {
+        const ClipId head = ads_.engine.child(panelChild("cont1"), "head");
+        ads_.engine.setX(head, kSeekBarWidth * player_->currentTime() / duration);
+    }
+    showTime();
+}
+
+void Walkthrough::showTime() {
+    if (!player_ || !ready_) return;
+    ads_.engine.setText(panelChild("time_txt"), clockText(player_->currentTime()) + " / " + clockText(player_->duration()));
+}
+
+void Walkthrough::play() {
+    if (!ready_) return;
+    player_->play();
+    startProgress();
+}
+
+void Walkthrough::pause() {
+    if (!ready_) return;
+    player_->pause();
+    stopProgress();
+}
+
+void Walkthrough::stop() {
+    Engine& e = ads_.engine;
+    ads_.services.showAdBottomCenter();
+    ads_.clock.start();
+    if (!ready_) return;  // a player not ready yet leaves the panel open
+    open_ = false;
+    player_->stop();
+    stopProgress();
+    e.setVisible(ads_.control("watch_vid"), false);
+    e.setVisible(ads_.control("walkplay"), false);
+}
+
+void Walkthrough::startSeek() {
+    Engine& e = ads_.engine;
+    e.listenStage(PointerEventType::Move, seekMoved);
+    e.listenStage(PointerEventType::Release, seekReleased);
+    e.startDrag(e.child(panelChild("cont1"), "head"), true, platform::Rect{0, 0, kSeekBarWidth, 0});
+    stopProgress();
+}
+
+void Walkthrough::moveSeek() {
+    Engine& e = ads_.engine;
+    if (!player_ || !ready_) return;
+    const ClipId head = e.child(panelChild("cont1"), "head");
+    player_->seekTo(player_->duration() * e.x(head) / kSeekBarWidth);
+    showTime();
+}
+
+void Walkthrough::stopSeek() {
+    Engine& e = ads_.engine;
+    e.unlistenStage(PointerEventType::Move, seekMoved);
+    e.unlistenStage(PointerEventType::Release, seekReleased);
+    e.stopDrag();
+    startProgress();
+}
+
+void registerWalkthroughBehaviours(platform::BehaviourRegistry& r) {
+    r.add({.name = "walk_prompt", .children = {"vid_Btn", "vidNo_Btn"}});
+    r.add({.name = "walk_player", .children = {"cont", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
+    r.add({.name = "seek_bar", .children = {"head"}});
+}
+
+}  // namespace tw::services

@@ -1,0 +1,92 @@
+// The walkthrough: a stuck player asks for it from any scene with walk_btn. The first request of
+// a game shows the prompt watch_vid, which offers a rewarded advertising video (vid_Btn) or
+// declines (vidNo_Btn); a video watched to its end opens the player panel walkplay, and so does
+// every later request until a new game. The panel plays the walkthrough video of the outside
+// video service in cont, with play, pause and stop buttons and a 350 px seek bar in cont1 whose
+// red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
+// while the prompt or the panel is open; closing either starts it and brings the banner back.
+//
+// Owns the rewarded-video service, the loaded video player and the panel's seek and progress
+// state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
+// game).
+//
+// Kinds registered here (content names them): "walk_prompt" (children vid_Btn, vidNo_Btn),
+// "walk_player" (cont, cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/behaviour.h"
+#include "platform/engine.h"
+#include "platform/rewarded.h"
+#include "platform/video.h"
+
+namespace tw::shell {
+class Ads;
+}
+
+namespace tw::services {
+
+/// The seek bar's length in pixels, and the period of the head's progress timer in ms.
+inline constexpr double kSeekBarWidth = 350;
+inline constexpr double kProgressMs = 50;
+/// The size the video player is given in cont's units.
+inline constexpr double kVideoWidth = 800;
+inline constexpr double kVideoHeight = 520;
+
+class Walkthrough {
+public:
+    /// Creates the rewarded-video service; configures it when it is supported.
+    explicit Walkthrough(shell::Ads& ads);
+    ~Walkthrough();
+    Walkthrough(const Walkthrough&) = delete;
+    Walkthrough& operator=(const Walkthrough&) = delete;
+
+    /// At every scene entry: prompt and panel hidden, walk_btn armed. A walkthrough left open by
+    /// a move to another scene is closed as declining closes it, so the clock runs again.
+    void sceneEntry();
+
+    void walk_fun();
+    void playVideo();
+    void handleAdStart();
+    void handleAdFinish(bool success);
+
+    // The panel.
+    void play();
+    void pause();
+    void stop();
+    void startSeek();
+    void moveSeek();
+    void stopSeek();
+    void progressTick();
+
+    bool playerReady() const { return ready_; }
+    bool progressRunning() const;
+    /// The loaded player (null until it has initialised).
+    const platform::VideoPlayer* player() const { return player_.get(); }
+
+private:
+    /// The panel's first display: seek bar, head, progress timer, player, buttons.
+    void setUpPanel();
+    void startProgress();
+    void stopProgress();
+    void showTime();
+    void closeWalkthrough();
+    platform::ClipId panelChild(const char* name) const;
+
+    shell::Ads& ads_;
+    std::unique_ptr<platform::RewardedVideo> rewarded_;
+    std::unique_ptr<platform::VideoService> videoService_;
+    std::unique_ptr<platform::VideoPlayer> player_;
+    platform::ClipId panel_;      ///< the panel clip the set-up was made for
+    bool ready_ = false;          ///< the player said "onReady"
+    bool open_ = false;           ///< prompt or panel shown, the clock stopped for it
+    bool progressOn_ = false;     ///< the progress timer runs
+    platform::TimerId progress_;
+};
+
+/// The behaviours of the prompt, the panel and the seek bar.
+void registerWalkthroughBehaviours(platform::BehaviourRegistry& registry);
+
+}  // namespace tw::services
