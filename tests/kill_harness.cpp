@@ -230,9 +230,11 @@ struct Figures {
     long movesCutShort = 0;      // kills in the middle of moving a damaged record aside
     long itemsNotConserved = 0;  // an item lost, held twice, or in two places after the restore
     long harnessErrors = 0;      // game processes not started, lanes stopped short
+    long missingPlantedFiles = 0;  // checks that found a planted damaged file gone or changed
 
     void add(const Figures& o) {
         harnessErrors += o.harnessErrors;
+        missingPlantedFiles += o.missingPlantedFiles;
         crashes += o.crashes;
         duringBoot += o.duringBoot;
         duringTransaction += o.duringTransaction;
@@ -386,13 +388,20 @@ private:
         return false;
     }
 
+    /// The checks that failed so far.
+    static long failures(const Figures& f) {
+        return f.damaged + f.lostFlushedWrites + f.badBoots + f.itemsNotConserved + f.missingPlantedFiles;
+    }
+
     void check(Figures& f, const std::vector<Event>& events) {
+        const long failedBefore = failures(f);
         // Every planted file stays somewhere in the save folder, byte for byte, and a boot
         // finishes moving them aside.
         const bool leftovers = plantedLeftovers();
         f.movesCutShort += fs::exists(save() / "tarrowind.db.moving-aside");
         if (!planted_.empty()) {
             if (!allPlantedFilesKept()) {
+                ++f.missingPlantedFiles;
                 log_ << "kill " << f.kills << ": a planted damaged file is missing\n";
                 planted_.clear();
             } else if (!leftovers) {
@@ -413,7 +422,6 @@ private:
                     ++f.badBoots;
                     log_ << "kill " << f.kills << ": a boot " << (e.resumed ? "offering" : "not offering")
                          << " to resume read / the record held:" << difference(e.record, committed) << "\n";
-                    keepEvidence(f.kills, events);
                 }
             } else if (e.kind == 'B') {
                 inFlight.push_back(e.record);
@@ -470,9 +478,9 @@ private:
             ++f.lostFlushedWrites;
             log_ << "kill " << f.kills << ": the record / the last committed one:" << difference(onDisk, committed)
                  << "\n";
-            keepEvidence(f.kills, events);
         }
         expected_ = onDisk;
+        if (failures(f) != failedBefore) keepEvidence(f.kills, events);
     }
 
     /// Keeps the journal and the record's files of a failed check beside the lane, and logs the
@@ -589,7 +597,7 @@ int main(int argc, char** argv) {
             out << f.kills << ' ' << f.damaged << ' ' << f.lostFlushedWrites << ' ' << f.badBoots << ' ' << f.boots
                 << ' ' << f.commits << ' ' << f.planted << ' ' << f.plantedKept << ' ' << f.duringBoot << ' '
                 << f.duringTransaction << ' ' << f.crashes << ' ' << f.movesCutShort << ' ' << f.itemsNotConserved << ' '
-                << f.harnessErrors << '\n'
+                << f.harnessErrors << ' ' << f.missingPlantedFiles << '\n'
                 << log.str();
             const std::string text = out.str();
             for (std::size_t done = 0; done < text.size();) {
@@ -619,7 +627,7 @@ int main(int argc, char** argv) {
         Figures f;
         in >> f.kills >> f.damaged >> f.lostFlushedWrites >> f.badBoots >> f.boots >> f.commits >> f.planted >>
             f.plantedKept >> f.duringBoot >> f.duringTransaction >> f.crashes >> f.movesCutShort >> f.itemsNotConserved >>
-            f.harnessErrors;
+            f.harnessErrors >> f.missingPlantedFiles;
         const bool whole = static_cast<bool>(in);
         std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (rest.size() > 1) std::cout << "lane " << lane.number << ":" << rest;
