@@ -205,6 +205,25 @@ def test_opening_and_reload(page):
                 "expect Clip4.mv25.box1 label a3\nexpect record valueStoredArr []")
 
 
+def test_walkthrough_plays_the_route(page):
+    """The walkthrough's film is the route, read from the files the page preloads."""
+    page.open()
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect input unlocked")
+    page.tap("walk_btn")
+    page.wait_for("expect watch_vid visible")
+    page.tap("watch_vid.vid_Btn")
+    # The seek bar shows once the player is ready; the time text then gives the film's length,
+    # which is 0:00 when the route could not be read.
+    page.wait_for("expect walkplay visible\nexpect walkplay.cont1 visible", 30)
+    report = page.check('expect walkplay.time_txt text "0:00 / 0:00"')
+    assert report != "", "the walkthrough's film is empty: the page could not read the route"
+    assert "found \"0:00 / " in report, report
+
+
 def test_reload_mid_flight(page):
     page.open()
     title(page)
@@ -328,6 +347,7 @@ def main():
     tests = [
         ("opening and reload", lambda p: test_opening_and_reload(p)),
         ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
+        ("walkthrough plays the route", lambda p: test_walkthrough_plays_the_route(p)),
         ("damaged record", lambda p: test_damaged_record(p)),
         ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
         ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
