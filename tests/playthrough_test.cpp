@@ -11,7 +11,7 @@
 
 #include "platform/scenario.h"
 #include "shell/ads.h"
-#include "support/temp_dir.h"
+#include "support/game_fixture.h"
 
 namespace tw::test {
 namespace {
@@ -33,17 +33,8 @@ std::vector<std::size_t> outerSteps(const Script& route) {
     return out;
 }
 
-class Playthrough : public ::testing::Test {
+class Playthrough : public GameFixture {
 protected:
-    void SetUp() override {
-        AppOptions o;
-        o.contentDir = TW_CONTENT_DIR;
-        o.saveDir = save_.str();
-        auto loaded = App::load({shell::gameModule()}, o);
-        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<App>>(loaded)) << std::get<std::string>(loaded);
-        app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
-        runner_ = std::make_unique<ScenarioRunner>(*app_);
-    }
     void play(const Script& script) {
         std::ostringstream out;
         ASSERT_EQ(runner_->run(script, out), 0) << out.str();
@@ -59,11 +50,6 @@ protected:
         return std::get<double>(*v);
     }
     App& app() { return *app_; }
-
-private:
-    TempDir save_;
-    std::unique_ptr<App> app_;
-    std::unique_ptr<ScenarioRunner> runner_;
 };
 
 TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCountedSeconds) {
