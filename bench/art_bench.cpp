@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/art.h"
+#include "platform/draw/art.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/render.h"
+#include "platform/draw/render.h"
 
 namespace tw::bench {
 

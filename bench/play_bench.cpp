@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/scenario.h"
-#include "platform/store.h"
+#include "platform/runner/scenario.h"
+#include "platform/store/store.h"
 #include "shell/ads.h"
 #include "tour.h"
 

@@ -22,7 +22,7 @@
 
 #include "demo/demo.h"
 #include "platform/app.h"
-#include "platform/render.h"
+#include "platform/draw/render.h"
 
 namespace {
 

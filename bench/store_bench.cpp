@@ -9,7 +9,7 @@
 //   bench_store --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 //               --benchmark_report_aggregates_only=true
 // The store's ratio then compares it with the bare runs made just before it.
-#include "platform/store.h"
+#include "platform/store/store.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 // with a keyframed child, as a scene full of animations would have.
 #include <benchmark/benchmark.h>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

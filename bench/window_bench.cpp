@@ -55,9 +55,9 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/render.h"
-#include "platform/scenario.h"
-#include "platform/window.h"
+#include "platform/draw/render.h"
+#include "platform/runner/scenario.h"
+#include "platform/draw/window.h"
 #include "shell/ads.h"
 #include "tour.h"
 

@@ -85,8 +85,8 @@ function(tw_web_targets)
     COMMENT "Packing the content for the page")
   add_custom_target(tw_web_data ALL DEPENDS ${packs} "${CMAKE_BINARY_DIR}/content.data")
 
-  add_executable(tarrowind src/web_main.cpp src/platform/web_page.cpp src/platform/web_storage.cpp
-                           src/platform/web_fonts.cpp)
+  add_executable(tarrowind src/web_main.cpp src/platform/web/page.cpp src/platform/web/storage.cpp
+                           src/platform/web/fonts.cpp)
   target_link_libraries(tarrowind PRIVATE tw_game SDL2::SDL2 SDL2_ttf::SDL2_ttf SQLite::SQLite3)
   target_compile_definitions(tarrowind PRIVATE TW_FONT_DIR="/fonts")
   target_link_options(tarrowind PRIVATE
@@ -99,7 +99,7 @@ function(tw_web_targets)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/${file}" "${CMAKE_BINARY_DIR}/${file}")
   endforeach()
 
-  add_executable(tarrowind-node src/main.cpp src/platform/web_fonts.cpp)
+  add_executable(tarrowind-node src/main.cpp src/platform/web/fonts.cpp)
   target_link_libraries(tarrowind-node PRIVATE tw_game)
   target_compile_definitions(tarrowind-node PRIVATE TW_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
                                                     TW_ART_PACK="${CMAKE_BINARY_DIR}/art-1x.pack"

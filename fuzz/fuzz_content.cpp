@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/content.h"
+#include "platform/engine/content.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/engine/log.h"
+#include "platform/store/store.h"
 
 namespace {
 

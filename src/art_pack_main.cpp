@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/art_pack.h"
-#include "platform/content_files.h"
-#include "platform/render.h"
+#include "platform/draw/art_pack.h"
+#include "platform/engine/content_files.h"
+#include "platform/draw/render.h"
 
 int main(int argc, char** argv) {
     using namespace tw::platform;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "demo/demo.h"
-#include "platform/cli.h"
+#include "platform/runner/cli.h"
 #include "shell/ads.h"
 
 int main(int argc, char** argv) {

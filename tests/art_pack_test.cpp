@@ -1,6 +1,6 @@
 // Art packs: the scales the content draws each piece at, and a pack read back giving the pixels
 // the SVG library draws, the pictures nearest the scale asked for and the same hit masks.
-#include "platform/art_pack.h"
+#include "platform/draw/art_pack.h"
 
 #include <gtest/gtest.h>
 

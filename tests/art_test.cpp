@@ -1,5 +1,5 @@
 // Art library: loading pieces, their bounds, alpha masks for hit tests and colour images.
-#include "platform/art.h"
+#include "platform/draw/art.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Content the parser reads but the engine could not build or draw is refused at load, naming the
 // file and the JSON path: symbols nested too deep for the build's recursion, symbols that expand
 // to more clips than memory should hold, and numbers too large to become pixels.
-#include "platform/content.h"
+#include "platform/engine/content.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // author can act on; good content comes out flattened, sorted and interpolated as the engine
 // expects; behaviours are checked against the symbols that name them; a content folder on disk
 // is read as the byte map the parser takes.
-#include "platform/behaviour.h"
-#include "platform/content.h"
-#include "platform/content_files.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
+#include "platform/engine/content_files.h"
 
 #include <gtest/gtest.h>
 

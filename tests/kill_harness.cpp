@@ -48,8 +48,8 @@
 #include <vector>
 
 #include "platform/app.h"
-#include "platform/log.h"
-#include "platform/scenario.h"
+#include "platform/engine/log.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "inventory/inventory_bar.h"
 #include "shell/save_keys.h"

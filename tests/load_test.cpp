@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "inventory/table_check.h"
-#include "platform/cli.h"
+#include "platform/runner/cli.h"
 #include "shell/ads.h"
 #include "support/temp_dir.h"
 

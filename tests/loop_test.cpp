@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "demo/demo.h"
-#include "platform/log.h"
-#include "platform/scenario.h"
-#include "platform/window.h"
+#include "platform/engine/log.h"
+#include "platform/runner/scenario.h"
+#include "platform/draw/window.h"
 #include "shell/ads.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scenario.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "support/game_fixture.h"
 

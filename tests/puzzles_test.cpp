@@ -10,8 +10,8 @@
 #include <span>
 
 #include "platform/app.h"
-#include "platform/art.h"
-#include "platform/engine.h"
+#include "platform/draw/art.h"
+#include "platform/engine/engine.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
 #include "support/game_fixture.h"

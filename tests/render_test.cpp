@@ -12,9 +12,9 @@
 
 #include "demo/demo.h"
 #include "support/temp_dir.h"
-#include "platform/cli.h"
-#include "platform/render.h"
-#include "platform/window.h"
+#include "platform/runner/cli.h"
+#include "platform/draw/render.h"
+#include "platform/draw/window.h"
 #include "support/world.h"
 
 namespace tw::test {

@@ -38,8 +38,8 @@
 
 #include "inventory/inventory_bar.h"
 #include "platform/app.h"
-#include "platform/log.h"
-#include "platform/scenario.h"
+#include "platform/engine/log.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "support/record_check.h"
 #include "views/pickups.h"

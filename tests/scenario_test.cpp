@@ -10,8 +10,8 @@
 
 #include "demo/demo.h"
 #include "support/temp_dir.h"
-#include "platform/cli.h"
-#include "platform/scenario.h"
+#include "platform/runner/cli.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 
 namespace tw::test {

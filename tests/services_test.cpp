@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/services.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
 #include "services/store_links.h"
 #include "services/store_links_settings.h"
 #include "shell/ads.h"

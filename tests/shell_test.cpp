@@ -10,7 +10,7 @@
 
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
-#include "platform/scenario.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "shell/game_clock.h"
 #include "shell/save_keys.h"

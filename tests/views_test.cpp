@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scenario.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "support/temp_dir.h"
 

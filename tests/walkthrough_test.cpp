@@ -7,7 +7,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/film.h"
+#include "platform/runner/film.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {

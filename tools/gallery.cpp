@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
-#include "platform/content.h"
-#include "platform/content_files.h"
+#include "platform/engine/content.h"
+#include "platform/engine/content_files.h"
 #include "shell/save_keys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the browser's storage and copies it back out, letterboxes the canvas at any size and
 // orientation, keeps the page from scrolling or zooming under the fingers, and tells the game
 // when the page is hidden or shown, and holds the screen's wake lock while the game asks for it.
-// The game's own loop is in web_page.cpp.
+// The game's own loop is in src/platform/web/page.cpp.
 'use strict';
 var Module = (function () {
   const GAME_WIDTH = 960;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 #include "shell/my_var.h"
 #include "shell/save_keys.h"
 

@@ -4,7 +4,7 @@
 
 #include "inventory/catalogue.h"
 #include "inventory/drop_rules.h"
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "shell/ads.h"
 
 namespace tw::inventory {

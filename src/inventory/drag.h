@@ -9,7 +9,7 @@
 // Positions in game-area pixels, moves in seconds, guards in milliseconds.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace tw::inventory {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/my_var.h"
 
 namespace tw::inventory {

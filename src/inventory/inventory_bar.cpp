@@ -6,7 +6,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
-#include "platform/log.h"
+#include "platform/engine/log.h"
 #include "shell/ads.h"
 #include "views/pickups.h"
 

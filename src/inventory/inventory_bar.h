@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/my_var.h"
 
 namespace tw::shell {

@@ -9,7 +9,7 @@
 
 #include "inventory/catalogue.h"
 #include "inventory/drop_rules.h"
-#include "platform/content.h"
+#include "platform/engine/content.h"
 
 namespace tw::inventory {
 

@@ -6,10 +6,10 @@
 #include <SDL_filesystem.h>
 #include <SDL_stdinc.h>
 
-#include "platform/art_pack.h"
-#include "platform/content_files.h"
-#include "platform/film.h"
-#include "platform/log.h"
+#include "platform/draw/art_pack.h"
+#include "platform/engine/content_files.h"
+#include "platform/runner/film.h"
+#include "platform/engine/log.h"
 
 namespace tw::platform {
 

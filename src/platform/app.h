@@ -13,11 +13,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/art.h"
-#include "platform/behaviour.h"
-#include "platform/content.h"
-#include "platform/engine.h"
-#include "platform/store.h"
+#include "platform/draw/art.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
+#include "platform/engine/engine.h"
+#include "platform/store/store.h"
 
 namespace tw::platform {
 
@@ -56,7 +56,7 @@ struct AppOptions {
     std::string architecture;   ///< empty: the machine's own
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
-    /// What the stand-ins of the outside services play (services_conditions.h).
+    /// What the stand-ins of the outside services play (services/conditions.h).
     ServiceConditions services;
     int maxNesting = 64;
     /// The record lives in memory only: nothing is read from or written to the save folder.

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
+#include "platform/engine/engine.h"
 #include "shell/my_var.h"
 #include "shell/save_keys.h"
 

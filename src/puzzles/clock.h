@@ -17,8 +17,8 @@
 //     piece. A stop of the application before that end finds the pad armed again.
 #pragma once
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::puzzles {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
 #include "shell/ads.h"

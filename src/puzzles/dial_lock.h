@@ -25,7 +25,7 @@
 // where they stand, and after waitMs the opening plays (its animation gives input back).
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::puzzles {
 

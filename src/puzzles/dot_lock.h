@@ -5,7 +5,7 @@
 // back. The opened rod ("a2") offers the thin rod and shows the rod's slot opened in the bar.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::puzzles {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "inventory/drag.h"
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
 #include "shell/ads.h"

@@ -17,7 +17,7 @@
 // page; a close-up shown again once the door is open goes straight to that end.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::puzzles {
 

@@ -16,7 +16,7 @@
 // its last frame ("a3") returns to "a1".
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::puzzles {
 

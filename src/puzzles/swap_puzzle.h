@@ -20,8 +20,8 @@
 // Shown once the answer's solved flag is true, the puzzle sends its view to "a4" at once.
 #pragma once
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::puzzles {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
 #include "views/completion.h"

@@ -23,7 +23,7 @@
 // peg order, or goes home. After a drop on another peg the solution is tested.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::puzzles {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "shell/ads.h"
 
 namespace tw::rooms {

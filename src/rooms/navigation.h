@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::shell {
 class Ads;

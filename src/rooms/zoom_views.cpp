@@ -4,7 +4,7 @@
 #include <cassert>
 #include <string>
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "rooms/navigation.h"
 #include "shell/ads.h"
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::shell {
 class Ads;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/log.h"
-#include "platform/services.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
 #include "services/ads_settings.h"
 
 namespace tw::services {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace tw::services {
 

@@ -1,6 +1,6 @@
 #include "services/services.h"
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 
 namespace tw::services {
 

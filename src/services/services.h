@@ -4,7 +4,7 @@
 // operations by name.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "services/ads.h"
 
 namespace tw::services {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/controls.h"
-#include "platform/engine.h"
-#include "platform/services.h"
+#include "platform/engine/controls.h"
+#include "platform/engine/engine.h"
+#include "platform/services/services.h"
 #include "services/ads.h"
 #include "services/store_links_settings.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::services {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/controls.h"
-#include "platform/log.h"
-#include "platform/services.h"
+#include "platform/engine/controls.h"
+#include "platform/engine/log.h"
+#include "platform/services/services.h"
 #include "services/walkthrough_settings.h"
 #include "shell/ads.h"
 

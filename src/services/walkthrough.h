@@ -6,7 +6,7 @@
 // red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
 // while the prompt or the panel is open; closing either starts it and brings the banner back.
 //
-// Uses the engine's rewarded-video and video services (platform/services.h); owns the loaded
+// Uses the engine's rewarded-video and video services (platform/services/services.h); owns the loaded
 // video player and the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
 // game).
 //
@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
-#include "platform/services_rewarded.h"
-#include "platform/services_video.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
+#include "platform/services/rewarded.h"
+#include "platform/services/video.h"
 
 namespace tw::shell {
 class Ads;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "inventory/table_check.h"
-#include "platform/controls.h"
-#include "platform/log.h"
+#include "platform/engine/controls.h"
+#include "platform/engine/log.h"
 #include "shell/save_keys.h"
 #include "puzzles/answers.h"
 #include "services/store_links.h"

@@ -13,7 +13,7 @@
 
 #include "inventory/inventory_bar.h"
 #include "platform/app.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
 #include "services/services.h"

@@ -1,6 +1,6 @@
 #include "shell/game_clock.h"
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "rooms/navigation.h"
 #include "shell/ads.h"
 

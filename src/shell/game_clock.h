@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::shell {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/store.h"
+#include "platform/store/store.h"
 #include "shell/save_keys.h"
 
 namespace tw::shell {

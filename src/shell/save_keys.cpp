@@ -4,7 +4,7 @@
 #include <cassert>
 #include <map>
 
-#include "platform/log.h"
+#include "platform/engine/log.h"
 
 namespace tw::shell {
 namespace {

@@ -4,7 +4,7 @@
 // the notice looks again after each.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::shell {
 

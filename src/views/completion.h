@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::shell {
 class MyVar;

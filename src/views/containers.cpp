@@ -3,7 +3,7 @@
 #include <string>
 
 #include "inventory/catalogue.h"
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "rooms/zoom_views.h"
 #include "puzzles/answers.h"
 #include "views/completion.h"

@@ -68,8 +68,8 @@
 //     { "flag": key, "later": bool }
 #pragma once
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::views {
 

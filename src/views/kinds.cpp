@@ -1,6 +1,6 @@
 #include "views/kinds.h"
 
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "puzzles/answers.h"
 #include "shell/ads.h"
 #include "views/completion.h"

@@ -17,7 +17,7 @@
 // Every kind restores itself from the record on each appearance, never from its own frame.
 #pragma once
 
-#include "platform/behaviour.h"
+#include "platform/engine/behaviour.h"
 
 namespace tw::views {
 

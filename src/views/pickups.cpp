@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "inventory/catalogue.h"
-#include "platform/controls.h"
+#include "platform/engine/controls.h"
 #include "shell/ads.h"
 #include "views/completion.h"
 #include "views/record.h"

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/behaviour.h"
-#include "platform/content.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
+#include "platform/engine/engine.h"
 
 namespace tw::views {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "shell/ads.h"
 
 namespace tw::views {

@@ -51,8 +51,8 @@
 //                "a3" rests with the screwdriver showing; md17 shows its changed picture there
 #pragma once
 
-#include "platform/behaviour.h"
-#include "platform/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
 
 namespace tw::views {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/app.h"
-#include "platform/scenario.h"
+#include "platform/runner/scenario.h"
 #include "shell/ads.h"
 #include "support/temp_dir.h"
 

@@ -3,8 +3,8 @@
 // full disk.
 #pragma once
 
-#include "platform/log.h"
-#include "platform/store.h"
+#include "platform/engine/log.h"
+#include "platform/store/store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

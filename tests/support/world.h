@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/art.h"
-#include "platform/engine.h"
+#include "platform/draw/art.h"
+#include "platform/engine/engine.h"
 
 namespace tw::test {
 

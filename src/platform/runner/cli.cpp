@@ -1,0 +1,155 @@
+#include "platform/runner/cli.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "platform/draw/render.h"
+#include "platform/runner/scenario.h"
+#include "platform/draw/window.h"
+
+namespace tw::platform {
+
+std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cmd;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) -> bool {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            cmd.help = true;
+        } else if (a == "--headless") {
+            cmd.headless = true;
+        } else if (a == "--content") {
+            ok = value(cmd.contentDir);
+        } else if (a == "--save-dir") {
+            ok = value(cmd.saveDir);
+        } else if (a == "--script") {
+            ok = value(cmd.script);
+        } else if (a == "--screenshot") {
+            ok = value(cmd.screenshot);
+        } else if (a == "--arch") {
+            ok = value(cmd.arch);
+        } else if (a == "--art-pack") {
+            ok = value(cmd.artPack);
+        } else if (a == "--services") {
+            std::string list;
+            ok = value(list);
+            if (ok) {
+                auto parsed = parseServiceConditions(list);
+                if (auto* err = std::get_if<std::string>(&parsed)) return "--services: " + *err;
+                cmd.services = std::get<ServiceConditions>(parsed);
+            }
+        } else {
+            return "unknown argument \"" + a + "\" (see --help)";
+        }
+        if (!ok) return a + " needs a value (see --help)";
+    }
+    return cmd;
+}
+
+std::string usage() {
+    std::string text =
+        "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
+        "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
+        "  --content DIR     the content folder (holding game.json)\n"
+        "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
+        "  --headless        run without a window\n"
+        "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+        "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
+        "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
+        "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
+        "  --services LIST   what the outside services' stand-ins play, a comma-separated list of:\n";
+    for (const ServiceConditionWord& w : serviceConditionWords()) {
+        text += "                      " + std::string(w.name) + std::string(19 - std::min<std::size_t>(18, w.name.size()), ' ') +
+                std::string(w.does) + "\n";
+    }
+    text += "exit codes: 0 success, 1 a scenario expectation failed, 2 bad arguments, content or script\n";
+    return text;
+}
+
+int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err) {
+    if (cmd.help) {
+        out << usage();
+        return 0;
+    }
+    AppOptions options;
+    options.contentDir = cmd.contentDir.empty() ? defaultContentDir : cmd.contentDir;
+    options.saveDir = cmd.saveDir;
+    options.architecture = cmd.arch;
+    options.artPack = cmd.artPack;
+    options.services = cmd.services;
+
+    // The script is read before anything starts, so a bad script costs nothing.
+    std::optional<Script> script;
+    if (!cmd.script.empty()) {
+        auto loaded = loadScript(cmd.script);
+        if (auto* e = std::get_if<ScriptError>(&loaded)) {
+            err << e->describe() << "\n";
+            return 2;
+        }
+        script = std::move(std::get<Script>(loaded));
+    }
+
+    auto loaded = App::load(modules, options);
+    if (auto* e = std::get_if<std::string>(&loaded)) {
+        err << *e << "\n";
+        return 2;
+    }
+    App& app = *std::get<std::unique_ptr<App>>(loaded);
+
+    const bool windowed = !cmd.headless && !script;
+    bool screenshots = !cmd.screenshot.empty();
+    if (script) {
+        for (const ScriptStep& s : script->steps) screenshots |= s.words[0] == "screenshot";
+    }
+    // Fonts and the offscreen renderer are made before anything runs, so a missing font stops
+    // the run at once rather than halfway through a script.
+    FontFiles fonts;
+    if (windowed || screenshots) {
+        auto found = findDefaultFonts();
+        if (auto* e = std::get_if<std::string>(&found)) {
+            err << *e << "\n";
+            return 2;
+        }
+        fonts = std::get<FontFiles>(found);
+    }
+    Screenshotter shoot(fonts);
+    if (screenshots) {
+        if (std::string e = shoot.prepare(app); !e.empty()) {
+            err << e << "\n";
+            return 2;
+        }
+    }
+
+    if (windowed) {
+        app.boot();
+        if (!cmd.screenshot.empty()) {
+            if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
+                err << e << "\n";
+                return 2;
+            }
+        }
+        return runWindow(app, fonts, err);
+    }
+    int code = 0;
+    if (script) {
+        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); });
+        code = runner.run(*script, err);
+    } else {
+        app.boot();
+    }
+    if (!cmd.screenshot.empty()) {
+        if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
+            err << e << "\n";
+            return 2;
+        }
+    }
+    return code;
+}
+
+}  // namespace tw::platform

@@ -1,0 +1,83 @@
+#include "platform/runner/film.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/engine/log.h"
+#include "platform/runner/scenario.h"
+
+namespace tw::platform {
+
+std::variant<std::unique_ptr<Film>, std::string> Film::record(const App& app, const std::string& script,
+                                                              double tailMs) {
+    auto parsed = loadScript(script);
+    if (auto* e = std::get_if<ScriptError>(&parsed)) return e->describe();
+    AppOptions options = app.options();
+    options.memoryStore = true;
+    options.saveDir.clear();
+    auto loaded = App::load({app.module()}, options);
+    if (auto* e = std::get_if<std::string>(&loaded)) return *e;
+
+    std::unique_ptr<Film> film(new Film());
+    film->copy_ = std::move(std::get<std::unique_ptr<App>>(loaded));
+    App& copy = *film->copy_;
+    ScenarioRunner runner(copy);
+    std::ostringstream out;
+    auto bootScript = parseScript("boot\n", script);
+    if (runner.run(std::get<Script>(bootScript), out) != 0) return script + ": the game did not boot: " + out.str();
+    Engine& e = *copy.engine();
+    e.setInputTap([&film, &e](PointerEventType type, Point at, bool inTick) {
+        film->input_.push_back({e.now(), e.tickCount(), type, at, inTick});
+    });
+    if (runner.run(std::get<Script>(parsed), out) != 0) return script + " does not play to its end: " + out.str();
+    e.setInputTap({});
+    film->durationMs_ = e.now() + std::max(0.0, tailMs);
+    copy.kill();
+    return film;
+}
+
+Film::~Film() = default;
+
+const Engine* Film::engine() const { return copy_ ? copy_->engine() : nullptr; }
+const Store* Film::store() const { return copy_ ? copy_->store() : nullptr; }
+
+bool Film::restartsFor(double ms) const {
+    return !copy_->running() || std::clamp(ms, 0.0, durationMs_) < shownMs_;
+}
+
+void Film::showAt(double ms) {
+    ms = std::clamp(ms, 0.0, durationMs_);
+    // The copy's trace lines are not the game's: a film plays silently.
+    ScopedTraceSink silent([](std::string_view) {});
+    if (restartsFor(ms)) {
+        copy_->boot();
+        next_ = 0;
+    }
+    Engine& e = *copy_->engine();
+    for (; next_ < input_.size() && input_[next_].atMs < ms; ++next_) {
+        const Input& in = input_[next_];
+        if (in.inTick) {
+            // Taken from the queue at the start of its tick, with the others of that tick:
+            // queued just before it.
+            while (e.tickCount() + 1 < in.ticks) e.tick();
+            for (; next_ < input_.size() && input_[next_].inTick && input_[next_].ticks == in.ticks; ++next_) {
+                e.queuePointer(input_[next_].type, input_[next_].at);
+            }
+            --next_;
+            e.tick();
+            continue;
+        }
+        e.advance(in.atMs - e.now());
+        while (e.tickCount() < in.ticks) e.tick();
+        switch (in.type) {
+        case PointerEventType::Press: e.pointerPress(in.at); break;
+        case PointerEventType::Release: e.pointerRelease(in.at); break;
+        case PointerEventType::Move: e.pointerMove(in.at); break;
+        case PointerEventType::Click: break;  // never recorded: a click is a press and a release
+        }
+    }
+    e.advance(std::max(0.0, ms - e.now()));
+    shownMs_ = ms;
+}
+
+}  // namespace tw::platform

@@ -1,0 +1,58 @@
+// A film of the game: a scenario script played once on a headless copy of the application (its
+// record in memory only), every pointer event it made kept with the game time it came at. The
+// film is shown at any moment by a second copy that is fed that input on its own clock up to
+// the moment: going on from where it stands, or booted again and replayed from the start when
+// the moment lies behind it (a replay runs thousands of times faster than the game's own time).
+// The stand-in video player shows such films, so the walkthrough is the game itself playing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/app.h"
+#include "platform/engine/engine.h"
+
+namespace tw::platform {
+
+class Film {
+public:
+    /// Plays the script (after a boot of its own) on a copy of the application; kept after its
+    /// end for tailMs, so the last moment can be seen. Fails naming the script and the step that
+    /// failed.
+    static std::variant<std::unique_ptr<Film>, std::string> record(const App& app, const std::string& script,
+                                                                   double tailMs);
+    ~Film();
+
+    double durationMs() const { return durationMs_; }
+    /// Brings the copy to the moment ms of the film (clamped to 0 and the duration): what the
+    /// game showed then, before any input that came at that very moment.
+    void showAt(double ms);
+    /// showAt(ms) would boot the copy again, replacing its engine.
+    bool restartsFor(double ms) const;
+    /// The moment shown; 0 before the first showAt().
+    double shownAt() const { return shownMs_; }
+    /// The copy's engine showing the moment, or null before the first showAt().
+    const Engine* engine() const;
+    /// The copy's record at the moment shown (tests).
+    const Store* store() const;
+
+private:
+    struct Input {
+        double atMs = 0;
+        std::uint64_t ticks = 0;
+        PointerEventType type = PointerEventType::Press;
+        Point at;
+        bool inTick = false;
+    };
+    Film() = default;
+
+    std::unique_ptr<App> copy_;
+    std::vector<Input> input_;
+    double durationMs_ = 0;
+    double shownMs_ = 0;
+    std::size_t next_ = 0;  ///< the first input not yet fed to the copy
+};
+
+}  // namespace tw::platform
