@@ -30,6 +30,7 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     v.set(shell::keys::valueStoredArr, std::vector<int>{5, 2});
     v.set(shell::keys::min, std::string("70"));
     v.set(shell::keys::viewDone(12), true);
+    v.set(shell::keys::soundOff, true);  // the player's choice outlives the game
     store->write("some_unknown_key", true);  // a record from another version
     v.valueArr = {5, 2};
     v.nextClicked = true;
@@ -41,8 +42,11 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     std::set<std::string> names;
     for (const shell::SaveKey& k : shell::saveKeys()) {
         EXPECT_TRUE(names.insert(k.name).second) << "listed twice: " << k.name;
-        EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
+        if (!k.kept) {
+            EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
+        }
     }
+    EXPECT_EQ(reopened->read("soundOff"), platform::StoreValue(true));
     EXPECT_TRUE(v.valueArr.empty());
     EXPECT_FALSE(v.nextClicked);
     EXPECT_FALSE(v.screenDismiss);

@@ -16,6 +16,8 @@ using platform::PointerEventType;
 
 namespace {
 
+constexpr double kBarRightPx = 85;  // the bar's right edge in game-area pixels
+
 ClipId flying(Engine& e) { return shell::ads(e).control("called"); }
 
 /// The pointer back, the flying item no longer following it, the release no longer heard.
@@ -51,7 +53,7 @@ void connectSlots(Engine& e) {
 void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     shell::Ads& s = shell::ads(e);
     InventoryBar& bar = s.bar;
-    bar.playSound("Button");
+    bar.playSound("buttonSound");
     if (bar.coomonboo) return;
     const SlotState* pressed = e.state<SlotState>(ev.listener);
     const int id = pressed ? pressed->id : 0;
@@ -109,10 +111,14 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     InventoryBar& bar = s.bar;
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
+        bar.playSound("fitSound");
         applyRule(e, *rule);
         guardRelease(e);
         return;
     }
+    // Let go out in the room where it does nothing, the item says no on its way back; let go over
+    // the bar, it simply goes back.
+    if (e.pointer().x > kBarRightPx) bar.playSound("noFitSound");
     if (stacked(bar.ans)) bar.giveOneBack(bar.ans);
     allhidefun(e);
     guardRelease(e);
@@ -122,7 +128,7 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
 void coomonremo(Engine& e, bool keepLock) {
     shell::Ads& s = shell::ads(e);
     InventoryBar& bar = s.bar;
-    bar.playSound("Button");
+    bar.playSound("buttonSound");
     endDrag(e);
     e.setX(flying(e), InventoryBar::kParkAfterDrag);
     bar.coomonboo = false;

@@ -258,6 +258,8 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
+void InventoryBar::playSound(std::string_view which) { ads_.playSound(which); }
+
 void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
     settleFlying();
     flightEnd_ = std::move(end);
@@ -306,6 +308,7 @@ void InventoryBar::subtakeInv(int id) {
     e.setY(s, kSlotEntryY);
 
     placeFlying(id);
+    playSound("flightSound");
     ads_.DisabledFun();
     const ClipId called = ads_.control("called");
     if (const StackedItem* st = stacked(id)) {
@@ -321,6 +324,7 @@ void InventoryBar::subtakeInv(int id) {
     auto land = [id](Engine& en) {
         InventoryBar& bar = shell::ads(en).bar;
         en.setX(shell::ads(en).control("called"), kParkAfterFlight);
+        bar.playSound("landSound");
         bar.funloop(id);
     };
     bool giveBack = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "inventory/table_check.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
 #include "shell/save_keys.h"
@@ -12,6 +13,7 @@
 #include "services/store_links.h"
 #include "services/walkthrough_settings.h"
 #include "shell/save_notice.h"
+#include "shell/sound_button.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
@@ -26,10 +28,22 @@ constexpr double kIntroWaitMs = 5000;
 constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
-void playNow1(Engine& e, const PointerEvent&) { ads(e).playNow1(); }
-void resumeFun(Engine& e, const PointerEvent&) { ads(e).resumeFun(); }
-void nxtpage(Engine& e, const PointerEvent&) { ads(e).nxtpage(); }
-void playNow(Engine& e, const PointerEvent&) { ads(e).playNow(); }
+void playNow1(Engine& e, const PointerEvent&) {
+    ads(e).playSound("buttonSound");
+    ads(e).playNow1();
+}
+void resumeFun(Engine& e, const PointerEvent&) {
+    ads(e).playSound("buttonSound");
+    ads(e).resumeFun();
+}
+void nxtpage(Engine& e, const PointerEvent&) {
+    ads(e).playSound("buttonSound");
+    ads(e).nxtpage();
+}
+void playNow(Engine& e, const PointerEvent&) {
+    ads(e).playSound("buttonSound");
+    ads(e).playNow();
+}
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
 void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
 void onResume(Engine& e) { ads(e).clock.onResume(); }
@@ -140,11 +154,14 @@ std::vector<std::string> shellChildren() {
 
 void registerBehaviours(platform::BehaviourRegistry& r) {
     // The shell rests on every one of its screens (content's "rest").
+    const auto sound = [](const char* name) { return platform::ParamDecl{.name = name, .type = platform::ParamType::Sound}; };
     r.add({.name = "ads",
            .actions = {{1, bootFrame}, {"playpage", titleFrame}, {"instrcutionpage", instructionsFrame},
                        {"main", sceneFrame}, {"f1", sceneFrame}, {"f2", sceneFrame}, {"f3", sceneFrame},
                        {"f4", sceneFrame}, {"finalpages", finalFrame}},
-           .children = shellChildren()});
+           .children = shellChildren(),
+           .params = {sound("buttonSound"), sound("flightSound"), sound("landSound"), sound("fitSound"),
+                      sound("noFitSound")}});
     r.add({.name = "intro", .actions = {{1, introStart}, {"interstitial", introInterstitial}, {"end", introEnd}},
            .labels = {"play"}});
     r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
@@ -154,6 +171,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    registerSoundButtonBehaviours(r);
     services::registerStoreLinkBehaviours(r);
     services::registerWalkthroughBehaviours(r);
 }
@@ -169,6 +187,7 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
     auto shell = std::make_unique<Ads>(e, store);
     e.setHost(shell.get());
+    applySoundChoice(e, shell->myVar);
     return shell;
 }
 
@@ -193,6 +212,8 @@ platform::GameModule gameModule() {
 }
 
 ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
+
+void Ads::playSound(std::string_view which) { engine.sound().play(engine.params(root()).text(which)); }
 
 std::optional<int> Ads::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 

@@ -58,6 +58,10 @@ public:
     ClipId control(std::string_view name) const;
     ClipId root() const { return engine.root(); }
 
+    /// The sound hook: plays the effect the shell's content names under that parameter
+    /// ("buttonSound", "flightSound", "landSound", "fitSound", "noFitSound").
+    void playSound(std::string_view which);
+
     /// The fields of the shell and of what it owns at boot.
     void setBootFields();
 };

@@ -85,6 +85,9 @@ std::vector<SaveKey> makeKeys() {
     k.push_back({"mv21play", no});
     k.push_back({"draw5play", no});
     numbered(k, "mv", 1, 34, "Done", no);
+
+    // The player's settings: true when the player turned sound off; a new game keeps it.
+    k.push_back({"soundOff", no, true});
     return k;
 }
 

@@ -127,6 +127,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     }
 
     if (windowed) {
+        if (!cmd.soundDir.empty()) app.setAudio(mixerAudio(app.content(), cmd.soundDir));
         app.boot();
         if (!cmd.screenshot.empty()) {
             if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
