@@ -1,5 +1,7 @@
 #include "services/walkthrough.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +86,7 @@ void Walkthrough::sceneEntry() {
 
 void Walkthrough::closeWalkthrough() {
     open_ = false;
+    ads_.engine.sound().release(platform::SoundHold::Video);
     ads_.services.showAdBottomCenter();
     ads_.clock.start();
 }
@@ -99,6 +102,8 @@ void Walkthrough::walk_fun() {
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
         e.setVisible(prompt, true);
     } else {
+        // The walkthrough's own film has the screen: the game is silent under it.
+        e.sound().hold(platform::SoundHold::Video);
         e.setVisible(ads_.control("walkplay"), true);
         setUpPanel();
     }
@@ -111,6 +116,7 @@ void Walkthrough::playVideo() {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
             e.setText(ads_.control("txt"), "Video");
+            e.sound().hold(platform::SoundHold::Video);  // the video plays its own sound
             rewarded_.show(kZoneId);
         } else {
             e.setText(ads_.control("txt"), "Video Not");
@@ -129,6 +135,7 @@ void Walkthrough::handleAdStart() { platform::trace("WALKTHROUGH", "Ad Start"); 
 void Walkthrough::handleAdFinish(bool success) {
     if (!success) {
         platform::trace("WALKTHROUGH", "AdFinished: Ad Play Fail");
+        ads_.engine.sound().release(platform::SoundHold::Video);
         return;
     }
     platform::trace("WALKTHROUGH", "AdFinished: Ad Play Success");
@@ -137,7 +144,10 @@ void Walkthrough::handleAdFinish(bool success) {
     e.setVisible(ads_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
     const ClipId panel = ads_.control("walkplay");
-    if (!e.valid(panel)) return;
+    if (!e.valid(panel)) {
+        e.sound().release(platform::SoundHold::Video);
+        return;
+    }
     e.setVisible(panel, true);
     setUpPanel();
 }
@@ -236,6 +246,7 @@ void Walkthrough::stop() {
     ads_.clock.start();
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
+    e.sound().release(platform::SoundHold::Video);
     player_->stop();
     stopProgress();
     e.setVisible(ads_.control("watch_vid"), false);
