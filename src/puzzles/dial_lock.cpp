@@ -164,7 +164,7 @@ void registerDialLock(platform::BehaviourRegistry& r) {
                       {"waitMs", ParamType::Int, 300},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
-                      {"turnSound", ParamType::Sound}},
+                      {"turnSound", ParamType::Sound, std::string()}},
            .check = checkDialLock});
 }
 

@@ -173,7 +173,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
-                      {"keySound", ParamType::Sound},
+                      {"keySound", ParamType::Sound, std::string()},
                       {"then", ParamType::Text},
                       {"play", ParamType::Bool, false}},
            .check = checkPad});

@@ -183,7 +183,7 @@ void registerSwapPuzzle(platform::BehaviourRegistry& r) {
            .children = children,
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
-                      {"swapSound", ParamType::Sound}},
+                      {"swapSound", ParamType::Sound, std::string()}},
            .check = checkSwap});
 }
 

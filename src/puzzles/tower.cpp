@@ -203,8 +203,8 @@ void registerTower(platform::BehaviourRegistry& r) {
            .children = towerChildren(),
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
-                      {"takeSound", ParamType::Sound},
-                      {"setSound", ParamType::Sound}},
+                      {"takeSound", ParamType::Sound, std::string()},
+                      {"setSound", ParamType::Sound, std::string()}},
            .check = checkTower});
 }
 

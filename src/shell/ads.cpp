@@ -154,7 +154,9 @@ std::vector<std::string> shellChildren() {
 
 void registerBehaviours(platform::BehaviourRegistry& r) {
     // The shell rests on every one of its screens (content's "rest").
-    const auto sound = [](const char* name) { return platform::ParamDecl{.name = name, .type = platform::ParamType::Sound}; };
+    const auto sound = [](const char* name) {
+        return platform::ParamDecl{.name = name, .type = platform::ParamType::Sound, .fallback = std::string()};
+    };
     r.add({.name = "ads",
            .actions = {{1, bootFrame}, {"playpage", titleFrame}, {"instrcutionpage", instructionsFrame},
                        {"main", sceneFrame}, {"f1", sceneFrame}, {"f2", sceneFrame}, {"f3", sceneFrame},

@@ -28,7 +28,7 @@ bool Sound::known(std::string_view name, bool music) const {
 }
 
 void Sound::play(std::string_view name) {
-    if (!audible() || !known(name, false)) return;
+    if (name.empty() || !audible() || !known(name, false)) return;
     trace("SOUND", name);
     if (output_ != nullptr) output_->playEffect(name);
 }

@@ -54,8 +54,9 @@ public:
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
-    /// Plays an effect once, when sound is on and nothing holds it. A name the table lacks is a
-    /// programming error (content's names are checked at load): traced, nothing played.
+    /// Plays an effect once, when sound is on and nothing holds it; "" plays nothing (a kind whose
+    /// content names no sound). A name the table lacks is a programming error (content's names
+    /// are checked at load): traced, nothing played.
     void play(std::string_view name);
     /// Asks for a music loop under what follows; "" for none. Asking again for the loop that
     /// plays changes nothing.
