@@ -2,6 +2,8 @@
 // starting, resuming and ending a game, and the application's focus events.
 #include "shell/ads.h"
 
+#include "shell/game_tables.h"
+
 #include <string>
 
 #include "inventory/table_check.h"
@@ -188,6 +190,7 @@ platform::GameModule gameModule() {
             .boot = boot,
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
+            .loadTables = loadTables,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
