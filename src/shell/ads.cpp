@@ -189,7 +189,7 @@ platform::GameModule gameModule() {
             .registerBehaviours = registerBehaviours,
             .boot = boot,
             .isRecordKey = isRecordKey,
-            .keyTable = "src/shell/save_keys.cpp",
+            .keyTable = kKeyTable,
             .loadTables = loadTables,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
