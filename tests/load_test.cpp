@@ -105,7 +105,7 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
         {"an answer the table lacks", R"("answer": "Cuboard",)", R"("answer": "Cupboard",)", "room.json",
-         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
+         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (content/tables/answers.json)"},
         {"an answer of another kind", R"("answer": "Cuboard",)", R"("answer": "Click",)", "room.json",
          lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
         {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
@@ -364,6 +364,17 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         {"a closing container of no item", "tables/closing.json", R"({ "item": 5,)", R"({ "item": )" + next + ",",
          "tables/closing.json at /rows/1/item: row 2 of tables/closing.json names the item " + next +
              ", which is not in the catalogue"},
+        {"a lock given another lock's answer", "walls/f3.json", R"("answer": "Text", "completes": ["mv7"])",
+         R"("answer": "Sdov", "completes": ["mv7"])",
+         "walls/f3.json at /symbols/26/layers/4/placements/0/params/answer: the lock \"lock\" in \"Mv28Drawer8\" names the "
+         "answer \"Sdov\" of the lock \"lock\" in \"Mv28Drawer7\" (walls/f3.json at /symbols/25/layers/4/placements/0), so "
+         "one of them could never write its solved flag; give it an answer of its own"},
+        {"an answer whose clue flag the key table lacks", "tables/answers.json", R"("clues": ["NumberClue"])",
+         R"("clues": ["NumberClu"])",
+         "tables/answers.json at /rows/1/clues/0: row 2 of tables/answers.json names the record key \"NumberClu\""},
+        {"two answers writing one solved flag", "tables/answers.json", R"("solved": "NumberDone")", R"("solved": "CuboardDone")",
+         "tables/answers.json at /rows/1/solved: row 2 of tables/answers.json writes the solved flag \"CuboardDone\" of the "
+         "answer \"Cuboard\""},
         {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},
     };

@@ -39,7 +39,7 @@ struct GameModule {
     /// Whether a string names a key of the game's save record (content's RecordKey parameters
     /// are checked against it); null: the game has no key table.
     bool (*isRecordKey)(std::string_view key) = nullptr;
-    /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    /// Where that key table is, named in the fix of an unknown key ("content/tables/keys.json").
     std::string_view keyTable;
     /// Reads the game's tables from the content (its tables/ files, table.h) and makes them the
     /// game's, before any behaviour is bound, so the checks of binding see them: the first fault,

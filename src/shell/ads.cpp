@@ -165,6 +165,7 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
+    if (auto fault = puzzles::checkOneLockPerAnswer(content)) return fault;
     return puzzles::clueCheckAtLoad(content, bound);
 }
 

@@ -8,6 +8,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/table_check.h"
 #include "platform/engine/table.h"
+#include "puzzles/answers.h"
 #include "shell/save_keys.h"
 #include "views/completion.h"
 
@@ -40,6 +41,7 @@ std::optional<platform::ContentError> loadTables(const platform::ContentSet& con
         // before it, and on a fault all of them are put back.
         done.install(readKeys(content, views::viewCount(content)), installKeys);
         done.install(views::readCompletion(content), views::installCompletion);
+        done.install(puzzles::readAnswers(content), puzzles::installAnswers);
         done.install(inventory::readCatalogue(content), inventory::installCatalogue);
         if (auto fault = inventory::checkBar(content, inventory::catalogue())) {
             done.undo();
