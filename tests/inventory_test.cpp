@@ -11,7 +11,7 @@
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "shell/save_keys.h"
 #include "support/temp_dir.h"
 #include "views/pickups.h"
@@ -61,7 +61,7 @@ TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
 
 class InventoryGame : public FirstSceneFixture {
 protected:
-    shell::Ads& ads() { return shell::ads(engine()); }
+    shell::GameShell& ads() { return shell::gameShell(engine()); }
 };
 
 TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {

@@ -11,7 +11,7 @@
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "shell/game_clock.h"
 #include "shell/save_keys.h"
 

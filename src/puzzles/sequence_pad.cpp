@@ -7,7 +7,7 @@
 #include "inventory/catalogue.h"
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
@@ -58,7 +58,7 @@ void pressed(Engine& e, const PointerEvent& ev);
 
 void padShown(Engine& e, ClipId pad) {
     const Answer* a = answer(e.params(pad).text("answer"));
-    if (a == nullptr || shell::ads(e).myVar.isTrue(a->solved)) return;
+    if (a == nullptr || shell::gameShell(e).myVar.isTrue(a->solved)) return;
     int k = 0;
     for (ClipId b : buttons(e, pad)) {
         if (ButtonNumber* n = e.state<ButtonNumber>(b)) n->value = ++k;
@@ -85,7 +85,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
         if (std::find(ok.begin(), ok.end(), number->value) != ok.end()) st->right += 1;
     }
     // The test: every press of the sequence right, and the clue seen.
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;

@@ -2,7 +2,7 @@
 
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::shell {
 namespace {
@@ -33,24 +33,24 @@ void registerClockBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "second_pause", .actions = {{1, secondPauseShown}}, .children = {"pause_btn"}});
 }
 
-void GameClock::pausePressed(Engine& e, const PointerEvent&) { ads(e).clock.pauseGame(); }
+void GameClock::pausePressed(Engine& e, const PointerEvent&) { gameShell(e).clock.pauseGame(); }
 
 std::string GameClock::format(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
 
 void GameClock::start() {
     stop();
-    gid_ = ads_.engine.every(kTickMs, [](Engine& e) { ads(e).clock.gametimer(); });
+    gid_ = shell_.engine.every(kTickMs, [](Engine& e) { gameShell(e).clock.gametimer(); });
 }
 
 void GameClock::stop() {
-    ads_.engine.cancel(gid_);
+    shell_.engine.cancel(gid_);
     gid_ = {};
 }
 
-bool GameClock::running() const { return ads_.engine.pending(gid_); }
+bool GameClock::running() const { return shell_.engine.pending(gid_); }
 
 void GameClock::gametimer() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     if (v.isTrue(keys::timerbool)) return;
     const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
     v.setNumber(keys::timerunss, seconds);
@@ -65,35 +65,35 @@ void GameClock::gametimer() {
 }
 
 void GameClock::restoreText() {
-    const auto min = ads_.myVar.text(keys::min);
-    const auto sec = ads_.myVar.text(keys::sec);
-    if (min && sec) ads_.engine.setText(ads_.control("timer_txt"), *min + ":" + *sec);
+    const auto min = shell_.myVar.text(keys::min);
+    const auto sec = shell_.myVar.text(keys::sec);
+    if (min && sec) shell_.engine.setText(shell_.control("timer_txt"), *min + ":" + *sec);
 }
 
 void GameClock::pauseGame() {
-    MyVar& v = ads_.myVar;
-    Engine& e = ads_.engine;
+    MyVar& v = shell_.myVar;
+    Engine& e = shell_.engine;
     if (!paused(v)) {
-        e.setVisible(ads_.control("pauseBg"), true);
+        e.setVisible(shell_.control("pauseBg"), true);
         v.setBool(keys::gametimePause, true);
         v.setBool(keys::timerbool, true);
         v.flush();
         stop();
-        ads_.services.destroyAd();
-        e.gotoAndStop(ads_.control("pause_btn"), "paused");
+        shell_.services.destroyAd();
+        e.gotoAndStop(shell_.control("pause_btn"), "paused");
     } else {
         v.setBool(keys::timerbool, false);
         v.setBool(keys::gametimePause, false);
         v.flush();
         start();
-        ads_.services.showAdBottomCenter();
-        e.gotoAndStop(ads_.control("pause_btn"), "running");
-        e.setVisible(ads_.control("pauseBg"), false);
+        shell_.services.showAdBottomCenter();
+        e.gotoAndStop(shell_.control("pause_btn"), "running");
+        e.setVisible(shell_.control("pauseBg"), false);
     }
 }
 
 void GameClock::handleDeactivate() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     if (!v.isTrue(keys::gametimeStart) || paused(v)) return;
     v.setBool(keys::timedeactive, true);
     v.flush();
@@ -101,9 +101,9 @@ void GameClock::handleDeactivate() {
 }
 
 void GameClock::onResume() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     // The clock runs only while a scene is shown; the first scene entry starts it otherwise.
-    if (!ads_.nav.currentScene()) return;
+    if (!shell_.nav.currentScene()) return;
     if (!v.isTrue(keys::timedeactive) || !v.isTrue(keys::gametimeStart) || paused(v)) return;
     v.setBool(keys::timedeactive, false);
     v.flush();
