@@ -61,11 +61,12 @@ void GameClock::gametimer() {
     MyVar& v = shell_.myVar;
     if (v.isTrue(keys::timerbool)) return;
     const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
+    // The second's three keys (the count, its minutes and seconds, the score) reach storage in
+    // one commit: a kill leaves all of them as they were or all of them new, never a count
+    // ahead of its score.
     v.setNumber(keys::timerunss, seconds);
-    v.flush();
     v.set(keys::min, twoDigits(seconds / 60));
     v.set(keys::sec, twoDigits(seconds % 60));
-    v.flush();
     const int score = v.integer(keys::score, 0, kMaxSeconds * kPointsPerSecond).value_or(0);
     v.setNumber(keys::score, score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
     v.flush();
