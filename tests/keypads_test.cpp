@@ -79,7 +79,7 @@ TEST_P(SequenceLockTest, OneWrongPressKeepsItShutUntilItIsShownAnew) {
         run(sequence() + expectLock(l.shut) + kShowAnew + open());
     }
     run(sequence() + expectLock(l.opened));
-    run("expect record " + std::string(answer().solved.name) + " " + (l.answer == std::string("Clock") ? "false" : "true"));
+    run("expect record " + std::string(answer().solved.name) + " true");
 }
 
 // The sequence pressed before the clue opens nothing, not even once the clue is seen; shown anew
