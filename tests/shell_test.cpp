@@ -192,7 +192,11 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
-    // Up goes one page of 347 px at a time, four pages at the most; down comes back.
+    // Up goes one page of 347 px at a time, four pages at the most with all 25 slots held (the
+    // held list alone says how far it goes: bar_pages.scn plays it from a record); down comes back.
+    auto& held = shell::ads(e).myVar.valueArr;
+    held.clear();
+    for (int id = 1; id <= 25; ++id) held.push_back(id);
     const std::vector<std::pair<std::string, double>> steps = {
         {"click pannals.Up_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
         {"click pannals.Up_Arr\nwait 500\n", -694},

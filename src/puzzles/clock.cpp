@@ -39,12 +39,16 @@ void padShown(Engine& e, ClipId view) {
     if (solved(e, view)) e.gotoAndStop(view, "a5");
 }
 
+// The pad writes the solved flag, so a stop during the reward keeps the solve: the reward plays
+// until the views it completes are done, after a restart again from its start.
+bool rewarded(Engine& e, ClipId self) { return views::allDone(shell::ads(e).myVar, e.params(self).texts("completes")); }
+
 void rewardShown(Engine& e, ClipId self) {
-    if (!solved(e, self)) e.gotoAndPlay(self, "a2");
+    if (!rewarded(e, self)) e.gotoAndPlay(self, "a2");
 }
 
 void rewardEnds(Engine& e, ClipId self) {
-    if (solved(e, self)) return;
+    if (rewarded(e, self)) return;
     shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     const ClipId view = e.parent(self);

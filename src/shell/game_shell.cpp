@@ -2,6 +2,8 @@
 // starting, resuming and ending a game, and the application's focus events.
 #include "shell/game_shell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "inventory/table_check.h"
@@ -92,7 +94,15 @@ void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
 constexpr double kPageStepPx = 347;
+constexpr std::size_t kSlotsPerPage = 5;
 constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+
+// A page beyond the one shown holds an item: the up arrow never pages onto an empty bar, which a
+// player reads as items lost. The held slots fill the pages from the first, five a page.
+bool laterPageHolds(Engine& e, ClipId content) {
+    const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
+    return (page + 1) * kSlotsPerPage < ads(e).myVar.valueArr.size();
+}
 
 void armScroller(Engine& e, ClipId scroller);
 
@@ -104,7 +114,7 @@ void scrollerMoved(Engine& e, ClipId scroller) {
 void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
-    if (!(e.y(content) > kLastPageY)) return;
+    if (!laterPageHolds(e, content)) return;
     gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
@@ -120,6 +130,8 @@ void pageDown(Engine& e, const PointerEvent& ev) {
 }
 
 void armScroller(Engine& e, ClipId scroller) {
+    // Armed up to the page of the 25th slot whatever is held, as what is held changes without
+    // the scroller hearing of it; a press checks what the pages hold.
     const double y = e.y(e.child(scroller, "content"));
     if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
     if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
