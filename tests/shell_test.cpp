@@ -141,7 +141,7 @@ TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
     };
     for (const Case& c : cases) {
         // A restart makes the shell anew: its record is looked up each time.
-        shell::MyVar* record = &shell::ads(engine()).myVar;
+        shell::MyVar* record = &shell::gameShell(engine()).myVar;
         const auto put = [&](shell::Key key, const std::optional<StoreValue>& value) {
             if (value) record->set(key, *value); else record->remove(key);
         };
@@ -153,7 +153,7 @@ TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
         record->flush();
         engine().setText(engine().child(engine().root(), "timer_txt"), "00:00");
         run("restart\nwait 13000\nclick resumeBtn\nwait 600\nexpect timer_txt text \"" + c.shown + "\"\n");
-        record = &shell::ads(engine()).myVar;
+        record = &shell::gameShell(engine()).myVar;
         if (c.count) {
             EXPECT_EQ(record->text(shell::keys::min), c.shown.substr(0, c.shown.size() - 3)) << c.name;
             EXPECT_EQ(record->text(shell::keys::sec), c.shown.substr(c.shown.size() - 2)) << c.name;
@@ -194,7 +194,7 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
 
     // Up goes one page of 347 px at a time, four pages at the most with all 25 slots held (the
     // held list alone says how far it goes: bar_pages.scn plays it from a record); down comes back.
-    auto& held = shell::ads(e).myVar.valueArr;
+    auto& held = shell::gameShell(e).myVar.valueArr;
     held.clear();
     for (int id = 1; id <= 25; ++id) held.push_back(id);
     const std::vector<std::pair<std::string, double>> steps = {

@@ -32,7 +32,7 @@ void InventoryBar::reset(bool keepDragStart) {
     const int keepX = valx;
     const int keepY = valy;
     array.clear();
-    total = 25;
+    total = static_cast<int>(catalogue().size());
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;

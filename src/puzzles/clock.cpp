@@ -41,7 +41,7 @@ void padShown(Engine& e, ClipId view) {
 
 // The pad writes the solved flag, so a stop during the reward keeps the solve: the reward plays
 // until the views it completes are done, after a restart again from its start.
-bool rewarded(Engine& e, ClipId self) { return views::allDone(shell::ads(e).myVar, e.params(self).texts("completes")); }
+bool rewarded(Engine& e, ClipId self) { return views::allDone(shell::gameShell(e).myVar, e.params(self).texts("completes")); }
 
 void rewardShown(Engine& e, ClipId self) {
     if (!rewarded(e, self)) e.gotoAndPlay(self, "a2");

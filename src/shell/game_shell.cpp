@@ -2,6 +2,8 @@
 // starting, resuming and ending a game, and the application's focus events.
 #include "shell/game_shell.h"
 
+#include "shell/game_tables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -101,7 +103,7 @@ constexpr double kLastPageY = -1300;  // the content's y above which no further 
 // player reads as items lost. The held slots fill the pages from the first, five a page.
 bool laterPageHolds(Engine& e, ClipId content) {
     const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
-    return (page + 1) * kSlotsPerPage < ads(e).myVar.valueArr.size();
+    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
 }
 
 void armScroller(Engine& e, ClipId scroller);
@@ -200,6 +202,7 @@ platform::GameModule gameModule() {
             .boot = boot,
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
+            .loadTables = loadTables,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
