@@ -14,7 +14,7 @@
 #include "inventory/table_check.h"
 #include "views/completion.h"
 #include "platform/runner/cli.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
