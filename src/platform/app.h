@@ -41,6 +41,9 @@ struct GameModule {
     bool (*isRecordKey)(std::string_view key) = nullptr;
     /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
     std::string_view keyTable;
+    /// The largest row, in bytes, the save record keeps of a key isRecordKey() does not know (a
+    /// later version's); 0 keeps every row (StoreKeeping).
+    std::size_t largestUnknownRow = 0;
     /// The game's checks of content against the tables its code keeps beyond parameters (what
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
@@ -110,6 +113,8 @@ private:
     App() = default;
     /// The save folder: the one given, or the platform's per-user data folder.
     std::string saveDirectory() const;
+    /// What the record keeps of keys the game does not have.
+    StoreKeeping keeping() const { return {module_.isRecordKey, module_.largestUnknownRow}; }
 
     AppOptions options_;
     GameModule module_;
