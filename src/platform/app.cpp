@@ -96,7 +96,7 @@ std::string App::saveDirectory() const {
 
 void App::boot() {
     kill();
-    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName, keeping());
     store_->setFlushObserver(flushObserver_);
     EngineOptions eo;
     eo.fps = content_.fps;
@@ -131,7 +131,7 @@ void App::kill() {
 void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
     kill();
     if (options_.memoryStore) return;  // a record in memory dies with the process
-    auto store = Store::open(saveDirectory(), module_.storeName);
+    auto store = Store::open(saveDirectory(), module_.storeName, keeping());
     std::vector<std::string> gone;
     for (const auto& [key, value] : store->values()) {
         if (!record.contains(key)) gone.push_back(key);
