@@ -10,9 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "inventory/catalogue.h"
 #include "inventory/table_check.h"
 #include "platform/runner/cli.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -97,6 +98,7 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         std::string file, path, message;
     };
     const std::string lock = "/symbols/0/layers/0/2", spot = "/symbols/0/layers/0/5";
+    const std::string pastTheEnd = std::to_string(inventory::catalogue().size() + 1);
     const Case cases[] = {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
@@ -135,8 +137,8 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
          "room.json", "/symbols/12/layers/0/0/params/answer",
          "the answer \"Bubble\" (4 values) needs the controls c1 to c4, but the symbol places no c1"},
         // Items and keys.
-        {"an item outside the catalogue", R"("item": 12)", R"("item": 26)", "room.json", spot + "/params/item",
-         "\"26\" given for \"item\" is not an item id of the catalogue (src/inventory/catalogue.cpp)"},
+        {"an item outside the catalogue", R"("item": 12)", "\"item\": " + pastTheEnd, "room.json", spot + "/params/item",
+         "\"" + pastTheEnd + "\" given for \"item\" is not an item id of the catalogue (content/tables/items.json)"},
         {"a view the completion table lacks", R"("done": "mv32")", R"("done": "mv35Done")", "room.json",
          spot + "/params/done",
          "\"mv35Done\" given for \"done\" is not a view of the completion table (mv1 to mv34, or its done flag "
@@ -316,6 +318,50 @@ TEST_F(GameContent, ADropRuleWhoseViewIsGoneIsRefused) {
     EXPECT_EQ(r.code, 2);
     EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (src/inventory/drop_rules.cpp) "
                                  "looks for the clip \"Clip4.mv25\", but the symbol \"Clip4\" places nothing named \"mv25\""));
+}
+
+// The game's tables in content, each held against the others and against what content places:
+// a mistake that would start and then fail silently in play is refused at load, with exit 2, the
+// file, the JSON path and the fix.
+TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
+    const std::string items = "content/tables/items.json";
+    const std::string last = std::to_string(inventory::catalogue().size());
+    const std::string next = std::to_string(inventory::catalogue().size() + 1);
+    const std::string lastRow = "/rows/" + std::to_string(inventory::catalogue().size() - 1);
+    const std::string newItem = R"(, { "id": )" + next + R"(, "name": "lamp", "kind": "stacked", "count": "GlassCount", "placed": "glass{n}_hitted" })";
+    struct Case {
+        const char* what;
+        std::string file, from, to;  // one change to one content file
+        std::string message;         // what the error says, from "content error in"
+    };
+    const Case cases[] = {
+        {"an item with no slot in the bar", "tables/items.json", R"("gone": "icon3_hitted" })",
+         R"("gone": "icon3_hitted" })" + newItem,
+         "bar/bar.json at /symbols/1: the bar's symbol \"BarContent\" places no slot md" + next + " for item " + next +
+             " (lamp) of " + items},
+        {"a slot past the catalogue", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "symbol": "Item{n}")",
+         R"("n": [1, )" + next + R"(] }, "symbol": "Item{n}")", "bar/bar.json at /symbols/1/layers/1/"},
+        {"an item the flying item does not show", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "art": "items/item{n}.svg")",
+         R"("n": [1, 2] }, "art": "items/item{n}.svg")",
+         "bar/bar.json at /symbols/43: the flying item \"FlyingItem\" shows item 3 (tablet) of " + items +
+             " at its frame 3, but no art piece is placed on that frame"},
+        {"a column the catalogue does not have", "tables/items.json", R"({ "id": 2, "name")", R"({ "id": 2, "nmae")",
+         "tables/items.json at /rows/1/nmae: row 2 of tables/items.json has the column \"nmae\", which the table does not have"},
+        {"a taken flag the key table lacks", "tables/items.json", R"("taken": "cloth1Num")", R"("taken": "cloth1Nun")",
+         "tables/items.json at /rows/1/taken: row 2 of tables/items.json names the record key \"cloth1Nun\", which the key "
+         "table"},
+        {"two items with one taken flag", "tables/items.json", R"("taken": "icon3Num")", R"("taken": "icon2Num")",
+         "tables/items.json at " + lastRow + "/taken: row " + last + " of tables/items.json has the taken flag \"icon2Num\" of item 19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch_.path("content"));
+        SetUp();
+        change(c.file, c.from, c.to);
+        const Outcome r = run();
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("content error in " + c.message));
+    }
 }
 
 }  // namespace

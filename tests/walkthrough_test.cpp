@@ -27,7 +27,7 @@ protected:
         FirstSceneFixture::SetUp();
         run("click walk_btn\nclick watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
     }
-    services::Walkthrough& walk() { return shell::ads(engine()).walkthrough; }
+    services::Walkthrough& walk() { return shell::gameShell(engine()).walkthrough; }
     ClipId head() { return engine().find(engine().root(), "walkplay.cont1.head"); }
     /// Where on screen the head's centre is at x along the bar.
     Point onBar(double x) { return engine().localToGlobal(engine().parent(head()), Point{x, 0}); }

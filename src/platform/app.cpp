@@ -33,6 +33,17 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     app->content_ = std::move(std::get<ContentSet>(parsed));
     app->art_ = std::move(std::get<std::unique_ptr<ArtLibrary>>(art));
 
+    const SymbolDef* root = app->content_.symbol(app->content_.root);
+    const std::string rootBehaviour = root ? root->behaviour : std::string();
+    for (const GameModule& m : modules) {
+        BehaviourRegistry own;
+        if (m.registerBehaviours) m.registerBehaviours(own);
+        if (!rootBehaviour.empty() && own.find(rootBehaviour)) app->module_ = m;
+    }
+    if (app->module_.loadTables) {
+        if (const auto fault = app->module_.loadTables(app->content_)) return fault->describe();
+    }
+
     BehaviourRegistry registry;
     for (const GameModule& m : modules) {
         if (m.registerBehaviours) m.registerBehaviours(registry);
@@ -52,13 +63,6 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (auto* err = std::get_if<ContentError>(&bound)) return err->describe();
     app->actions_ = std::move(std::get<BoundActions>(bound));
 
-    const SymbolDef* root = app->content_.symbol(app->content_.root);
-    const std::string rootBehaviour = root ? root->behaviour : std::string();
-    for (const GameModule& m : modules) {
-        BehaviourRegistry own;
-        if (m.registerBehaviours) m.registerBehaviours(own);
-        if (!rootBehaviour.empty() && own.find(rootBehaviour)) app->module_ = m;
-    }
     if (app->module_.name.empty()) {
         return "content error in game.json: the root symbol \"" + app->content_.root +
                "\" must name the behaviour of a game (its \"behaviour\" is \"" + rootBehaviour + "\")";

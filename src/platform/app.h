@@ -41,6 +41,10 @@ struct GameModule {
     bool (*isRecordKey)(std::string_view key) = nullptr;
     /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
     std::string_view keyTable;
+    /// Reads the game's tables from the content (its tables/ files, table.h) and makes them the
+    /// game's, before any behaviour is bound, so the checks of binding see them: the first fault,
+    /// or nothing. Run only for the module that runs the game.
+    std::optional<ContentError> (*loadTables)(const ContentSet& content) = nullptr;
     /// The game's checks of content against the tables its code keeps beyond parameters (what
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.

@@ -13,7 +13,7 @@
 #include "puzzles/sequence_pad.h"
 #include "puzzles/swap_puzzle.h"
 #include "puzzles/tower.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::puzzles {
 namespace {
@@ -337,7 +337,7 @@ namespace {
 
 // A clue picture records its clue each time it is shown.
 void cluePictureShown(platform::Engine& e, platform::ClipId self) {
-    shell::MyVar& v = shell::ads(e).myVar;
+    shell::MyVar& v = shell::gameShell(e).myVar;
     v.setBool(shell::keyNamed(e.params(self).text("clue")), true);
     v.flush();
 }

@@ -24,7 +24,7 @@
 #include "platform/services/video.h"
 
 namespace tw::shell {
-class Ads;
+class GameShell;
 }
 
 namespace tw::services {
@@ -39,7 +39,7 @@ inline constexpr double kVideoHeight = 520;
 class Walkthrough {
 public:
     /// Sets the rewarded-video service up (after advertising, push and rating) when it is supported.
-    explicit Walkthrough(shell::Ads& ads);
+    explicit Walkthrough(shell::GameShell& ads);
     ~Walkthrough();
     Walkthrough(const Walkthrough&) = delete;
     Walkthrough& operator=(const Walkthrough&) = delete;
@@ -79,7 +79,7 @@ private:
     void closeWalkthrough();
     platform::ClipId panelChild(const char* name) const;
 
-    shell::Ads& ads_;
+    shell::GameShell& shell_;
     platform::RewardedVideo& rewarded_;
     platform::VideoService& videoService_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  ///< a player loading after the shell went finds it gone

@@ -17,6 +17,9 @@
 
 namespace tw::shell {
 
+/// Where the key table is, for the fix of a fault that names a key it lacks.
+inline constexpr std::string_view kKeyTable = "src/shell/save_keys.cpp";
+
 /// A key of the save record. Its name points into the key table (or at a constant).
 struct Key {
     std::string_view name;

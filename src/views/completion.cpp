@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -86,7 +86,7 @@ bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view 
 bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
     const CompletionRow* row = completionRow(view);
     if (row == nullptr) return false;
-    shell::MyVar& v = shell::ads(e).myVar;
+    shell::MyVar& v = shell::gameShell(e).myVar;
     const shell::Key done = shell::keys::viewDone(row->view);
     if (v.isTrue(done) || !rowHolds(v, *row, how.picking)) return false;
     v.setBool(done, true);

@@ -282,6 +282,7 @@ private:
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
+            renderer_.invalidate();
             pacing_.invalidate();
             return;
         case SDL_WINDOWEVENT:

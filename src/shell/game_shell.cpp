@@ -1,6 +1,8 @@
 // The shell's screens: construction, boot and intro, title, instructions and final pages,
 // starting, resuming and ending a game, and the application's focus events.
-#include "shell/ads.h"
+#include "shell/game_shell.h"
+
+#include "shell/game_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +30,13 @@ constexpr double kIntroWaitMs = 5000;
 constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
-void playNow1(Engine& e, const PointerEvent&) { ads(e).playNow1(); }
-void resumeFun(Engine& e, const PointerEvent&) { ads(e).resumeFun(); }
-void nxtpage(Engine& e, const PointerEvent&) { ads(e).nxtpage(); }
-void playNow(Engine& e, const PointerEvent&) { ads(e).playNow(); }
+void playNow1(Engine& e, const PointerEvent&) { gameShell(e).playNow1(); }
+void resumeFun(Engine& e, const PointerEvent&) { gameShell(e).resumeFun(); }
+void nxtpage(Engine& e, const PointerEvent&) { gameShell(e).nxtpage(); }
+void playNow(Engine& e, const PointerEvent&) { gameShell(e).playNow(); }
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
-void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
-void onResume(Engine& e) { ads(e).clock.onResume(); }
+void handleDeactivate(Engine& e) { gameShell(e).clock.handleDeactivate(); }
+void onResume(Engine& e) { gameShell(e).clock.onResume(); }
 
 // --- the shell's frames ------------------------------------------------------------------------
 
@@ -45,11 +47,11 @@ void bootFrame(Engine& e, ClipId) {
         e.listenApp(AppEvent::Activate, handleActivate);
         e.listenApp(AppEvent::Deactivate, handleDeactivate);
     }
-    ads(e).setBootFields();
+    gameShell(e).setBootFields();
 }
 
 void titleFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     const ClipId resume = s.control("resumeBtn");
     armButton(e, resume, PointerEventType::Click, resumeFun);
@@ -58,17 +60,17 @@ void titleFrame(Engine& e, ClipId) {
 }
 
 void instructionsFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     s.myVar.setNumber(keys::cframe, 3);
     s.myVar.flush();
     armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
 }
 
-void sceneFrame(Engine& e, ClipId self) { ads(e).nav.sceneEntry(e.currentFrame(self)); }
+void sceneFrame(Engine& e, ClipId self) { gameShell(e).nav.sceneEntry(e.currentFrame(self)); }
 
 void finalFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     e.setSystemPointerVisible(true);
     s.myVar.setNumber(keys::cframe, kFinalFrame);
@@ -83,11 +85,11 @@ void finalFrame(Engine& e, ClipId) {
 // --- the intro clip ----------------------------------------------------------------------------
 
 void introStart(Engine& e, ClipId self) {
-    ads(e).services.preloadInterstitialAd();
+    gameShell(e).services.preloadInterstitialAd();
     e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, "play"); });
 }
 
-void introInterstitial(Engine& e, ClipId) { ads(e).services.showPendingInterstitial(); }
+void introInterstitial(Engine& e, ClipId) { gameShell(e).services.showPendingInterstitial(); }
 
 void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
@@ -101,13 +103,13 @@ constexpr double kLastPageY = -1300;  // the content's y above which no further 
 // player reads as items lost. The held slots fill the pages from the first, five a page.
 bool laterPageHolds(Engine& e, ClipId content) {
     const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
-    return (page + 1) * kSlotsPerPage < ads(e).myVar.valueArr.size();
+    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
 }
 
 void armScroller(Engine& e, ClipId scroller);
 
 void scrollerMoved(Engine& e, ClipId scroller) {
-    ads(e).nav.EnabledFunc();
+    gameShell(e).nav.EnabledFunc();
     armScroller(e, scroller);
 }
 
@@ -115,7 +117,7 @@ void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
     if (!laterPageHolds(e, content)) return;
-    ads(e).nav.DisabledFunc();
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
@@ -124,7 +126,7 @@ void pageDown(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
     if (!(e.y(content) < 0)) return;
-    ads(e).nav.DisabledFunc();
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) + kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
@@ -179,17 +181,17 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
-    auto shell = std::make_unique<Ads>(e, store);
+    auto shell = std::make_unique<GameShell>(e, store);
     e.setHost(shell.get());
     return shell;
 }
 
 }  // namespace
 
-Ads::Ads(Engine& e, platform::Store& store)
+GameShell::GameShell(Engine& e, platform::Store& store)
     : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
 
-Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
+GameShell& gameShell(Engine& engine) { return *engine.host<GameShell>(); }
 
 platform::GameModule gameModule() {
     return {.name = "tarrowind",
@@ -200,43 +202,44 @@ platform::GameModule gameModule() {
             .boot = boot,
             .isRecordKey = isRecordKey,
             .keyTable = "src/shell/save_keys.cpp",
+            .loadTables = loadTables,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
 
-ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
+ClipId GameShell::control(std::string_view name) const { return engine.child(engine.root(), name); }
 
-std::optional<int> Ads::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
+std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 
-void Ads::setBootFields() {
+void GameShell::setBootFields() {
     once = false;
     views.reset();
     bar.reset(false);
 }
 
-void Ads::resetvaribl() {
+void GameShell::resetvaribl() {
     once = false;
     views.reset();
     bar.reset(true);
 }
 
-void Ads::playNow1() {
+void GameShell::playNow1() {
     resetvaribl();
     myVar.reset_fun();
     engine.gotoAndStop(root(), "instrcutionpage");
 }
 
-void Ads::resumeFun() {
+void GameShell::resumeFun() {
     const std::optional<int> frame = savedScreen();
     if (!frame) return;
     DisabledFun();
     engine.after(kResumeLockMs, [frame](Engine& e) {
-        ads(e).EnabledFun();
+        gameShell(e).EnabledFun();
         e.gotoAndStop(e.root(), *frame);
     });
 }
 
-void Ads::nxtpage() {
+void GameShell::nxtpage() {
     myVar.setBool(keys::gametimeStart, true);
     myVar.flush();
     myVar.nextClicked = true;
@@ -244,7 +247,7 @@ void Ads::nxtpage() {
     engine.gotoAndStop(root(), "main");
 }
 
-void Ads::playNow() {
+void GameShell::playNow() {
     myVar.reset_fun();
     resetvaribl();
     clock.stop();
