@@ -11,7 +11,7 @@
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "shell/save_keys.h"
 #include "support/temp_dir.h"
 #include "views/pickups.h"
@@ -61,7 +61,7 @@ TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
 
 class InventoryGame : public FirstSceneFixture {
 protected:
-    shell::Ads& ads() { return shell::ads(engine()); }
+    shell::GameShell& ads() { return shell::gameShell(engine()); }
 };
 
 TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {
@@ -156,6 +156,25 @@ TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThat
             }
             EXPECT_EQ(restored(key, value), restored(key, sane)) << key << " stored as " << shown;
         }
+    }
+}
+
+// A held item whose taken flag says it still lies on its spot is not put in the bar: the spot
+// shows it, and the bar would show it a second time. Only a closing container's item, held as its
+// flight starts and flagged at its landing, is taken by the repair.
+TEST_F(InventoryGame, TheRepairNeverHoldsAnItemItsTakenFlagLeavesOnItsSpot) {
+    const auto spots = views::pickupSpots(engine().content());
+    for (const inventory::Item& it : inventory::catalogue()) {
+        if (it.taken.empty()) continue;
+        auto store = platform::Store::memory("repair");
+        shell::MyVar record(*store);
+        record.reset_fun();
+        record.set(shell::keys::valueStoredArr, std::vector<int>{it.id});
+        const auto repaired = inventory::repairRecord(record, spots);
+        const bool closing = inventory::closingRow(it.id) != nullptr;
+        EXPECT_EQ(repaired.held, closing ? std::vector<int>{it.id} : std::vector<int>{}) << it.name;
+        EXPECT_EQ(record.isTrue(shell::keyNamed(it.taken)), closing) << it.name;
+        EXPECT_EQ(inventory::conservationProblems(record, spots), std::vector<std::string>{}) << it.name;
     }
 }
 

@@ -50,7 +50,7 @@
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "inventory/inventory_bar.h"
 #include "shell/save_keys.h"
 #include "views/pickups.h"

@@ -13,7 +13,7 @@
 #include "platform/draw/art.h"
 #include "platform/engine/engine.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -108,7 +108,7 @@ public:
     Engine& start() {
         store_ = Store::open(dir_.str(), "tarrowind");
         engine_ = std::make_unique<Engine>(content_, bound_, art_.get());
-        shell_ = std::make_unique<shell::Ads>(*engine_, *store_);
+        shell_ = std::make_unique<shell::GameShell>(*engine_, *store_);
         engine_->setHost(shell_.get());
         engine_->buildRoot();
         return *engine_;
@@ -143,7 +143,7 @@ private:
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<shell::Ads> shell_;
+    std::unique_ptr<shell::GameShell> shell_;
 };
 
 TEST(DialLock, OpensOnItsCombinationOnlyAfterTheClueAndRestsOpenWhenShownAgain) {

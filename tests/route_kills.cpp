@@ -40,7 +40,7 @@
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/record_check.h"
 #include "views/pickups.h"
 

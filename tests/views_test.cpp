@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -95,7 +95,7 @@ TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
     resumeOn(c.screen);
     if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
     Engine& e = engine();
-    const ClipId down = shell::ads(e).control("Down_btn");
+    const ClipId down = shell::gameShell(e).control("Down_btn");
     // The cloth's rule takes the back button's input away; the box gives it back at its end.
     e.setMouseEnabled(down, false);
     // The light's rule writes nothing before it plays: its end writes the mirror's flag.
@@ -383,7 +383,7 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
                     run("click @Down_btn1\nwait 300\n");
                 }
             }
-            if (e.shown(shell::ads(e).control("Down_btn"))) run("click Down_btn\nwait 300\n");
+            if (e.shown(shell::gameShell(e).control("Down_btn"))) run("click Down_btn\nwait 300\n");
         }
     }
     EXPECT_GT(controls, 40);

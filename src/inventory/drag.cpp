@@ -5,7 +5,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/drop_rules.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::inventory {
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kBarRightPx = 85;  // the bar's right edge in game-area pixels
 
-ClipId flying(Engine& e) { return shell::ads(e).control("called"); }
+ClipId flying(Engine& e) { return shell::gameShell(e).control("called"); }
 
 /// The pointer back, the flying item no longer following it, the release no longer heard.
 void endDrag(Engine& e) {
@@ -28,7 +28,7 @@ void endDrag(Engine& e) {
 }
 
 void openPanel(Engine& e, const Item& it) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     // The view stays open on screen, but a restart no longer reopens it (not flushed here).
     s.myVar.setBool(shell::keys::mClipPressed, false);
     s.bar.DragClip = true;
@@ -41,7 +41,7 @@ void openPanel(Engine& e, const Item& it) {
 }  // namespace
 
 void connectSlots(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     for (int id = 1; id <= s.bar.total; ++id) {
         const ClipId slot = s.bar.slot(id);
         if (e.valid(slot)) platform::armButton(e, slot, PointerEventType::Press, pannalscontentclicks);
@@ -51,7 +51,7 @@ void connectSlots(Engine& e) {
 }
 
 void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     InventoryBar& bar = s.bar;
     bar.playSound("buttonSound");
     if (bar.coomonboo) return;
@@ -100,14 +100,14 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
 }
 
 void guardRelease(Engine& e) {
-    shell::ads(e).bar.abcdefgh = true;
+    shell::gameShell(e).bar.abcdefgh = true;
     e.after(kReleaseGuardMs, boolabcdstru);
 }
 
-void boolabcdstru(Engine& e) { shell::ads(e).bar.abcdefgh = false; }
+void boolabcdstru(Engine& e) { shell::gameShell(e).bar.abcdefgh = false; }
 
 void hitfunscheck(Engine& e, const PointerEvent&) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     InventoryBar& bar = s.bar;
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
@@ -126,7 +126,7 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
 }
 
 void coomonremo(Engine& e, bool keepLock) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     InventoryBar& bar = s.bar;
     bar.playSound("buttonSound");
     endDrag(e);
@@ -139,7 +139,7 @@ void coomonremo(Engine& e, bool keepLock) {
 }
 
 void allhidefun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     endDrag(e);
     s.bar.coomonboo = false;
     s.bar.moveFlying({.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
@@ -147,7 +147,7 @@ void allhidefun(Engine& e) {
 }
 
 void showobjects(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     e.setX(flying(e), InventoryBar::kParkAfterDrag);
     for (int id = 1; id <= s.bar.total; ++id) e.setVisible(s.bar.slot(id), true);
 }
@@ -160,7 +160,7 @@ void stackedEndingStart(Engine& e) {
 void stackedTakeFun(Engine& e, int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     bool allPlaced = true;
     for (int n = 1; n <= kStackedPlaces; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
@@ -179,7 +179,7 @@ void stackedTakeFun(Engine& e, int id) {
 }
 
 void btncloserfuns(Engine& e, const PointerEvent&) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     s.bar.DragClip = false;
     const ClipId panel = s.control("panel");
     e.setPosition(panel, kPanelClosedX, kPanelClosedY);
@@ -187,7 +187,7 @@ void btncloserfuns(Engine& e, const PointerEvent&) {
 }
 
 void allremovedfuns(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     s.clock.stop();
     s.nav.disconnectArrows();
     e.unlisten(s.control("pause_btn"), PointerEventType::Press, shell::GameClock::pausePressed);

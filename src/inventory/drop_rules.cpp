@@ -4,7 +4,7 @@
 
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::inventory {
 
@@ -119,7 +119,7 @@ bool holds(const shell::MyVar& v, const Need& n) {
 }
 
 /// The rule's view, when it is shown the way the rule asks; invalid otherwise.
-ClipId shownView(shell::Ads& s, const DropRule& r) {
+ClipId shownView(shell::GameShell& s, const DropRule& r) {
     Engine& e = s.engine;
     ClipId view;
     switch (r.where) {
@@ -136,7 +136,7 @@ ClipId shownView(shell::Ads& s, const DropRule& r) {
     return e.valid(view) && e.currentFrame(view) == r.viewFrame ? view : ClipId{};
 }
 
-bool ruleHolds(shell::Ads& s, const DropRule& r) {
+bool ruleHolds(shell::GameShell& s, const DropRule& r) {
     Engine& e = s.engine;
     if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return false;
     if (r.panelClosed && s.bar.DragClip) return false;
@@ -154,7 +154,7 @@ bool ruleHolds(shell::Ads& s, const DropRule& r) {
 }
 
 /// The view is still open on screen (a check that finds it closed only writes its flag).
-ClipId stillOpen(shell::Ads& s, std::string_view path) {
+ClipId stillOpen(shell::GameShell& s, std::string_view path) {
     const ClipId view = s.engine.find(s.root(), path);
     if (!s.views.downPressed() || s.views.openView() != view || s.engine.currentFrame(view) < 2) return {};
     return view;
@@ -177,7 +177,7 @@ void writeTrue(shell::MyVar& v, shell::Key key) {
 const std::array<DropRule, kDropRuleCount>& dropRules() { return kRules; }
 
 const DropRule* matchingRule(Engine& e, int itemId) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     for (const DropRule& r : kRules) {
         if (r.item == itemId && ruleHolds(s, r)) return &r;
     }
@@ -185,7 +185,7 @@ const DropRule* matchingRule(Engine& e, int itemId) {
 }
 
 void applyRule(Engine& e, const DropRule& r) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     const ClipId view = shownView(s, r);
     bool animating = false;
     for (const Step& st : r.steps) {
@@ -210,21 +210,21 @@ void applyRule(Engine& e, const DropRule& r) {
 }
 
 void Wheel_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (!allTrue(s.myVar, shell::keys::wheelHitted, 4)) return;
     writeTrue(s.myVar, shell::keys::Wheels_hitted);
     if (const ClipId view = stillOpen(s, "Clip2.mv13"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
 void Round_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (!allTrue(s.myVar, shell::keys::roundHitted, 5)) return;
     writeTrue(s.myVar, shell::keys::Rounds_hitted);
     if (const ClipId view = stillOpen(s, "Clip3.mv22"); e.valid(view)) e.gotoAndStop(view, "a3");
 }
 
 void Icon_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (!allTrue(s.myVar, shell::keys::iconHitted, 3)) return;
     writeTrue(s.myVar, shell::keys::Icons_hitted);
     if (const ClipId view = stillOpen(s, "Clip5.mv30"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
@@ -250,7 +250,7 @@ bool writeFullSets(shell::MyVar& v) {
 }
 
 void WinebottleFun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (allTrue(s.myVar, shell::keys::winebottleHitted, 4)) {
         s.bar.WinebottleTakeFun();
         return;

@@ -7,7 +7,7 @@
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
 #include "platform/engine/log.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/pickups.h"
 
 namespace tw::inventory {
@@ -32,7 +32,7 @@ void InventoryBar::reset(bool keepDragStart) {
     const int keepX = valx;
     const int keepY = valy;
     array.clear();
-    total = 25;
+    total = static_cast<int>(catalogue().size());
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;
@@ -43,26 +43,26 @@ void InventoryBar::reset(bool keepDragStart) {
     // DragClip is not a per-game field: the entry of "main" clears it.
 }
 
-ClipId InventoryBar::content() const { return ads_.engine.find(ads_.root(), "pannals.content"); }
+ClipId InventoryBar::content() const { return shell_.engine.find(shell_.root(), "pannals.content"); }
 
-ClipId InventoryBar::slot(int id) const { return ads_.engine.child(content(), "md" + std::to_string(id)); }
+ClipId InventoryBar::slot(int id) const { return shell_.engine.child(content(), "md" + std::to_string(id)); }
 
 ClipId InventoryBar::anchor(int position) const {
-    return ads_.engine.child(content(), "nn" + std::to_string(position));
+    return shell_.engine.child(content(), "nn" + std::to_string(position));
 }
 
 bool InventoryBar::holds(int id) const {
-    const auto& held = ads_.myVar.valueArr;
+    const auto& held = shell_.myVar.valueArr;
     return std::find(held.begin(), held.end(), id) != held.end();
 }
 
 void InventoryBar::saveList() {
-    ads_.myVar.set(shell::keys::valueStoredArr, ads_.myVar.valueArr);
-    ads_.myVar.flush();
+    shell_.myVar.set(shell::keys::valueStoredArr, shell_.myVar.valueArr);
+    shell_.myVar.flush();
 }
 
 bool InventoryBar::dropEntry(int id) {
-    auto& ids = ads_.myVar.valueArr;
+    auto& ids = shell_.myVar.valueArr;
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (ids[k] != id) continue;
         ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
@@ -76,7 +76,7 @@ bool InventoryBar::dropEntry(int id) {
 // --- slot set-up and restore ------------------------------------------------------------------
 
 void InventoryBar::inventrys() {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     for (int id = 1; id <= total; ++id) {
         const ClipId s = slot(id);
         if (!e.valid(s)) continue;
@@ -141,12 +141,14 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
     //   used whose effect waits for the end of its target's animation (the wine bottle until
     //   its glass is filled, the mirror until the light has turned) comes back, and one whose
     //   effect is recorded but whose removal was cut leaves. An item that comes back is the
-    //   newest in the bar, first, as its cut flight would have set it.
+    //   newest in the bar, first, as its cut flight would have set it. One whose taken flag
+    //   says it still lies on its spot is not in the bar either (the closing containers' items,
+    //   the one case of a flight cut before its flag, were flagged above).
     for (const Item& it : catalogue()) {
         if (it.taken.empty()) continue;
         const auto at = std::find(held.begin(), held.end(), it.id);
         const bool gone = goneForGood(v, it);
-        if (at != held.end() && gone) {
+        if (at != held.end() && (gone || !v.isTrue(shell::keyNamed(it.taken)))) {
             held.erase(at);
         } else if (at == held.end() && !gone && v.isTrue(shell::keyNamed(it.taken))) {
             held.insert(held.begin(), it.id);
@@ -229,8 +231,8 @@ std::vector<std::string> conservationProblems(const shell::MyVar& v, std::span<c
 }
 
 void InventoryBar::restore() {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+    Engine& e = shell_.engine;
+    shell::MyVar& v = shell_.myVar;
     const RepairedRecord repaired = repairRecord(v, views::pickupSpots(e.content()));
     const std::vector<int> held = repaired.held;
     if (repaired.list) platform::trace("INVENTORY", "the bar's record repaired after a stop during a move");
@@ -258,13 +260,13 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
-void InventoryBar::playSound(std::string_view which) { ads_.playSound(which); }
+void InventoryBar::playSound(std::string_view which) { shell_.playSound(which); }
 
 void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
     settleFlying();
     flightEnd_ = std::move(end);
-    flight_ = ads_.engine.tween(ads_.control("called"), to, seconds, ease, [](Engine& en) {
-        InventoryBar& bar = shell::ads(en).bar;
+    flight_ = shell_.engine.tween(shell_.control("called"), to, seconds, ease, [](Engine& en) {
+        InventoryBar& bar = shell::gameShell(en).bar;
         auto done = std::move(bar.flightEnd_);
         bar.flightEnd_ = {};
         if (done) done(en);
@@ -272,7 +274,7 @@ void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, s
 }
 
 void InventoryBar::settleFlying() {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     // A pickup's three legs start one another from their ends; a few rounds settle any chain.
     for (int round = 0; round < 8 && e.running(flight_); ++round) {
         e.cancel(flight_);
@@ -283,9 +285,9 @@ void InventoryBar::settleFlying() {
 }
 
 void InventoryBar::placeFlying(int id) {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     settleFlying();
-    const ClipId called = ads_.control("called");
+    const ClipId called = shell_.control("called");
     e.gotoAndStop(called, id);
     const platform::Point at = e.globalToLocal(e.parent(called), e.pointer());
     e.setPosition(called, at.x, at.y);
@@ -296,8 +298,8 @@ void InventoryBar::placeFlying(int id) {
 
 void InventoryBar::subtakeInv(int id) {
     if (!item(id)) return;
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+    Engine& e = shell_.engine;
+    shell::MyVar& v = shell_.myVar;
 
     // One entry per item: an item already held moves to the head instead of showing twice.
     dropEntry(id);
@@ -309,8 +311,8 @@ void InventoryBar::subtakeInv(int id) {
 
     placeFlying(id);
     playSound("flightSound");
-    ads_.DisabledFun();
-    const ClipId called = ads_.control("called");
+    shell_.DisabledFun();
+    const ClipId called = shell_.control("called");
     if (const StackedItem* st = stacked(id)) {
         const ClipId inner = e.child(called, "md" + std::to_string(id));
         e.setVisible(inner, true);
@@ -322,8 +324,8 @@ void InventoryBar::subtakeInv(int id) {
     if (e.y(c) < 0) e.tween(c, {.y = 0.0}, kPageS, Ease::QuadOut);
 
     auto land = [id](Engine& en) {
-        InventoryBar& bar = shell::ads(en).bar;
-        en.setX(shell::ads(en).control("called"), kParkAfterFlight);
+        InventoryBar& bar = shell::gameShell(en).bar;
+        en.setX(shell::gameShell(en).control("called"), kParkAfterFlight);
         bar.playSound("landSound");
         bar.funloop(id);
     };
@@ -336,11 +338,11 @@ void InventoryBar::subtakeInv(int id) {
     moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
                kFlightOutS, Ease::QuadOut, [land](Engine& en) {
                    // zoomfun1: back to its size in the middle.
-                   shell::Ads& sh = shell::ads(en);
+                   shell::GameShell& sh = shell::gameShell(en);
                    sh.DisabledFun();
                    sh.bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut, [land](Engine& en2) {
                        // zoomfun2: on to the head of the bar.
-                       shell::Ads& a2 = shell::ads(en2);
+                       shell::GameShell& a2 = shell::gameShell(en2);
                        a2.DisabledFun();
                        a2.bar.moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kFlightInS, Ease::SineIn, land);
                    });
@@ -350,7 +352,7 @@ void InventoryBar::subtakeInv(int id) {
 // --- relayout and the closing rule --------------------------------------------------------------
 
 void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     for (std::size_t k = 0; k < array.size(); ++k) {
         const ClipId nn = anchor(static_cast<int>(k));
         e.setX(array[k], e.x(nn));
@@ -360,36 +362,36 @@ void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
         closeContainer(*landed);
         return;
     }
-    if (!keepLock) ads_.EnabledFun();
+    if (!keepLock) shell_.EnabledFun();
 }
 
 bool InventoryBar::closingHolds(int id) const {
     const ClosingRow* row = closingRow(id);
     if (!row) return false;
-    const Engine& e = ads_.engine;
-    if (e.currentLabel(ads_.root()) != row->scene) return false;
-    const ClipId view = e.find(ads_.root(), row->view);
+    const Engine& e = shell_.engine;
+    if (e.currentLabel(shell_.root()) != row->scene) return false;
+    const ClipId view = e.find(shell_.root(), row->view);
     if (!e.valid(view) || e.currentLabel(view) != "a2") return false;
     const ClipId container = e.find(view, row->container);
     if (!e.valid(container) || e.currentLabel(container) != row->restsAt) return false;
-    return ads_.myVar.isFalse(row->flag);
+    return shell_.myVar.isFalse(row->flag);
 }
 
 void InventoryBar::closeContainer(int id) {
     const ClosingRow* row = closingRow(id);
-    Engine& e = ads_.engine;
-    ads_.myVar.setNumber(row->flag, 1);
-    ads_.myVar.flush();
+    Engine& e = shell_.engine;
+    shell_.myVar.setNumber(row->flag, 1);
+    shell_.myVar.flush();
     // The container's closing animation gives input back at its end.
-    ads_.DisabledFun();
-    e.gotoAndPlay(e.find(e.find(ads_.root(), row->view), row->container), row->playsFrom);
+    shell_.DisabledFun();
+    e.gotoAndPlay(e.find(e.find(shell_.root(), row->view), row->container), row->playsFrom);
 }
 
 // --- removals -----------------------------------------------------------------------------------
 
 void InventoryBar::takeOut(int id) {
     const ClipId s = slot(id);
-    ads_.engine.setX(s, kParkTaken);
+    shell_.engine.setX(s, kParkTaken);
     dropEntry(id);
     funloop(std::nullopt);
 }
@@ -397,25 +399,25 @@ void InventoryBar::takeOut(int id) {
 // --- stacked items ------------------------------------------------------------------------------
 
 void InventoryBar::showCount(int id, bool animate) {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     const StackedItem* st = stacked(id);
     if (!st) return;
     const ClipId s = slot(id);
     if (animate) e.gotoAndPlay(s, "a2");
     const ClipId txt = e.child(s, "txt");
     e.setVisible(txt, true);
-    e.setText(e.child(txt, "stext"), std::to_string(countOf(ads_.myVar, st->count)));
+    e.setText(e.child(txt, "stext"), std::to_string(countOf(shell_.myVar, st->count)));
 }
 
 void InventoryBar::countRefresh(int id) {
-    ads_.EnabledFun();
+    shell_.EnabledFun();
     showCount(id, true);
 }
 
 void InventoryBar::pickStacked(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    shell::MyVar& v = ads_.myVar;
+    shell::MyVar& v = shell_.myVar;
     const int count = countOf(v, st->count);
     v.setNumber(st->count, std::max(count, 0) + 1);
     v.flush();
@@ -428,18 +430,18 @@ void InventoryBar::pickStacked(int id) {
 }
 
 void InventoryBar::shortFlight(int id) {
-    Engine& e = ads_.engine;
-    ads_.DisabledFun();
+    Engine& e = shell_.engine;
+    shell_.DisabledFun();
     placeFlying(id);
     // The piece flies showing the count it makes.
-    const ClipId inner = e.child(ads_.control("called"), "md" + std::to_string(id));
+    const ClipId inner = e.child(shell_.control("called"), "md" + std::to_string(id));
     e.setVisible(inner, true);
-    e.setText(e.child(inner, "stext"), std::to_string(countOf(ads_.myVar, stacked(id)->count)));
+    e.setText(e.child(inner, "stext"), std::to_string(countOf(shell_.myVar, stacked(id)->count)));
     moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
             kFlightOutS, Ease::QuadOut, [id](Engine& en) {
-                shell::ads(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
+                shell::gameShell(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
                          Ease::QuadOut, [id](Engine& en2) {
-                             shell::Ads& sh = shell::ads(en2);
+                             shell::GameShell& sh = shell::gameShell(en2);
                              en2.setX(sh.control("called"), kParkAfterFlight);
                              InventoryBar& bar = sh.bar;
                              if (!bar.closingHolds(id)) {
@@ -451,7 +453,7 @@ void InventoryBar::shortFlight(int id) {
                              sh.myVar.setNumber(row->flag, 1);
                              sh.myVar.flush();
                              en2.after(kCloseDelayMs, [id](Engine& en3) {
-                                 InventoryBar& b = shell::ads(en3).bar;
+                                 InventoryBar& b = shell::gameShell(en3).bar;
                                  b.countRefresh(id);
                                  b.closeContainer(id);
                              });
@@ -462,18 +464,18 @@ void InventoryBar::shortFlight(int id) {
 void InventoryBar::takeOne(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    const int count = countOf(ads_.myVar, st->count);
+    const int count = countOf(shell_.myVar, st->count);
     if (count < 1) return;
-    ads_.myVar.setNumber(st->count, count - 1);
-    ads_.myVar.flush();
+    shell_.myVar.setNumber(st->count, count - 1);
+    shell_.myVar.flush();
     showCount(id, true);
 }
 
 void InventoryBar::giveOneBack(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    ads_.myVar.setNumber(st->count, std::max(countOf(ads_.myVar, st->count), 0) + 1);
-    ads_.myVar.flush();
+    shell_.myVar.setNumber(st->count, std::max(countOf(shell_.myVar, st->count), 0) + 1);
+    shell_.myVar.flush();
     showCount(id, true);
 }
 

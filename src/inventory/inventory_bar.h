@@ -19,7 +19,7 @@
 #include "shell/my_var.h"
 
 namespace tw::shell {
-class Ads;
+class GameShell;
 }
 
 namespace tw::views {
@@ -55,7 +55,7 @@ struct SlotState {
 
 class InventoryBar {
 public:
-    explicit InventoryBar(shell::Ads& ads) : ads_(ads) {}
+    explicit InventoryBar(shell::GameShell& ads) : shell_(ads) {}
 
     // Where things go. The flight's middle is where the item shows large.
     static constexpr double kFlightMidX = 440, kFlightMidY = 230, kFlightMidScale = 3;
@@ -119,7 +119,7 @@ public:
     void playSound(std::string_view which);
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
-    int total = 25;               ///< number of item slots
+    int total = 0;                ///< number of item slots: the catalogue's size (reset)
     bool coomonboo = false;       ///< a press on an item slot is being handled
     bool abcdefgh = false;        ///< a released item has just been handled
     int i = 0;
@@ -141,7 +141,7 @@ private:
     void closeContainer(int id);
     void placeFlying(int id);
     void showCount(int id, bool animate);
-    shell::Ads& ads_;
+    shell::GameShell& shell_;
     platform::TweenId flight_;                        ///< the flying item's move, while it runs
     std::function<void(platform::Engine&)> flightEnd_;  ///< what that move does at its end
 };

@@ -2,7 +2,7 @@
 
 #include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 #include "views/pickups.h"
 #include "views/record.h"
@@ -16,7 +16,7 @@ using platform::ParamType;
 
 bool solved(Engine& e, ClipId clip) {
     const Answer* a = answer(e.params(clip).text("answer"));
-    return a != nullptr && shell::ads(e).myVar.isTrue(a->solved);
+    return a != nullptr && shell::gameShell(e).myVar.isTrue(a->solved);
 }
 
 ClipId pieceOf(Engine& e, ClipId view) { return e.child(e.parent(view), e.params(view).text("piece")); }
@@ -25,7 +25,7 @@ ClipId pieceOf(Engine& e, ClipId view) { return e.child(e.parent(view), e.params
 void spotShown(Engine& e, ClipId view) { ClockFun(e, view); }
 
 void closeUpShown(Engine& e, ClipId view) {
-    shell::MyVar& v = shell::ads(e).myVar;
+    shell::MyVar& v = shell::gameShell(e).myVar;
     const std::string& once = e.params(view).text("once");
     if (views::holds(v, once)) {
         e.gotoAndStop(view, "a4");
@@ -39,13 +39,17 @@ void padShown(Engine& e, ClipId view) {
     if (solved(e, view)) e.gotoAndStop(view, "a5");
 }
 
+// The pad writes the solved flag, so a stop during the reward keeps the solve: the reward plays
+// until the views it completes are done, after a restart again from its start.
+bool rewarded(Engine& e, ClipId self) { return views::allDone(shell::gameShell(e).myVar, e.params(self).texts("completes")); }
+
 void rewardShown(Engine& e, ClipId self) {
-    if (!solved(e, self)) e.gotoAndPlay(self, "a2");
+    if (!rewarded(e, self)) e.gotoAndPlay(self, "a2");
 }
 
 void rewardEnds(Engine& e, ClipId self) {
-    if (solved(e, self)) return;
-    shell::Ads& s = shell::ads(e);
+    if (rewarded(e, self)) return;
+    shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     const ClipId view = e.parent(self);
     v.setBool(answer(e.params(self).text("answer"))->solved, true);

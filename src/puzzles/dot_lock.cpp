@@ -5,7 +5,7 @@
 
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::puzzles {
 namespace {
@@ -37,7 +37,7 @@ void test(Engine& e, ClipId lock) {
     const std::vector<ClipId> all = controlsOf(e, lock, *a);
     std::vector<int> states;
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
-    shell::MyVar& v = shell::ads(e).myVar;
+    shell::MyVar& v = shell::gameShell(e).myVar;
     const bool clues = cluesSeen(v, *a);
     if (!matches(*a, states) || !clues) {
         e.setInputLocked(false);
@@ -52,13 +52,13 @@ void test(Engine& e, ClipId lock) {
 void switchSettled(Engine& e, ClipId self) {
     const ClipId lock = e.parent(self);
     const Answer* a = lockAnswer(e, lock);
-    if (a != nullptr && !shell::ads(e).myVar.isTrue(a->solved)) test(e, lock);
+    if (a != nullptr && !shell::gameShell(e).myVar.isTrue(a->solved)) test(e, lock);
 }
 
 void lockClosed(Engine& e, ClipId self) {
     const Answer* a = lockAnswer(e, self);
     if (a == nullptr) return;
-    if (shell::ads(e).myVar.isTrue(a->solved)) {
+    if (shell::gameShell(e).myVar.isTrue(a->solved)) {
         e.gotoAndStop(self, "a2");
         return;
     }
@@ -66,7 +66,7 @@ void lockClosed(Engine& e, ClipId self) {
 }
 
 void lockOpened(Engine& e, ClipId self) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (s.myVar.isTrue(shell::keys::rod1Num)) return;  // the thin rod hides itself
     e.setInputLocked(false);
     e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), "a2");  // the rod's opened look

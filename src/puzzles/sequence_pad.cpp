@@ -9,7 +9,7 @@
 #include "inventory/catalogue.h"
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
@@ -60,7 +60,7 @@ void pressed(Engine& e, const PointerEvent& ev);
 
 void padShown(Engine& e, ClipId pad) {
     const Answer* a = answer(e.params(pad).text("answer"));
-    if (a == nullptr || shell::ads(e).myVar.isTrue(a->solved)) return;
+    if (a == nullptr || shell::gameShell(e).myVar.isTrue(a->solved)) return;
     int k = 0;
     for (ClipId b : buttons(e, pad)) {
         if (ButtonNumber* n = e.state<ButtonNumber>(b)) n->value = ++k;
@@ -88,7 +88,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
         if (std::find(ok.begin(), ok.end(), number->value) != ok.end()) st->right += 1;
     }
     // The test: every press of the sequence right, and the clue seen.
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
@@ -103,11 +103,18 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
     const bool play = p.flag("play");
-    e.after(p.integer("waitMs"), [lock, then, play](Engine& en) {
+    const std::string reveals = p.text("reveals");
+    e.after(p.integer("waitMs"), [lock, then, play, reveals](Engine& en) {
         if (play) {
             en.gotoAndPlay(lock, then);
         } else {
             en.gotoAndStop(lock, then);
+        }
+        // The solved flag was written at the solve, so the reveal, on its own, would rest at its
+        // end as after a restart; reached by the solve itself, it plays.
+        if (!reveals.empty()) {
+            const ClipId reveal = en.find(lock, reveals);
+            if (en.valid(reveal)) en.gotoAndPlay(reveal, "a2");
         }
     });
 }
@@ -158,6 +165,11 @@ std::optional<platform::ParamFault> checkPad(const platform::PlacementView& at) 
                                                 quoted(at.parent->name) +
                                                 ", the lock that holds the pad; add it to its \"labels\" or fix the name"};
     }
+    const std::string reveals = p.text("reveals");
+    if (!reveals.empty() && at.parent != nullptr && at.parent->placementIndex(reveals) < 0) {
+        return platform::ParamFault{"reveals", "the lock " + quoted(at.parent->name) + " places nothing named " +
+                                                   quoted(reveals) + "; give the name of the reveal it places"};
+    }
     return std::nullopt;
 }
 
@@ -175,7 +187,8 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"waitMs", ParamType::Int, 300},
                       {"keySound", ParamType::Sound, std::string()},
                       {"then", ParamType::Text},
-                      {"play", ParamType::Bool, false}},
+                      {"play", ParamType::Bool, false},
+                      {"reveals", ParamType::Text, std::string()}},
            .check = checkPad});
     r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1"}});
 }

@@ -8,7 +8,7 @@
 
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
@@ -61,7 +61,7 @@ void puzzleShown(Engine& e, ClipId self) {
     if (a == nullptr) return;
     // Solved: its own flag, written by the reveal, or the views its solve completes, written
     // at the solve, before the wait for the reveal that a stop may cut.
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const shell::MyVar& v = shell::gameShell(e).myVar;
     if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
@@ -90,7 +90,7 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     Swap* st = e.state<Swap>(puzzle);
     const Answer* a = swapAnswer(e, puzzle);
     if (st == nullptr || a == nullptr) return;
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     s.EnabledFun();
     e.setGlow(st->Clip1, std::nullopt);
     e.setGlow(st->Clip2, std::nullopt);
@@ -124,7 +124,7 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     const ClipId one = st->Clip1;
     const ClipId two = st->Clip2;
     if (first != nullptr && neighbours(first->num, n->num) && e.valid(one) && e.valid(two)) {
-        shell::ads(e).DisabledFun();
+        shell::gameShell(e).DisabledFun();
         e.sound().play(e.params(puzzle).text("swapSound"));
         e.tween(one, {.x = st->v2.x, .y = st->v2.y}, kSwapSeconds, platform::Ease::QuadOut);
         e.tween(two, {.x = st->v1.x, .y = st->v1.y}, kSwapSeconds, platform::Ease::QuadOut,

@@ -8,7 +8,7 @@
 
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
@@ -69,7 +69,7 @@ void towerShown(Engine& e, ClipId self) {
     t->clip = {};
     // Solved: its own flag, written by the reveal, or the views its solve completes, written
     // at the solve, before the wait for the reveal that a stop may cut.
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const shell::MyVar& v = shell::gameShell(e).myVar;
     if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
@@ -133,7 +133,7 @@ void checkfun(Engine& e, ClipId tower) {
         const int disc = e.currentFrame(slotAt(e, tower, num)) - 1;
         if (disc >= 1 && disc <= static_cast<int>(pegs.size())) pegs[static_cast<std::size_t>(disc - 1)] = pegOf(num) + 1;
     }
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     if (!matches(*a, pegs) || !cluesSeen(s.myVar, *a)) return;
     s.DisabledFun();
     views::completeAll(e, e.params(tower).texts("completes"), {.picking = a->solved.name});

@@ -12,7 +12,7 @@
 #include "platform/engine/engine.h"
 
 namespace tw::shell {
-class Ads;
+class GameShell;
 }
 
 namespace tw::rooms {
@@ -38,7 +38,7 @@ std::optional<int> sceneIndex(std::string_view label);
 
 class SceneNavigation {
 public:
-    explicit SceneNavigation(shell::Ads& ads) : ads_(ads) {}
+    explicit SceneNavigation(shell::GameShell& ads) : shell_(ads) {}
 
     /// The input lock: a single switch (one EnabledFunc ends any number of DisabledFunc).
     void DisabledFunc();
@@ -69,7 +69,7 @@ public:
 
 private:
     void move(int step);
-    shell::Ads& ads_;
+    shell::GameShell& shell_;
 };
 
 /// The behaviour of the fade cover.

@@ -6,7 +6,7 @@
 
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::rooms {
 namespace {
@@ -22,11 +22,11 @@ struct ViewState {
 };
 
 // bg1_fun .. bg5_fun: one handler, for the scene shown.
-void viewClicked(Engine& e, const PointerEvent& ev) { shell::ads(e).views.open(ev.listener); }
+void viewClicked(Engine& e, const PointerEvent& ev) { shell::gameShell(e).views.open(ev.listener); }
 
 std::string viewName(int view) { return "mv" + std::to_string(view); }
 
-ClipId sceneClip(shell::Ads& s, int scene) { return s.control(kScenes[static_cast<std::size_t>(scene)].clip); }
+ClipId sceneClip(shell::GameShell& s, int scene) { return s.control(kScenes[static_cast<std::size_t>(scene)].clip); }
 
 void rememberDepth(Engine& e, ClipId view) {
     if (ViewState* st = e.state<ViewState>(view); st && !st->depth) st->depth = e.childIndex(view);
@@ -94,8 +94,8 @@ std::optional<platform::ParamFault> checkView(const platform::PlacementView& at)
     }
     if (!shell::isRecordKey(name + "Done")) {
         return fault("the key table has no view-done flag " + quoted(name + "Done") +
-                     ", so the view could never be marked done; add it to the view-done family in "
-                     "src/shell/save_keys.cpp (the row numbered(k, \"mv\", 1, N, \"Done\", no))");
+                     ", so the view could never be marked done; add the view's row to content/tables/views.json "
+                     "(what it needs to be done), which makes its flag");
     }
     return std::nullopt;
 }
@@ -133,7 +133,7 @@ void registerViewBehaviours(platform::BehaviourRegistry& r) {
 
 const std::vector<int>& ZoomViews::sceneViews(int scene) const {
     std::optional<std::vector<int>>& views = views_[static_cast<std::size_t>(scene)];
-    if (!views) views = viewsOf(ads_.engine.content(), scene);
+    if (!views) views = viewsOf(shell_.engine.content(), scene);
     return *views;
 }
 
@@ -143,7 +143,7 @@ void ZoomViews::reset() {
 }
 
 std::optional<int> ZoomViews::recordedOpenView(int scene) const {
-    const shell::MyVar& v = ads_.myVar;
+    const shell::MyVar& v = shell_.myVar;
     if (!v.isTrue(shell::keys::mClipPressed)) return std::nullopt;
     // mcClip holds the view's number as text while a close-up is open, the number 0 otherwise.
     const auto text = v.text(shell::keys::mcClip);
@@ -159,16 +159,16 @@ std::optional<int> ZoomViews::recordedOpenView(int scene) const {
 }
 
 bool ZoomViews::gateOpen(ClipId view) const {
-    const platform::Params& p = ads_.engine.params(view);
+    const platform::Params& p = shell_.engine.params(view);
     const auto gate = p.texts("gate");
     return std::all_of(gate.begin(), gate.end(), [&](const std::string& key) {
-        return key.empty() || ads_.myVar.isTrue(shell::keyNamed(key));
+        return key.empty() || shell_.myVar.isTrue(shell::keyNamed(key));
     });
 }
 
 void ZoomViews::registerScene(int scene) {
-    Engine& e = ads_.engine;
-    const ClipId clip = sceneClip(ads_, scene);
+    Engine& e = shell_.engine;
+    const ClipId clip = sceneClip(shell_, scene);
     const bool closeUpOpen = recordedOpenView(scene).has_value();
     if (closeUpOpen) {
         // The open close-up shows at once, on top, and nothing is made clickable.
@@ -179,7 +179,7 @@ void ZoomViews::registerScene(int scene) {
     for (int n : sceneViews(scene)) {
         const ClipId view = e.child(clip, viewName(n));
         e.setFocusExcluded(view, true);
-        if (!closeUpOpen && e.currentLabel(view) == "a1" && ads_.myVar.isFalse(shell::keys::viewDone(n)) &&
+        if (!closeUpOpen && e.currentLabel(view) == "a1" && shell_.myVar.isFalse(shell::keys::viewDone(n)) &&
             gateOpen(view)) {
             if (ViewState* st = e.state<ViewState>(view)) st->depth = e.childIndex(view);
             platform::armButton(e, view, PointerEventType::Click, viewClicked);
@@ -188,48 +188,48 @@ void ZoomViews::registerScene(int scene) {
 }
 
 void ZoomViews::retire(int view) {
-    const std::optional<int> scene = ads_.nav.currentScene();
+    const std::optional<int> scene = shell_.nav.currentScene();
     if (!scene) return;
     const std::vector<int>& here = sceneViews(*scene);
     if (std::find(here.begin(), here.end(), view) == here.end()) return;
-    platform::disarmButton(ads_.engine, ads_.engine.child(sceneClip(ads_, *scene), viewName(view)),
+    platform::disarmButton(shell_.engine, shell_.engine.child(sceneClip(shell_, *scene), viewName(view)),
                            PointerEventType::Click, viewClicked);
 }
 
 void ZoomViews::open(ClipId view) {
-    Engine& e = ads_.engine;
-    const std::optional<int> scene = ads_.nav.currentScene();
+    Engine& e = shell_.engine;
+    const std::optional<int> scene = shell_.nav.currentScene();
     if (!scene) return;
     MClip_ = view;
     platform::disarmButton(e, view, PointerEventType::Click, viewClicked);
     e.raiseToTop(view);
     if (e.currentLabel(view) != "a1") return;
     const std::string_view name = e.name(view);
-    ads_.myVar.set(shell::keys::mcClip, std::string(name.substr(2)));
-    ads_.myVar.setNumber(shell::keys::cframe, e.currentFrame(ads_.root()));
-    ads_.myVar.setBool(shell::keys::mClipPressed, true);
-    ads_.myVar.flush();
+    shell_.myVar.set(shell::keys::mcClip, std::string(name.substr(2)));
+    shell_.myVar.setNumber(shell::keys::cframe, e.currentFrame(shell_.root()));
+    shell_.myVar.setBool(shell::keys::mClipPressed, true);
+    shell_.myVar.flush();
     downPressed_ = true;
     BlackTweenFun1();
 }
 
 void ZoomViews::closeUp() {
-    Engine& e = ads_.engine;
+    Engine& e = shell_.engine;
     downPressed_ = false;
     e.gotoAndStop(MClip_, "a1");
     if (const ViewState* st = e.state<ViewState>(MClip_); st && st->depth) e.setChildIndex(MClip_, *st->depth);
 }
 
 void ZoomViews::BlackTweenFun1() {
-    ads_.nav.fade(false, [](Engine& e) {
-        shell::Ads& s = shell::ads(e);
+    shell_.nav.fade(false, [](Engine& e) {
+        shell::GameShell& s = shell::gameShell(e);
         e.gotoAndStop(s.views.openView(), "a2");
         s.nav.BtnVisible_Fun();
     });
 }
 
 void ZoomViews::repairOpenView(int scene) {
-    shell::MyVar& v = ads_.myVar;
+    shell::MyVar& v = shell_.myVar;
     if (!v.isTrue(shell::keys::mClipPressed) || recordedOpenView(scene)) return;
     v.setBool(shell::keys::mClipPressed, false);
     v.setNumber(shell::keys::mcClip, 0);
@@ -237,42 +237,42 @@ void ZoomViews::repairOpenView(int scene) {
 }
 
 void ZoomViews::coomonfunscalls(int scene) {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+    Engine& e = shell_.engine;
+    shell::MyVar& v = shell_.myVar;
     const bool paused = v.isTrue(shell::keys::gametimePause);
-    if (!ads_.once) {
+    if (!shell_.once) {
         repairOpenView(scene);
         if (const auto open = recordedOpenView(scene)) {
-            MClip_ = e.child(sceneClip(ads_, scene), viewName(*open));
+            MClip_ = e.child(sceneClip(shell_, scene), viewName(*open));
             downPressed_ = true;
         }
-        ads_.clock.start();
+        shell_.clock.start();
         // A game resumed in pause keeps the banner away, as pausing took it away.
-        if (!v.nextClicked && !paused) ads_.services.showAdBottomCenter();
+        if (!v.nextClicked && !paused) shell_.services.showAdBottomCenter();
         // The clock now runs for this scene; a stop by the application leaving the front in an
         // earlier run is over.
         if (v.isTrue(shell::keys::timedeactive)) {
             v.setBool(shell::keys::timedeactive, false);
             v.flush();
         }
-        ads_.once = true;
-        ads_.bar.restore();
-        ads_.clock.restoreText();
+        shell_.once = true;
+        shell_.bar.restore();
+        shell_.clock.restoreText();
     }
 
-    e.setVisible(ads_.control("BlackTween"), false);
-    ads_.walkthrough.sceneEntry();
+    e.setVisible(shell_.control("BlackTween"), false);
+    shell_.walkthrough.sceneEntry();
 
     // A pause in force shows as paused, so what the player sees matches what the clock does.
-    e.setVisible(ads_.control("pauseBg"), paused);
-    const ClipId pause = ads_.control("pause_btn");
+    e.setVisible(shell_.control("pauseBg"), paused);
+    const ClipId pause = shell_.control("pause_btn");
     e.gotoAndStop(pause, paused ? "paused" : "running");
-    const ClipId bar = ads_.control("pannals");
+    const ClipId bar = shell_.control("pannals");
     e.setHandCursor(bar, true);
     e.setFocusExcluded(bar, true);
-    ads_.nav.connectArrows();
+    shell_.nav.connectArrows();
     platform::armButton(e, pause, PointerEventType::Press, shell::GameClock::pausePressed);
-    ads_.bar.inventrys();
+    shell_.bar.inventrys();
 }
 
 }  // namespace tw::rooms

@@ -21,14 +21,14 @@
 #include "platform/engine/engine.h"
 
 namespace tw::shell {
-class Ads;
+class GameShell;
 }
 
 namespace tw::rooms {
 
 class ZoomViews {
 public:
-    explicit ZoomViews(shell::Ads& ads) : ads_(ads) {}
+    explicit ZoomViews(shell::GameShell& ads) : shell_(ads) {}
 
     /// The hotspot registration of scene index 0..4 (Bg1_Fun .. Bg5_Fun).
     void registerScene(int scene);
@@ -72,7 +72,7 @@ private:
     /// cannot be shown: it is cleared, or every view of that view's scene would stay dead.
     void repairOpenView(int scene);
 
-    shell::Ads& ads_;
+    shell::GameShell& shell_;
     platform::ClipId MClip_;
     bool downPressed_ = false;
     mutable std::array<std::optional<std::vector<int>>, 5> views_;  ///< sceneViews, read from content once

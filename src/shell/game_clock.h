@@ -10,11 +10,11 @@
 
 namespace tw::shell {
 
-class Ads;
+class GameShell;
 
 class GameClock {
 public:
-    explicit GameClock(Ads& ads) : ads_(ads) {}
+    explicit GameClock(GameShell& ads) : shell_(ads) {}
 
     /// Starts the one clock, cancelling any that runs.
     void start();
@@ -37,7 +37,7 @@ public:
     static std::string format(int seconds);
 
 private:
-    Ads& ads_;
+    GameShell& shell_;
     platform::TimerId gid_;
 };
 

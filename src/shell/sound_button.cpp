@@ -2,7 +2,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "shell/save_keys.h"
 
 namespace tw::shell {
@@ -16,7 +16,7 @@ using platform::PointerEventType;
 void showChoice(Engine& e, ClipId button) { e.gotoAndStop(button, e.sound().off() ? "off" : "on"); }
 
 void soundPressed(Engine& e, const PointerEvent& ev) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     const bool off = !e.sound().off();
     // The click is heard while sound is still on, or once it is back on.
     if (off) s.playSound("buttonSound");

@@ -2,7 +2,7 @@
 
 #include "platform/engine/controls.h"
 #include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 #include "views/containers.h"
 #include "views/pickups.h"
@@ -16,14 +16,14 @@ using platform::Engine;
 using platform::ParamType;
 
 void indicatorShown(Engine& e, ClipId self) {
-    if (shell::ads(e).myVar.isTrue(shell::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
+    if (shell::gameShell(e).myVar.isTrue(shell::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
 }
 
 void indicatorOn(Engine& e, ClipId self) { complete(e, e.params(self).text("done")); }
 
 void sceneCopyShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const shell::MyVar& v = shell::gameShell(e).myVar;
     if (p.flag("passes")) platform::passPresses(e, self);
     const bool needed = p.text("needs").empty() || v.isTrue(shell::keyNamed(p.text("needs")));
     e.setVisible(self, needed && !v.isTrue(shell::keyNamed(p.text("taken"))));

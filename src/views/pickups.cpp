@@ -4,7 +4,7 @@
 
 #include "inventory/catalogue.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "views/completion.h"
 #include "views/record.h"
 
@@ -33,7 +33,7 @@ ClipId nearest(Engine& e, ClipId from, std::string_view name) {
 void picked(Engine& e, const PointerEvent& ev) {
     const ClipId self = ev.listener;
     const platform::Params& p = e.params(self);
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     shell::MyVar& v = s.myVar;
     const int item = p.integer("item");
 
@@ -70,7 +70,7 @@ const platform::ParamValue* param(const platform::Placement& p, const platform::
 void showSpot(Engine& e, ClipId spot) {
     if (!e.valid(spot)) return;
     const platform::Params& p = e.params(spot);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const shell::MyVar& v = shell::gameShell(e).myVar;
     const bool waiting = !p.text("after").empty() && !holds(v, p.text("after"));
     if (v.isTrue(shell::keyNamed(p.text("taken"))) || waiting) {
         e.setVisible(spot, false);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::views {
 
@@ -33,6 +33,6 @@ inline void mark(shell::MyVar& v, std::string_view name, bool later = false) {
 }
 
 /// The shell's back button, for the contents that hide it or take its input for a while.
-inline platform::ClipId downButton(platform::Engine& e) { return shell::ads(e).control("Down_btn"); }
+inline platform::ClipId downButton(platform::Engine& e) { return shell::gameShell(e).control("Down_btn"); }
 
 }  // namespace tw::views

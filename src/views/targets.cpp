@@ -20,7 +20,7 @@ using platform::PointerEventType;
 
 constexpr auto kClick = PointerEventType::Click;
 
-shell::MyVar& record(Engine& e) { return shell::ads(e).myVar; }
+shell::MyVar& record(Engine& e) { return shell::gameShell(e).myVar; }
 
 bool flagOf(Engine& e, ClipId self, std::string_view param) { return holds(record(e), e.params(self).text(param)); }
 
@@ -99,7 +99,7 @@ void lightViewShown(Engine& e, ClipId view) {
 void lightRests(Engine& e, ClipId light) {
     if (flagOf(e, light, "used")) return;
     mark(record(e), e.params(light).text("used"));
-    shell::ads(e).views.Bg5_Fun();
+    shell::gameShell(e).views.Bg5_Fun();
 }
 
 void arrowShown(Engine& e, ClipId self) {
@@ -175,11 +175,11 @@ void tableShown(Engine& e, ClipId self) { GlassFun(e, self); }
 // the pour from its first frame until the bottle is back in the bar (or gone for good after the
 // fourth glass), so no press between the wine's last frame and the filled glass can close the
 // close-up or take the flying item from the bottle's way back.
-void glassAnimates(Engine& e, ClipId) { shell::ads(e).DisabledFun(); }
-void tabletFizzed(Engine& e, ClipId) { shell::ads(e).EnabledFun(); }
+void glassAnimates(Engine& e, ClipId) { shell::gameShell(e).DisabledFun(); }
+void tabletFizzed(Engine& e, ClipId) { shell::gameShell(e).EnabledFun(); }
 
 void glassFilled(Engine& e, ClipId self) {
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     const shell::Key poured = shell::keys::winebottleHitted(e.params(self).integer("place"));
     if (s.myVar.isTrue(poured)) return;  // shown filled by the table, not poured now
     s.myVar.setBool(poured, true);
@@ -190,19 +190,19 @@ void glassFilled(Engine& e, ClipId self) {
 }
 
 void plaqueShown(Engine& e, ClipId self) {
-    if (shell::ads(e).myVar.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(self, "a3");
+    if (shell::gameShell(e).myVar.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(self, "a3");
 }
 
 void plaqueOpen(Engine& e, ClipId) {
     // The piece is in: the plaque's slot shows it set, also while the screwdriver waits.
-    shell::Ads& s = shell::ads(e);
+    shell::GameShell& s = shell::gameShell(e);
     e.gotoAndStop(s.bar.slot(17), "a2");
 }
 
 }  // namespace
 
 void GlassFun(Engine& e, ClipId table) {
-    shell::MyVar& v = shell::ads(e).myVar;
+    shell::MyVar& v = shell::gameShell(e).myVar;
     bool allPoured = true;
     for (int c = 1; c <= 4; ++c) allPoured = allPoured && v.isTrue(shell::keys::winebottleHitted(c));
     if (allPoured) {

@@ -49,6 +49,9 @@
 // positions code gives it; drawing, hit tests, bounds and drags all go through the map. A mask
 // of a placement in a zoomed layer is in the layer's units.
 //
+// Tables. The files under tables/ are the game's tables, not symbol files: parseContent keeps
+// their text in ContentSet::tables and the game reads them (table.h).
+//
 // Sounds. Every "*.json" under sounds/ holds sounds instead of symbols:
 //   { "sounds": [ { "name": "Door", "voices": ["synth 0.5 ..."], "effects": "vol 0.5" },
 //                 { "name": "RoomMusic", "music": true, "voices": [ ... ] } ] }
@@ -195,6 +198,9 @@ struct ContentSet {
     int fps = 30;                            ///< timeline frames per second
     std::map<std::string, SymbolDef, std::less<>> symbols;
     std::map<std::string, SoundDef, std::less<>> sounds;  ///< the sound table, by name
+    /// The game's tables: the text of every "tables/*.json" file, by its name
+    /// ("tables/items.json"); read by the game through table.h, never as symbols.
+    std::map<std::string, std::string, std::less<>> tables;
 
     const SymbolDef* symbol(std::string_view name) const;
     /// The sound of that name, or null.

@@ -1,6 +1,7 @@
 // The command line of the game's executable:
 //   tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]
 //             [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]
+//             [--record FILE]
 // Exit codes: 0 success, 1 an expectation of the script failed, 2 bad arguments, content or
 // script (or no display for a window).
 #pragma once
@@ -27,6 +28,7 @@ struct CommandLine {
     /// The folder of the rendered sounds the window plays; empty: the window is silent too.
     /// Headless runs play nothing and trace what they would.
     std::string soundDir;
+    std::string record;          ///< --record: the window's session written here as a script
     bool help = false;
 };
 

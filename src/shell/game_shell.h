@@ -1,7 +1,7 @@
-// The game shell Ads: the top-level clip's state and the operations every clip of the game
-// calls. It owns what lives across screens: the save record (MyVar), the game clock, scene
-// navigation, the zoom views (with the open view), the inventory bar (with the held list and
-// the guards of a drag) and the outside services.
+// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip's
+// state and the operations every clip of the game calls. It owns what lives across screens: the
+// save record (MyVar), the game clock, scene navigation, the zoom views (with the open view), the
+// inventory bar (with the held list and the guards of a drag) and the outside services.
 //
 // The shell's timeline has nine screens: 1 boot with the intro, 2 "playpage" (title),
 // 3 "instrcutionpage", 4 to 8 the scenes "main", "f1", "f2", "f3", "f4", 9 "finalpages". It
@@ -26,9 +26,9 @@ namespace tw::shell {
 using platform::ClipId;
 using platform::Engine;
 
-class Ads final : public platform::GameSession {
+class GameShell final : public platform::GameSession {
 public:
-    Ads(Engine& engine, platform::Store& store);
+    GameShell(Engine& engine, platform::Store& store);
 
     Engine& engine;
     MyVar myVar;
@@ -67,7 +67,7 @@ public:
 };
 
 /// The shell of the running game, as every handler reaches it.
-Ads& ads(Engine& engine);
+GameShell& gameShell(Engine& engine);
 
 /// The game: its behaviours and its boot, for the platform's list of games.
 platform::GameModule gameModule();

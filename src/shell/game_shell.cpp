@@ -1,7 +1,11 @@
 // The shell's screens: construction, boot and intro, title, instructions and final pages,
 // starting, resuming and ending a game, and the application's focus events.
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
+#include "shell/game_tables.h"
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "inventory/table_check.h"
@@ -29,24 +33,24 @@ constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
 void playNow1(Engine& e, const PointerEvent&) {
-    ads(e).playSound("buttonSound");
-    ads(e).playNow1();
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).playNow1();
 }
 void resumeFun(Engine& e, const PointerEvent&) {
-    ads(e).playSound("buttonSound");
-    ads(e).resumeFun();
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).resumeFun();
 }
 void nxtpage(Engine& e, const PointerEvent&) {
-    ads(e).playSound("buttonSound");
-    ads(e).nxtpage();
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).nxtpage();
 }
 void playNow(Engine& e, const PointerEvent&) {
-    ads(e).playSound("buttonSound");
-    ads(e).playNow();
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).playNow();
 }
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
-void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
-void onResume(Engine& e) { ads(e).clock.onResume(); }
+void handleDeactivate(Engine& e) { gameShell(e).clock.handleDeactivate(); }
+void onResume(Engine& e) { gameShell(e).clock.onResume(); }
 
 // --- the shell's frames ------------------------------------------------------------------------
 
@@ -57,11 +61,11 @@ void bootFrame(Engine& e, ClipId) {
         e.listenApp(AppEvent::Activate, handleActivate);
         e.listenApp(AppEvent::Deactivate, handleDeactivate);
     }
-    ads(e).setBootFields();
+    gameShell(e).setBootFields();
 }
 
 void titleFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     const ClipId resume = s.control("resumeBtn");
     armButton(e, resume, PointerEventType::Click, resumeFun);
@@ -70,17 +74,17 @@ void titleFrame(Engine& e, ClipId) {
 }
 
 void instructionsFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     s.myVar.setNumber(keys::cframe, 3);
     s.myVar.flush();
     armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
 }
 
-void sceneFrame(Engine& e, ClipId self) { ads(e).nav.sceneEntry(e.currentFrame(self)); }
+void sceneFrame(Engine& e, ClipId self) { gameShell(e).nav.sceneEntry(e.currentFrame(self)); }
 
 void finalFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     e.setSystemPointerVisible(true);
     s.myVar.setNumber(keys::cframe, kFinalFrame);
@@ -95,31 +99,39 @@ void finalFrame(Engine& e, ClipId) {
 // --- the intro clip ----------------------------------------------------------------------------
 
 void introStart(Engine& e, ClipId self) {
-    ads(e).services.preloadInterstitialAd();
+    gameShell(e).services.preloadInterstitialAd();
     e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, "play"); });
 }
 
-void introInterstitial(Engine& e, ClipId) { ads(e).services.showPendingInterstitial(); }
+void introInterstitial(Engine& e, ClipId) { gameShell(e).services.showPendingInterstitial(); }
 
 void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
 constexpr double kPageStepPx = 347;
+constexpr std::size_t kSlotsPerPage = 5;
 constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+
+// A page beyond the one shown holds an item: the up arrow never pages onto an empty bar, which a
+// player reads as items lost. The held slots fill the pages from the first, five a page.
+bool laterPageHolds(Engine& e, ClipId content) {
+    const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
+    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
+}
 
 void armScroller(Engine& e, ClipId scroller);
 
 void scrollerMoved(Engine& e, ClipId scroller) {
-    ads(e).nav.EnabledFunc();
+    gameShell(e).nav.EnabledFunc();
     armScroller(e, scroller);
 }
 
 void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
-    if (!(e.y(content) > kLastPageY)) return;
-    ads(e).nav.DisabledFunc();
+    if (!laterPageHolds(e, content)) return;
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
@@ -128,12 +140,14 @@ void pageDown(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
     if (!(e.y(content) < 0)) return;
-    ads(e).nav.DisabledFunc();
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) + kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
 void armScroller(Engine& e, ClipId scroller) {
+    // Armed up to the page of the 25th slot whatever is held, as what is held changes without
+    // the scroller hearing of it; a press checks what the pages hold.
     const double y = e.y(e.child(scroller, "content"));
     if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
     if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
@@ -183,11 +197,12 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
+    if (auto fault = puzzles::checkOneLockPerAnswer(content)) return fault;
     return puzzles::clueCheckAtLoad(content, bound);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
-    auto shell = std::make_unique<Ads>(e, store);
+    auto shell = std::make_unique<GameShell>(e, store);
     e.setHost(shell.get());
     applySoundChoice(e, shell->myVar);
     return shell;
@@ -195,10 +210,10 @@ std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
 
 }  // namespace
 
-Ads::Ads(Engine& e, platform::Store& store)
+GameShell::GameShell(Engine& e, platform::Store& store)
     : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
 
-Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
+GameShell& gameShell(Engine& engine) { return *engine.host<GameShell>(); }
 
 platform::GameModule gameModule() {
     return {.name = "tarrowind",
@@ -208,46 +223,50 @@ platform::GameModule gameModule() {
             .registerBehaviours = registerBehaviours,
             .boot = boot,
             .isRecordKey = isRecordKey,
-            .keyTable = "src/shell/save_keys.cpp",
+            .keyTable = kKeyTable,
+            .loadTables = loadTables,
+            // A later version's flags, numbers and short lists fit many times over; a larger row
+            // is no key of any version and is not read at every start.
+            .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
 
-ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
+ClipId GameShell::control(std::string_view name) const { return engine.child(engine.root(), name); }
 
-void Ads::playSound(std::string_view which) { engine.sound().play(engine.params(root()).text(which)); }
+void GameShell::playSound(std::string_view which) { engine.sound().play(engine.params(root()).text(which)); }
 
-std::optional<int> Ads::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
+std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 
-void Ads::setBootFields() {
+void GameShell::setBootFields() {
     once = false;
     views.reset();
     bar.reset(false);
 }
 
-void Ads::resetvaribl() {
+void GameShell::resetvaribl() {
     once = false;
     views.reset();
     bar.reset(true);
 }
 
-void Ads::playNow1() {
+void GameShell::playNow1() {
     resetvaribl();
     myVar.reset_fun();
     engine.gotoAndStop(root(), "instrcutionpage");
 }
 
-void Ads::resumeFun() {
+void GameShell::resumeFun() {
     const std::optional<int> frame = savedScreen();
     if (!frame) return;
     DisabledFun();
     engine.after(kResumeLockMs, [frame](Engine& e) {
-        ads(e).EnabledFun();
+        gameShell(e).EnabledFun();
         e.gotoAndStop(e.root(), *frame);
     });
 }
 
-void Ads::nxtpage() {
+void GameShell::nxtpage() {
     myVar.setBool(keys::gametimeStart, true);
     myVar.flush();
     myVar.nextClicked = true;
@@ -255,7 +274,7 @@ void Ads::nxtpage() {
     engine.gotoAndStop(root(), "main");
 }
 
-void Ads::playNow() {
+void GameShell::playNow() {
     myVar.reset_fun();
     resetvaribl();
     clock.stop();
