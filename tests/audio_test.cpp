@@ -22,10 +22,11 @@
 namespace tw::platform {
 namespace {
 
-/// Writes down what it is asked to play, as "effect X", "music X", "stop music", "stop".
+/// Writes down what it is asked, as "open", "close", "effect X", "music X", "stop music", "stop".
 class RecordingOutput final : public AudioOutput {
 public:
     std::vector<std::string> calls;
+    void setActive(bool on) override { calls.push_back(on ? "open" : "close"); }
     void playEffect(std::string_view name) override { calls.push_back("effect " + std::string(name)); }
     void playMusic(std::string_view name) override { calls.push_back("music " + std::string(name)); }
     void stopMusic() override { calls.push_back("stop music"); }
@@ -54,20 +55,21 @@ TEST(Sound, WhatIsHeardFollowsTheSwitchAndTheHolds) {
         std::vector<std::string> trace;
     };
     const Step steps[] = {
-        {"an effect", [](Sound& s) { s.play("Door"); }, {"effect Door"}, {"SOUND: Door"}},
+        {"an effect opens the device", [](Sound& s) { s.play("Door"); }, {"open", "effect Door"}, {"SOUND: Door"}},
         {"music", [](Sound& s) { s.music("Hum"); }, {"music Hum"}, {"SOUND: music Hum"}},
         {"the same music again", [](Sound& s) { s.music("Hum"); }, {}, {}},
-        {"the background", [](Sound& s) { s.hold(SoundHold::Background); }, {"stop"}, {}},
+        {"the background closes it", [](Sound& s) { s.hold(SoundHold::Background); }, {"stop", "close"}, {}},
         {"an effect while held", [](Sound& s) { s.play("Door"); }, {}, {}},
         {"other music while held", [](Sound& s) { s.music("Tune"); }, {}, {}},
         {"the video besides", [](Sound& s) { s.hold(SoundHold::Video); }, {"stop"}, {}},
         {"the front again, the video still up", [](Sound& s) { s.release(SoundHold::Background); }, {}, {}},
-        {"the video closed", [](Sound& s) { s.release(SoundHold::Video); }, {"music Tune"}, {"SOUND: music Tune"}},
+        {"the video closed", [](Sound& s) { s.release(SoundHold::Video); }, {"open", "music Tune"},
+         {"SOUND: music Tune"}},
         {"a release of nothing held", [](Sound& s) { s.release(SoundHold::Video); }, {}, {}},
-        {"sound off", [](Sound& s) { s.setOff(true); }, {"stop"}, {}},
+        {"sound off", [](Sound& s) { s.setOff(true); }, {"stop", "close"}, {}},
         {"an effect while off", [](Sound& s) { s.play("Door"); }, {}, {}},
         {"the front again while off", [](Sound& s) { s.release(SoundHold::Background); }, {}, {}},
-        {"sound on", [](Sound& s) { s.setOff(false); }, {"music Tune"}, {"SOUND: music Tune"}},
+        {"sound on", [](Sound& s) { s.setOff(false); }, {"open", "music Tune"}, {"SOUND: music Tune"}},
         {"no music", [](Sound& s) { s.music(""); }, {"stop music"}, {}},
         {"no effect named", [](Sound& s) { s.play(""); }, {}, {}},
         {"a music loop played as an effect", [](Sound& s) { s.play("Hum"); }, {},
@@ -105,12 +107,12 @@ TEST(Sound, AFramePlaysWhatContentNamesForItOnEveryEntry) {
     options.audio = &out;
     Engine e(content, none, nullptr, options);
     e.buildRoot();
-    EXPECT_EQ(out.calls, (std::vector<std::string>{"music Hum"}));
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"open", "music Hum"}));
     e.gotoAndPlay(e.root(), "open");
     for (int i = 0; i < 3 && e.currentFrame(e.root()) != 3; ++i) e.tick();  // on to frame 3: the music ends
     ASSERT_EQ(e.currentFrame(e.root()), 3);
     e.gotoAndStop(e.root(), "open");
-    EXPECT_EQ(out.calls, (std::vector<std::string>{"music Hum", "effect Door", "stop music", "effect Door"}));
+    EXPECT_EQ(out.calls, (std::vector<std::string>{"open", "music Hum", "effect Door", "stop music", "effect Door"}));
 }
 
 // SDL's disk driver writes what it mixes to a file instead of a device; at no delay it runs
@@ -130,6 +132,7 @@ TEST(Sound, TheMixerPlaysTheRenderedFiles) {
     {
         auto mixer = mixerAudio(content, TW_SOUND_DIR);
         ASSERT_NE(mixer, nullptr) << (traced.lines.empty() ? "" : traced.lines.back());
+        mixer->setActive(true);
         for (const std::string& line : traced.lines) ADD_FAILURE() << line;  // every file read
         mixer->playEffect("Door");
         mixer->playMusic("RoomMusic");

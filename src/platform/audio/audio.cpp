@@ -7,6 +7,7 @@ namespace {
 
 class SilentAudio final : public AudioOutput {
 public:
+    void setActive(bool) override {}
     void playEffect(std::string_view) override {}
     void playMusic(std::string_view) override {}
     void stopMusic() override {}
@@ -17,7 +18,16 @@ public:
 
 std::unique_ptr<AudioOutput> silentAudio() { return std::make_unique<SilentAudio>(); }
 
-Sound::~Sound() { silence(); }
+Sound::~Sound() {
+    silence();
+    activate(false);
+}
+
+void Sound::activate(bool on) {
+    if (on == active_) return;
+    active_ = on;
+    if (output_ != nullptr) output_->setActive(on);
+}
 
 bool Sound::known(std::string_view name, bool music) const {
     const SoundDef* s = content_.sound(name);
@@ -30,6 +40,7 @@ bool Sound::known(std::string_view name, bool music) const {
 void Sound::play(std::string_view name) {
     if (name.empty() || !audible() || !known(name, false)) return;
     trace("SOUND", name);
+    activate(true);
     if (output_ != nullptr) output_->playEffect(name);
 }
 
@@ -50,6 +61,7 @@ void Sound::setOff(bool off) {
     off_ = off;
     if (off_) {
         silence();
+        activate(false);
     } else {
         resume();
     }
@@ -58,6 +70,7 @@ void Sound::setOff(bool off) {
 void Sound::hold(SoundHold why) {
     holds_.insert(why);
     silence();
+    activate(false);
 }
 
 void Sound::release(SoundHold why) {
@@ -74,6 +87,7 @@ void Sound::resume() {
     if (!audible() || wanted_.empty() || wanted_ == playing_) return;
     playing_ = wanted_;
     trace("SOUND", "music " + playing_);
+    activate(true);
     if (output_ != nullptr) output_->playMusic(playing_);
 }
 

@@ -24,6 +24,10 @@ namespace tw::platform {
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
+    /// On: the device is open and plays what it is asked. Off: everything stops and the device
+    /// closes, so that nothing of the audio wakes the process while no sound can be heard.
+    /// Starts off.
+    virtual void setActive(bool on) = 0;
     /// Starts an effect once, over whatever plays.
     virtual void playEffect(std::string_view name) = 0;
     /// Starts a music loop from its beginning, replacing the music playing.
@@ -38,8 +42,9 @@ public:
 std::unique_ptr<AudioOutput> silentAudio();
 
 /// The device's audio through SDL2_mixer, playing "<folder>/<name>.ogg" for every sound of the
-/// table (each file read once, here). Null, with the reason traced, when the device has no audio;
-/// a missing or unreadable file is traced and that sound plays nothing.
+/// table (the files read each time the device opens). Null, with the reason traced, when the
+/// device has no audio; a missing or unreadable file is traced and that sound plays nothing. The
+/// table must outlive it.
 std::unique_ptr<AudioOutput> mixerAudio(const ContentSet& content, const std::string& folder);
 
 /// Why sound is held off besides the player's choice.
@@ -75,12 +80,15 @@ public:
 
 private:
     bool known(std::string_view name, bool music) const;
+    /// Opens or closes the output's device (AudioOutput::setActive) when that changes.
+    void activate(bool on);
     void silence();
     void resume();
 
     const ContentSet& content_;
     AudioOutput* output_;
     bool off_ = false;
+    bool active_ = false;
     std::set<SoundHold> holds_;
     std::string wanted_;
     std::string playing_;

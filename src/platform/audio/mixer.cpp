@@ -1,5 +1,6 @@
 // The device's audio through SDL2_mixer: effects as chunks on the mixer's channels, music as its
-// one music stream, looped.
+// one music stream, looped. The device is open only while sound can be heard: closed, nothing
+// of the audio wakes the process (a phone's battery, the page's loop).
 #include <map>
 
 #include <SDL.h>
@@ -17,18 +18,12 @@ constexpr int kChannels = 16;        // effects that may sound at once
 
 class MixerAudio final : public AudioOutput {
 public:
-    ~MixerAudio() override {
-        if (!opened_) return;
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        for (auto& [name, chunk] : effects_) Mix_FreeChunk(chunk);
-        for (auto& [name, music] : music_) Mix_FreeMusic(music);
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    MixerAudio(const ContentSet& content, std::string folder) : content_(content), folder_(std::move(folder)) {}
+    ~MixerAudio() override { close(); }
 
-    bool open(const ContentSet& content, const std::string& folder) {
+    /// Opens the device and reads every sound's file; false when the device does not open.
+    bool open() {
+        if (opened_) return true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             trace("SOUND", std::string("no audio device (") + SDL_GetError() + "); the game plays silent");
             return false;
@@ -41,8 +36,8 @@ public:
         }
         opened_ = true;
         Mix_AllocateChannels(kChannels);
-        for (const auto& [name, sound] : content.sounds) {
-            const std::string file = folder + "/" + name + ".ogg";
+        for (const auto& [name, sound] : content_.sounds) {
+            const std::string file = folder_ + "/" + name + ".ogg";
             if (sound.music) {
                 if (Mix_Music* m = Mix_LoadMUS(file.c_str())) {
                     music_.emplace(name, m);
@@ -58,6 +53,27 @@ public:
         return true;
     }
 
+    void close() {
+        if (!opened_) return;
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (auto& [name, chunk] : effects_) Mix_FreeChunk(chunk);
+        for (auto& [name, music] : music_) Mix_FreeMusic(music);
+        effects_.clear();
+        music_.clear();
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        opened_ = false;
+    }
+
+    void setActive(bool on) override {
+        if (on) {
+            open();
+        } else {
+            close();
+        }
+    }
     void playEffect(std::string_view name) override {
         const auto it = effects_.find(name);
         if (it != effects_.end()) Mix_PlayChannel(-1, it->second, 0);
@@ -65,18 +81,23 @@ public:
     void playMusic(std::string_view name) override {
         const auto it = music_.find(name);
         if (it == music_.end()) {
-            Mix_HaltMusic();
+            if (opened_) Mix_HaltMusic();
             return;
         }
         Mix_PlayMusic(it->second, -1);
     }
-    void stopMusic() override { Mix_HaltMusic(); }
+    void stopMusic() override {
+        if (opened_) Mix_HaltMusic();
+    }
     void stopAll() override {
+        if (!opened_) return;
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
     }
 
 private:
+    const ContentSet& content_;
+    std::string folder_;
     bool opened_ = false;
     std::map<std::string, Mix_Chunk*, std::less<>> effects_;
     std::map<std::string, Mix_Music*, std::less<>> music_;
@@ -85,8 +106,10 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioOutput> mixerAudio(const ContentSet& content, const std::string& folder) {
-    auto out = std::make_unique<MixerAudio>();
-    if (!out->open(content, folder)) return nullptr;
+    auto out = std::make_unique<MixerAudio>(content, folder);
+    // Opened once to learn whether the device plays at all; then closed until sound is asked for.
+    if (!out->open()) return nullptr;
+    out->close();
     return out;
 }
 
