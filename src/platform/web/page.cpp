@@ -44,6 +44,10 @@ EM_JS(void, wakeSet, (double at, int wakes), {
 /// else a phone's or tablet's system is taken for ARM, as nearly all are).
 EM_JS(int, onArm, (), { return Module.twArch === 'ARM' ? 1 : 0; });
 EM_JS(int, pageHidden, (), { return document.visibilityState === 'hidden' ? 1 : 0; });
+/// A trace line, for developers: page.js puts it at the console's debug level (its log with ?trace).
+EM_JS(void, traceToPage, (const char* line), {
+    if (Module.twTrace) Module.twTrace(UTF8ToString(line));
+});
 
 /// setTimeout takes a signed 32-bit count of milliseconds: a longer wait is taken in parts.
 constexpr double kLongestWaitMs = 2.0e9;
@@ -202,6 +206,7 @@ Page* page = nullptr;
 }  // namespace
 
 int runWebPage(const GameModule& module) {
+    setTraceSink([](std::string_view line) { traceToPage(std::string(line).c_str()); });
     web::installStorage();
     AppOptions options;
     options.contentDir = "/content";
@@ -261,6 +266,15 @@ using tw::platform::page;
 extern "C" EMSCRIPTEN_KEEPALIVE void tw_web_resize(int width, int height) {
     if (page == nullptr) return;
     SDL_SetWindowSize(page->window, width, height);
+    page->pacing.invalidate();
+    page->wakeNow();
+}
+
+/// A part of the art pack has landed beside its index (page.js): the pictures are looked for
+/// again, and the next frame draws from the densest there are.
+extern "C" EMSCRIPTEN_KEEPALIVE void tw_web_art_arrived() {
+    if (page == nullptr) return;
+    page->app->art().refresh();
     page->pacing.invalidate();
     page->wakeNow();
 }
