@@ -66,7 +66,7 @@ private:
 };
 
 void checkRule(const ContentSet& c, const DropRule& r) {
-    const RowCheck check(c, "drop rule " + std::to_string(r.row) + " (src/inventory/drop_rules.cpp)");
+    const RowCheck check(c, "drop rule " + std::to_string(r.row) + " (row " + std::to_string(r.row) + " of tables/drops.json)");
     check.requireScene(r.scene);
     const SymbolDef& view = check.reach(check.root(), r.view, "");
     const std::string viewName = quoted(r.view);
