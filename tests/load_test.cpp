@@ -386,6 +386,19 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         {"a drop rule with a step it does not have", "tables/drops.json", R"("write hammer_hitted", "play box1 a2")",
          R"("write hammer_hitted", "plya box1 a2")",
          "tables/drops.json at /rows/1/steps/1: row 2 of tables/drops.json has the step \"plya box1 a2\", which is none of"},
+        {"two pickups sharing one taken flag", "walls/f1.json", R"("item": 9, "taken": "glass3Num")",
+         R"("item": 9, "taken": "glass2Num")",
+         "walls/f1.json at /symbols/7/layers/1/placements/1/params/taken: the spot of item 9 (glass) (the spot \"glass2\" in "
+         "\"View15\") has the taken flag \"glass2Num\" of the spot \"glass3\" in \"View10\" (walls/f1.json at "
+         "/symbols/2/layers/1/placements/1), so one of them could never be taken; each piece of a stacked item needs its own flag"},
+        {"a holder naming a clip it does not place", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": ["wheel1", "wheel2", "wheel3", "wheel5"])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names the clip \"wheel5\", which the symbol \"Mv13Holder\" does not place; place it or fix the name"},
+        {"a holder with no clips beside its flags", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": [])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
         {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},
     };
