@@ -205,6 +205,9 @@ platform::GameModule gameModule() {
             .isRecordKey = isRecordKey,
             .keyTable = kKeyTable,
             .loadTables = loadTables,
+            // A later version's flags, numbers and short lists fit many times over; a larger row
+            // is no key of any version and is not read at every start.
+            .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
