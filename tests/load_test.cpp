@@ -101,7 +101,7 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
         {"an answer the table lacks", R"("answer": "Cuboard",)", R"("answer": "Cupboard",)", "room.json",
-         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
+         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/game/answers.cpp)"},
         {"an answer of another kind", R"("answer": "Cuboard",)", R"("answer": "Click",)", "room.json",
          lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
         {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
@@ -146,7 +146,7 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
          "\"opne4\" given for \"gate\" is not a key of the save record"},
         {"a view without a done flag", R"("name": "mv3")", R"("name": "mv35")", "room.json", "/symbols/1/layers/0/0",
          "the key table has no view-done flag \"mv35Done\", so the view could never be marked done; add it to the "
-         "view-done family in src/shell/save_keys.cpp"},
+         "view-done family in src/game/save_keys.cpp"},
         {"a view in no scene clip", R"("name": "Clip1")", R"("name": "Shelf")", "room.json", "/symbols/1/layers/0/0",
          "the view \"mv3\" is placed in \"Wall\", which is not a scene clip, so no scene ever arms it; place it in one "
          "of the scene clips (Clip1, Clip2, Clip3, Clip4, Clip5)"},
@@ -234,7 +234,7 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
         EXPECT_THAT(fault->message, HasSubstr(c.message));
     }
 
-    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2"};
+    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", game::keys::hammerNum, "a2"};
     EXPECT_FALSE(inventory::checkClosingRows(content, std::span(&closes, 1)).has_value());
     inventory::ClosingRow reopens = closes;
     reopens.playsFrom = "a4";

@@ -6,7 +6,7 @@ namespace tw::inventory {
 
 namespace {
 using K = ItemKind;
-namespace keys = shell::keys;
+namespace keys = game::keys;
 
 // Id, name, kind, panel frame, taken flag, gone flag. The holders a piece fills carry the
 // target's numbers: round2 fills holder 1, so its gone flag is round1_hitted.
@@ -49,15 +49,15 @@ const std::array<StackedItem, 3> kStacked{{
 
 const std::array<Item, kItemCount>& catalogue() { return kItems; }
 
-bool goneForGood(const shell::MyVar& v, const Item& it) {
+bool goneForGood(const game::MyVar& v, const Item& it) {
     if (it.id == 1) {
         for (int n = 1; n <= 4; ++n) {
-            if (!v.isTrue(shell::keys::winebottleHitted(n))) return false;
+            if (!v.isTrue(game::keys::winebottleHitted(n))) return false;
         }
         return true;
     }
     if (it.gone.empty()) return false;
-    return v.isTrue(shell::keyNamed(it.gone));
+    return v.isTrue(game::keyNamed(it.gone));
 }
 
 const Item* item(int id) { return id >= 1 && id <= kItemCount ? &kItems[static_cast<std::size_t>(id - 1)] : nullptr; }

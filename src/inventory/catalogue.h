@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
+#include "game/my_var.h"
+#include "game/save_keys.h"
 #include "platform/engine/behaviour.h"
-#include "shell/my_var.h"
-#include "shell/save_keys.h"
 
 namespace tw::inventory {
 
@@ -32,7 +32,7 @@ struct Item {
 };
 
 /// The record says the item has left the bar for good.
-bool goneForGood(const shell::MyVar& record, const Item& item);
+bool goneForGood(const game::MyVar& record, const Item& item);
 
 inline constexpr int kItemCount = 25;
 
@@ -50,14 +50,14 @@ inline constexpr int kStackedPlaces = 4;
 /// to put them.
 struct StackedItem {
     int id = 0;
-    shell::Key count;                 ///< pieces in hand
-    shell::Key (*placed)(int n);      ///< place flag 1..kStackedPlaces
+    game::Key count;                 ///< pieces in hand
+    game::Key (*placed)(int n);      ///< place flag 1..kStackedPlaces
 };
 
 /// The stacked item of that id (tablet 3, glass 9, wheel 10), or null.
 const StackedItem* stacked(int id);
 /// The pieces of a stacked item in hand, as the record holds them (0 when absent or damaged).
-inline int countOf(const shell::MyVar& record, shell::Key count) {
+inline int countOf(const game::MyVar& record, game::Key count) {
     return record.integer(count, -1000, 1000).value_or(0);
 }
 const std::array<StackedItem, 3>& stackedItems();
@@ -71,7 +71,7 @@ struct ClosingRow {
     std::string_view view;       ///< path from the shell: "Clip1.mv9"
     std::string_view container;  ///< path from the view: "dd.draw3"
     std::string_view restsAt;
-    shell::Key flag;
+    game::Key flag;
     std::string_view playsFrom;
 };
 

@@ -39,7 +39,7 @@ struct GameModule {
     /// Whether a string names a key of the game's save record (content's RecordKey parameters
     /// are checked against it); null: the game has no key table.
     bool (*isRecordKey)(std::string_view key) = nullptr;
-    /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    /// Where that key table is, named in the fix of an unknown key ("src/game/save_keys.cpp").
     std::string_view keyTable;
     /// The game's checks of content against the tables its code keeps beyond parameters (what
     /// a dragged item does where, say), run at load once the content is bound and this module

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "shell/game_shell.h"
+#include "game/context.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -75,7 +75,7 @@ const CompletionRow* completionRow(std::string_view view) {
     return &kRows[static_cast<std::size_t>(*n - 1)];
 }
 
-bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view picking) {
+bool rowHolds(const game::MyVar& v, const CompletionRow& row, std::string_view picking) {
     for (std::string_view need : row.needs) {
         if (need.empty() || need == picking) continue;
         if (!holds(v, need)) return false;
@@ -86,8 +86,8 @@ bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view 
 bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
     const CompletionRow* row = completionRow(view);
     if (row == nullptr) return false;
-    shell::MyVar& v = shell::gameShell(e).myVar;
-    const shell::Key done = shell::keys::viewDone(row->view);
+    game::MyVar& v = game::context(e).myVar;
+    const game::Key done = game::keys::viewDone(row->view);
     if (v.isTrue(done) || !rowHolds(v, *row, how.picking)) return false;
     v.setBool(done, true);
     if (!row->later && !how.noFlush) v.flush();
@@ -98,11 +98,11 @@ void completeAll(platform::Engine& e, std::span<const std::string> views, Comple
     for (const std::string& view : views) complete(e, view, how);
 }
 
-bool allDone(const shell::MyVar& v, std::span<const std::string> views) {
+bool allDone(const game::MyVar& v, std::span<const std::string> views) {
     if (views.empty()) return false;
     for (const std::string& view : views) {
         const CompletionRow* row = completionRow(view);
-        if (row == nullptr || !v.isTrue(shell::keys::viewDone(row->view))) return false;
+        if (row == nullptr || !v.isTrue(game::keys::viewDone(row->view))) return false;
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <map>
 
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 
 namespace tw::test {
 
@@ -13,7 +13,7 @@ using platform::StoreValue;
 std::optional<std::string> keyProblem(const std::string& key, const StoreValue& value) {
     static const std::map<std::string, std::optional<StoreValue>> table = [] {
         std::map<std::string, std::optional<StoreValue>> t;
-        for (const shell::SaveKey& k : shell::saveKeys()) t[k.name] = k.reset;
+        for (const game::SaveKey& k : game::saveKeys()) t[k.name] = k.reset;
         return t;
     }();
     const auto found = table.find(key);

@@ -15,7 +15,7 @@
 
 #include "platform/store/store.h"
 
-namespace tw::shell {
+namespace tw::game {
 
 /// A key of the save record. Its name points into the key table (or at a constant).
 struct Key {
@@ -85,4 +85,4 @@ Key drawopen(int n);      ///< drawopen1 .. drawopen8
 Key viewDone(int view);   ///< mv1Done .. mv34Done
 }  // namespace keys
 
-}  // namespace tw::shell
+}  // namespace tw::game

@@ -1,4 +1,4 @@
-#include "puzzles/answers.h"
+#include "game/answers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,19 +6,10 @@
 #include <set>
 #include <string>
 
-#include "puzzles/clock.h"
-#include "puzzles/dial_lock.h"
-#include "puzzles/dot_lock.h"
-#include "puzzles/exit_keypad.h"
-#include "puzzles/sequence_pad.h"
-#include "puzzles/swap_puzzle.h"
-#include "puzzles/tower.h"
-#include "shell/game_shell.h"
-
-namespace tw::puzzles {
+namespace tw::game {
 namespace {
 
-using namespace shell::keys;
+using namespace keys;
 
 /// One accepted value per control.
 std::vector<std::vector<int>> exactly(std::initializer_list<int> values) {
@@ -156,13 +147,13 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
-const platform::NameTable kAnswerTable{"an answer of the table", "src/puzzles/answers.cpp", isAnswerName};
+const platform::NameTable kAnswerTable{"an answer of the table", "src/game/answers.cpp", isAnswerName};
 
 std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::PlacementView& at,
                                                              std::initializer_list<AnswerKind> kinds,
                                                              std::string_view lock) {
     const Answer* a = answer(at.params.text("answer"));
-    if (a == nullptr) return platform::ParamFault{"answer", "it names no answer; name one of src/puzzles/answers.cpp"};
+    if (a == nullptr) return platform::ParamFault{"answer", "it names no answer; name one of src/game/answers.cpp"};
     if (std::find(kinds.begin(), kinds.end(), a->kind) == kinds.end()) {
         std::string want;
         for (AnswerKind k : kinds) want += (want.empty() ? "" : " or ") + std::string(kindName(k));
@@ -222,8 +213,8 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
     return std::nullopt;
 }
 
-bool cluesSeen(const shell::MyVar& v, const Answer& a) {
-    return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
+bool cluesSeen(const MyVar& v, const Answer& a) {
+    return std::all_of(a.clues.begin(), a.clues.end(), [&](const Key& k) { return v.isTrue(k); });
 }
 
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound,
@@ -252,9 +243,9 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                 continue;
             }
             const std::string flag = params.text("clue");
-            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const shell::Key& k) { return k.name == flag; })) {
+            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const Key& k) { return k.name == flag; })) {
                 std::string reads;
-                for (const shell::Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
+                for (const Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
                 out.push_back({where, "shows " + std::string(a->name) + " for the clue flag \"" + flag +
                                           "\", which that answer does not read (it reads " + reads + ")"});
                 continue;
@@ -296,7 +287,7 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
         }
     }
     for (const Answer& a : table) {
-        for (const shell::Key& k : a.clues) {
+        for (const Key& k : a.clues) {
             if (pictured[a.name].count(std::string(k.name)) == 0) {
                 out.push_back({"", "the clue flag " + std::string(k.name) + " of " +
                                                               std::string(a.name) +
@@ -333,30 +324,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
     return error;
 }
 
-namespace {
-
-// A clue picture records its clue each time it is shown.
-void cluePictureShown(platform::Engine& e, platform::ClipId self) {
-    shell::MyVar& v = shell::gameShell(e).myVar;
-    v.setBool(shell::keyNamed(e.params(self).text("clue")), true);
-    v.flush();
-}
-
-}  // namespace
-
-void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
-    registerDialLock(r);
-    registerDotLock(r);
-    registerSequencePad(r);
-    registerClock(r);
-    registerExitKeypad(r);
-    registerTower(r);
-    registerSwapPuzzle(r);
-    r.add({.name = "clue_picture",
-           .actions = {{1, cluePictureShown}},
-           .params = {{"clue", platform::ParamType::RecordKey},
-                      {"answer", platform::ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
-}
-
-}  // namespace tw::puzzles
+}  // namespace tw::game
