@@ -159,6 +159,25 @@ TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThat
     }
 }
 
+// A held item whose taken flag says it still lies on its spot is not put in the bar: the spot
+// shows it, and the bar would show it a second time. Only a closing container's item, held as its
+// flight starts and flagged at its landing, is taken by the repair.
+TEST_F(InventoryGame, TheRepairNeverHoldsAnItemItsTakenFlagLeavesOnItsSpot) {
+    const auto spots = inventory::pickupSpots(engine().content());
+    for (const inventory::Item& it : inventory::catalogue()) {
+        if (it.taken.empty()) continue;
+        auto store = platform::Store::memory("repair");
+        game::MyVar record(*store);
+        record.reset_fun();
+        record.set(game::keys::valueStoredArr, std::vector<int>{it.id});
+        const auto repaired = inventory::repairRecord(record, spots);
+        const bool closing = inventory::closingRow(it.id) != nullptr;
+        EXPECT_EQ(repaired.held, closing ? std::vector<int>{it.id} : std::vector<int>{}) << it.name;
+        EXPECT_EQ(record.isTrue(game::keyNamed(it.taken)), closing) << it.name;
+        EXPECT_EQ(inventory::conservationProblems(record, spots), std::vector<std::string>{}) << it.name;
+    }
+}
+
 // The pieces of a stacked item are counted on the spots content places, however many: a fifth
 // glass spot's piece stays in hand through the restore.
 TEST_F(InventoryGame, AStackedItemsPiecesAreCountedOnEverySpotContentPlaces) {

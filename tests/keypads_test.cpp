@@ -79,7 +79,7 @@ TEST_P(SequenceLockTest, OneWrongPressKeepsItShutUntilItIsShownAnew) {
         run(sequence() + expectLock(l.shut) + kShowAnew + open());
     }
     run(sequence() + expectLock(l.opened));
-    run("expect record " + std::string(answer().solved.name) + " " + (l.answer == std::string("Clock") ? "false" : "true"));
+    run("expect record " + std::string(answer().solved.name) + " true");
 }
 
 // The sequence pressed before the clue opens nothing, not even once the clue is seen; shown anew
@@ -115,7 +115,7 @@ TEST_F(ClockTest, TheRewardReturnsToTheWallWithThePieceToTake) {
     for (const auto& k : game::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
     run(onWall(6, "set record mv21play true\nset record ClockClue true\n") + "click Clip3.mv21\nwait 500\n" + presses);
     run("expect input locked\nexpect Clip3.piece1 hidden\nwait 250\nexpect Clip3.mv21 label a5\nexpect input locked\n"
-        "expect record ClockDone false\n");
+        "expect record ClockDone true\nexpect record mv21Done false\n");
     run("wait 2400\nexpect Clip3.mv21 frame 1\nexpect input unlocked\nexpect record ClockDone true\n"
         "expect record mv21Done true\nexpect record mv33Done true\nexpect record mClipPressed false\n"
         "expect Down_btn hidden\nexpect Left_btn visible\nexpect Clip3.piece1 visible\nexpect Clip3.piece1 hand on\n");
@@ -124,14 +124,16 @@ TEST_F(ClockTest, TheRewardReturnsToTheWallWithThePieceToTake) {
         "expect Down_btn hidden\nexpect Clip3.piece1 hidden\n");
 }
 
-// A stop during the reward finds the pad armed again; the piece is not there yet.
-TEST_F(ClockTest, AStopDuringTheRewardFindsThePadAgain) {
+// A stop during the reward keeps the solve, as the swap puzzle and the tower keep theirs: the
+// reopened close-up plays the reward again and goes back to the wall with the piece to take.
+TEST_F(ClockTest, AStopDuringTheRewardKeepsTheSolve) {
     std::string presses;
     for (const auto& k : game::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
     run(onWall(6, "set record mv21play true\nset record ClockClue true\n") + "click Clip3.mv21\nwait 500\n" + presses +
         "wait 1000\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
-    run("expect Clip3.mv21 label a4\nexpect Clip3.mv21.pad.dial.c1 hand on\nexpect record ClockDone false\n"
-        "expect Clip3.piece1 hidden\n");
+    run("expect Clip3.mv21 label a5\nexpect record ClockDone true\nexpect input locked\n");
+    run("wait 2400\nexpect Clip3.mv21 frame 1\nexpect input unlocked\nexpect record mv21Done true\n"
+        "expect Clip3.piece1 visible\nclick Clip3.piece1\nwait 1000\nexpect record piece1Num 1\n");
 }
 
 // --- the exit keypad ---------------------------------------------------------------------------

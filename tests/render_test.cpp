@@ -391,6 +391,7 @@ TEST(Drawing, ConsecutivePiecesOfOneTextureAreDrawnInOneCall) {
     s.w.placeSymbol("Root", "Other", "other", 1, -1, place(50, 150));
     for (int i = 0; i < 2; ++i) s.w.placeSymbol("Root", "Dot", "b" + std::to_string(i), 1, -1, place(50 + 60 * i, 250));
     Engine& e = s.start();
+    s.renderer().setRepaint(platform::Repaint::Whole);  // every frame counts all its pieces
     s.draw();
     EXPECT_EQ(s.renderer().stats().framePieces, 6u);
     EXPECT_EQ(s.renderer().stats().frameDrawCalls, 3u);

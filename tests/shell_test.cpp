@@ -8,12 +8,13 @@
 #include <set>
 #include <sstream>
 
-#include "game/save_keys.h"
-#include "platform/runner/scenario.h"
-#include "shell/game_clock.h"
-#include "shell/game_shell.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
+#include "platform/runner/scenario.h"
+#include "shell/game_shell.h"
+#include "shell/game_clock.h"
+#include "game/save_keys.h"
+#include "views/completion.h"
 
 namespace tw::test {
 namespace {
@@ -70,13 +71,14 @@ TEST(SaveRecord, EveryNamedKeyIsInTheTableAndAnUnknownNameIsAnError) {
 #undef TW_KEY_ENTRY
     };
     for (const game::Key& k : named) EXPECT_TRUE(game::isRecordKey(k.name)) << k.name;
-    EXPECT_EQ(game::keys::viewDone(34).name, "mv34Done");
+    const int views = static_cast<int>(views::completionTable().size());
+    EXPECT_EQ(game::keys::viewDone(views).name, "mv" + std::to_string(views) + "Done");
     EXPECT_EQ(game::keys::winebottleHitted(4).name, "winebottle4_hitted");
     EXPECT_EQ(game::keyNamed("open7").name, "open7");
     // A misspelt key or a number outside its family stops a debug build at once.
     EXPECT_DEATH(game::keyNamed("opne3"), "not in the key table");
     EXPECT_DEATH(game::keys::open(9), "not in the key table");
-    EXPECT_DEATH(game::keys::viewDone(35), "not in the key table");
+    EXPECT_DEATH(game::keys::viewDone(views + 1), "not in the key table");
 }
 
 TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
@@ -120,6 +122,51 @@ TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
 
 using GameTest = FirstSceneFixture;
 
+// The clock's text is what the counted seconds make it, whatever the record holds for it: a text
+// of any length or form is rebuilt from the count before it is shown, and saved so. Without a
+// count, a text that is not a clock's stays unshown.
+TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
+    const std::string huge(70000, '7');
+    struct Case {
+        const char* name;
+        std::optional<StoreValue> min, sec, count;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a text past the renderer's limit", huge, std::string("05"), 125.0, "02:05"},
+        {"letters", std::string("ab"), std::string("cd"), 61.0, "01:01"},
+        {"seconds past 59", std::string("00"), std::string("75"), 75.0, "01:15"},
+        {"one tick behind its count", std::string("00"), std::string("09"), 10.0, "00:10"},
+        {"a number for a text", 3.0, 4.0, 184.0, "03:04"},
+        {"no count, a long text", huge, std::string("05"), std::nullopt, "00:00"},
+        {"no count, a clock's text", std::string("12"), std::string("34"), std::nullopt, "12:34"},
+    };
+    for (const Case& c : cases) {
+        // A restart makes the shell anew: its record is looked up each time.
+        game::MyVar* record = &shell::gameShell(engine()).myVar;
+        const auto put = [&](game::Key key, const std::optional<StoreValue>& value) {
+            if (value) record->set(key, *value); else record->remove(key);
+        };
+        put(game::keys::min, c.min);
+        put(game::keys::sec, c.sec);
+        put(game::keys::timerunss, c.count);
+        record->setBool(game::keys::timerbool, true);  // the clock stands still, so no tick rewrites it
+        record->setBool(game::keys::gametimePause, true);
+        record->flush();
+        engine().setText(engine().child(engine().root(), "timer_txt"), "00:00");
+        run("restart\nwait 13000\nclick resumeBtn\nwait 600\nexpect timer_txt text \"" + c.shown + "\"\n");
+        record = &shell::gameShell(engine()).myVar;
+        if (c.count) {
+            EXPECT_EQ(record->text(game::keys::min), c.shown.substr(0, c.shown.size() - 3)) << c.name;
+            EXPECT_EQ(record->text(game::keys::sec), c.shown.substr(c.shown.size() - 2)) << c.name;
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << "case: " << c.name;
+            return;
+        }
+    }
+}
+
 TEST_F(GameTest, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
     Engine& e = engine();
     const ClipId clip1 = e.find(e.root(), "Clip1");
@@ -147,7 +194,11 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
-    // Up goes one page of 347 px at a time, four pages at the most; down comes back.
+    // Up goes one page of 347 px at a time, four pages at the most with all 25 slots held (the
+    // held list alone says how far it goes: bar_pages.scn plays it from a record); down comes back.
+    auto& held = shell::gameShell(e).myVar.valueArr;
+    held.clear();
+    for (int id = 1; id <= 25; ++id) held.push_back(id);
     const std::vector<std::pair<std::string, double>> steps = {
         {"click pannals.Up_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
         {"click pannals.Up_Arr\nwait 500\n", -694},

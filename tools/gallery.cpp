@@ -31,6 +31,7 @@
 
 #include "game/save_keys.h"
 #include "inventory/catalogue.h"
+#include "shell/game_tables.h"
 #include "platform/engine/content.h"
 #include "platform/engine/content_files.h"
 
@@ -319,6 +320,7 @@ int main(int argc, char** argv) {
     auto parsed = tw::platform::parseContent(std::get<tw::platform::ContentFiles>(files));
     if (auto* e = std::get_if<tw::platform::ContentError>(&parsed)) return usage(e->describe());
     const ContentSet& set = std::get<ContentSet>(parsed);
+    if (const auto fault = tw::shell::loadTables(set)) return usage(fault->describe());
 
     const std::filesystem::path out = std::filesystem::absolute(outDir);
     std::filesystem::create_directories(out / "scripts");

@@ -32,7 +32,7 @@ void InventoryBar::reset(bool keepDragStart) {
     const int keepX = valx;
     const int keepY = valy;
     array.clear();
-    total = 25;
+    total = static_cast<int>(catalogue().size());
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;
@@ -141,12 +141,14 @@ RepairedRecord repairRecord(game::MyVar& v, std::span<const PickupSpot> spots) {
     //   used whose effect waits for the end of its target's animation (the wine bottle until
     //   its glass is filled, the mirror until the light has turned) comes back, and one whose
     //   effect is recorded but whose removal was cut leaves. An item that comes back is the
-    //   newest in the bar, first, as its cut flight would have set it.
+    //   newest in the bar, first, as its cut flight would have set it. One whose taken flag
+    //   says it still lies on its spot is not in the bar either (the closing containers' items,
+    //   the one case of a flight cut before its flag, were flagged above).
     for (const Item& it : catalogue()) {
         if (it.taken.empty()) continue;
         const auto at = std::find(held.begin(), held.end(), it.id);
         const bool gone = goneForGood(v, it);
-        if (at != held.end() && gone) {
+        if (at != held.end() && (gone || !v.isTrue(game::keyNamed(it.taken)))) {
             held.erase(at);
         } else if (at == held.end() && !gone && v.isTrue(game::keyNamed(it.taken))) {
             held.insert(held.begin(), it.id);

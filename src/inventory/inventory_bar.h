@@ -116,7 +116,7 @@ public:
     void playSound(std::string_view) {}
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
-    int total = 25;               ///< number of item slots
+    int total = 0;                ///< number of item slots: the catalogue's size (reset)
     bool coomonboo = false;       ///< a press on an item slot is being handled
     bool abcdefgh = false;        ///< a released item has just been handled
     int i = 0;

@@ -1,5 +1,6 @@
 #include "inventory/table_check.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tw::inventory {
@@ -94,7 +95,7 @@ void checkRule(const ContentSet& c, const DropRule& r) {
 }
 
 void checkRow(const ContentSet& c, const ClosingRow& r) {
-    const RowCheck check(c, "the closing container of item " + std::to_string(r.item) + " (src/inventory/catalogue.cpp)");
+    const RowCheck check(c, "the closing container of item " + std::to_string(r.item) + " (" + r.row + ")");
     check.requireScene(r.scene);
     const SymbolDef& view = check.reach(check.root(), r.view, "");
     const SymbolDef& container = check.reach(view, r.container, quoted(r.view));
@@ -102,7 +103,73 @@ void checkRow(const ContentSet& c, const ClosingRow& r) {
     check.requireLabel(container, r.playsFrom, "closes " + quoted(r.container) + " by playing it from");
 }
 
+std::optional<ContentError> barFault(const ContentSet& c, std::span<const Item> items) {
+    const SymbolDef* root = c.symbol(c.root);
+    if (root == nullptr) return std::nullopt;  // the loader has said so
+    const std::string catalogueFile = "content/tables/items.json";
+    const std::string n = std::to_string(items.size());
+    const ContentSet::Walk bar = c.walk(*root, "pannals.content");
+    if (bar.target == nullptr) {
+        return ContentError{root->file, root->source, "the shell places no bar \"pannals.content\" for the items of " + catalogueFile};
+    }
+    const SymbolDef& b = *bar.target;
+    for (const Item& it : items) {
+        const std::string slot = "md" + std::to_string(it.id);
+        const int at = b.placementIndex(slot);
+        if (at < 0 || b.placements[static_cast<std::size_t>(at)].kind != platform::PlacementKind::Symbol) {
+            return ContentError{b.file, b.source,
+                                "the bar's symbol " + quoted(b.name) + " places no slot " + slot + " for item " +
+                                    std::to_string(it.id) + " (" + it.name + ") of " + catalogueFile +
+                                    ": every item has its slot symbol; place md1 to md" + n +
+                                    " (its \"repeat\" \"n\": [1, " + n + "]) and give each a symbol Item<id>"};
+        }
+    }
+    for (const platform::Placement& p : b.placements) {
+        if (!p.name.starts_with("md")) continue;
+        const std::string digits = p.name.substr(2);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const int id = std::stoi(digits);
+        if (id < 1 || id > static_cast<int>(items.size())) {
+            return ContentError{b.file, p.source,
+                                "the bar places the slot " + p.name + ", but " + catalogueFile + " has items 1 to " + n +
+                                    ": add the item's row there or place slots md1 to md" + n + " only"};
+        }
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string anchor = "nn" + std::to_string(k);
+        if (b.placementIndex(anchor) >= 0) continue;
+        return ContentError{b.file, b.source,
+                            "the bar's symbol " + quoted(b.name) + " places no anchor " + anchor + ": the bar has a position for each of the " +
+                                n + " items of " + catalogueFile + "; place nn0 to nn" + std::to_string(items.size() - 1) +
+                                " (its \"repeat\" \"n\": [0, " + std::to_string(items.size() - 1) + "])"};
+    }
+    const ContentSet::Walk flying = c.walk(*root, "called");
+    if (flying.target == nullptr) {
+        return ContentError{root->file, root->source, "the shell places no flying item \"called\" for the items of " + catalogueFile};
+    }
+    const SymbolDef& f = *flying.target;
+    for (const Item& it : items) {
+        const bool shown = it.id <= f.frameCount &&
+                           std::any_of(f.placements.begin(), f.placements.end(), [&](const platform::Placement& p) {
+                               return p.kind == platform::PlacementKind::Art && p.firstFrame <= it.id && it.id <= p.lastFrame;
+                           });
+        if (shown) continue;
+        return ContentError{f.file, f.source,
+                            "the flying item " + quoted(f.name) + " shows item " + std::to_string(it.id) + " (" + it.name +
+                                ") of " + catalogueFile + " at its frame " + std::to_string(it.id) + ", but " +
+                                (it.id > f.frameCount ? "it has " + std::to_string(f.frameCount) + " frames"
+                                                      : "no art piece is placed on that frame") +
+                                "; give it " + n + " frames (\"frames\": " + n + ") and the item's art on frame " +
+                                std::to_string(it.id) + " (its \"repeat\" \"n\": [1, " + n + "])"};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<ContentError> checkBar(const ContentSet& content, std::span<const Item> items) {
+    return barFault(content, items);
+}
 
 std::optional<ContentError> checkDropRules(const ContentSet& content, std::span<const DropRule> rules) {
     try {

@@ -1,9 +1,9 @@
 #include "puzzles/clock.h"
 
 #include "game/answers.h"
-#include "game/context.h"
 #include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
+#include "game/context.h"
 #include "views/completion.h"
 #include "views/pickups.h"
 #include "views/record.h"
@@ -44,12 +44,16 @@ void padShown(Engine& e, ClipId view) {
     if (solved(e, view)) e.gotoAndStop(view, "a5");
 }
 
+// The pad writes the solved flag, so a stop during the reward keeps the solve: the reward plays
+// until the views it completes are done, after a restart again from its start.
+bool rewarded(Engine& e, ClipId self) { return views::allDone(game::context(e).myVar, e.params(self).texts("completes")); }
+
 void rewardShown(Engine& e, ClipId self) {
-    if (!solved(e, self)) e.gotoAndPlay(self, "a2");
+    if (!rewarded(e, self)) e.gotoAndPlay(self, "a2");
 }
 
 void rewardEnds(Engine& e, ClipId self) {
-    if (solved(e, self)) return;
+    if (rewarded(e, self)) return;
     game::Context& s = game::context(e);
     game::MyVar& v = s.myVar;
     const ClipId view = e.parent(self);

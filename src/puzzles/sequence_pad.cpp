@@ -108,11 +108,18 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
     const bool play = p.flag("play");
-    e.after(p.integer("waitMs"), [lock, then, play](Engine& en) {
+    const std::string reveals = p.text("reveals");
+    e.after(p.integer("waitMs"), [lock, then, play, reveals](Engine& en) {
         if (play) {
             en.gotoAndPlay(lock, then);
         } else {
             en.gotoAndStop(lock, then);
+        }
+        // The solved flag was written at the solve, so the reveal, on its own, would rest at its
+        // end as after a restart; reached by the solve itself, it plays.
+        if (!reveals.empty()) {
+            const ClipId reveal = en.find(lock, reveals);
+            if (en.valid(reveal)) en.gotoAndPlay(reveal, "a2");
         }
     });
 }
@@ -163,6 +170,11 @@ std::optional<platform::ParamFault> checkPad(const platform::PlacementView& at) 
                                                 quoted(at.parent->name) +
                                                 ", the lock that holds the pad; add it to its \"labels\" or fix the name"};
     }
+    const std::string reveals = p.text("reveals");
+    if (!reveals.empty() && at.parent != nullptr && at.parent->placementIndex(reveals) < 0) {
+        return platform::ParamFault{"reveals", "the lock " + quoted(at.parent->name) + " places nothing named " +
+                                                   quoted(reveals) + "; give the name of the reveal it places"};
+    }
     return std::nullopt;
 }
 
@@ -179,7 +191,8 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"then", ParamType::Text},
-                      {"play", ParamType::Bool, false}},
+                      {"play", ParamType::Bool, false},
+                      {"reveals", ParamType::Text, std::string()}},
            .check = checkPad});
     r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1"}});
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "game/context.h"
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "services/walkthrough_settings.h"
+#include "game/context.h"
 
 namespace tw::services {
 namespace {
@@ -102,8 +102,7 @@ void Walkthrough::walk_fun() {
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
         e.setVisible(prompt, true);
     } else {
-        e.setVisible(ctx_.control("walkplay"), true);
-        setUpPanel();
+        showPanel();
     }
 }
 
@@ -114,6 +113,8 @@ void Walkthrough::playVideo() {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
             e.setText(ctx_.control("txt"), "Video");
+            // The player loads while the video plays, the panel still hidden.
+            if (e.valid(ctx_.control("walkplay"))) setUpPanel();
             rewarded_.show(kZoneId);
         } else {
             e.setText(ctx_.control("txt"), "Video Not");
@@ -139,10 +140,14 @@ void Walkthrough::handleAdFinish(bool success) {
     ctx_.myVar.screenDismiss = true;
     e.setVisible(ctx_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
-    const ClipId panel = ctx_.control("walkplay");
-    if (!e.valid(panel)) return;
-    e.setVisible(panel, true);
+    if (!e.valid(ctx_.control("walkplay"))) return;
+    showPanel();
+}
+
+void Walkthrough::showPanel() {
+    ctx_.engine.setVisible(ctx_.control("walkplay"), true);
     setUpPanel();
+    play();
 }
 
 // --- the panel ---------------------------------------------------------------------------------
@@ -155,6 +160,7 @@ void Walkthrough::setUpPanel() {
     stopProgress();
     player_.reset();
     ready_ = false;
+    playWanted_ = false;
     panel_ = panel;
 
     const ClipId bar = panelChild("cont1");
@@ -179,6 +185,7 @@ void Walkthrough::setUpPanel() {
             en2.setVisible(panelChild("cont1"), true);
             showTime();
             platform::trace("WALKTHROUGH", "player ready: " + data);
+            if (playWanted_ && en2.shown(panel_)) play();
         });
         player_->on(PlayerEvent::Error,
                     [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
@@ -222,12 +229,15 @@ void Walkthrough::showTime() {
 }
 
 void Walkthrough::play() {
+    // A press before the player is ready is kept: the film starts once it is.
+    playWanted_ = !ready_;
     if (!ready_) return;
     player_->play();
     startProgress();
 }
 
 void Walkthrough::pause() {
+    playWanted_ = false;
     if (!ready_) return;
     player_->pause();
     stopProgress();
@@ -237,6 +247,7 @@ void Walkthrough::stop() {
     Engine& e = ctx_.engine;
     services_.showAdBottomCenter();
     ctx_.clock.start();
+    playWanted_ = false;
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
     player_->stop();

@@ -17,6 +17,14 @@ constexpr int kMaxSeconds = 1 << 28;  // a count beyond this is a damaged record
 
 using platform::PointerEvent;
 
+/// The digits of the minutes of the longest count, kMaxSeconds.
+constexpr std::size_t kLongestMinutes = 7;
+
+/// Two to `longest` decimal digits.
+bool isClockText(const std::string& s, std::size_t longest) {
+    return s.size() >= 2 && s.size() <= longest && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
     return s.size() < 2 ? "0" + s : s;
@@ -61,11 +69,12 @@ void GameClock::gametimer() {
     MyVar& v = shell_.myVar;
     if (v.isTrue(keys::timerbool)) return;
     const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
+    // The second's three keys (the count, its minutes and seconds, the score) reach storage in
+    // one commit: a kill leaves all of them as they were or all of them new, never a count
+    // ahead of its score.
     v.setNumber(keys::timerunss, seconds);
-    v.flush();
     v.set(keys::min, twoDigits(seconds / 60));
     v.set(keys::sec, twoDigits(seconds % 60));
-    v.flush();
     const int score = v.integer(keys::score, 0, kMaxSeconds * kPointsPerSecond).value_or(0);
     v.setNumber(keys::score, score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
     v.flush();
@@ -73,9 +82,28 @@ void GameClock::gametimer() {
 }
 
 void GameClock::restoreText() {
-    const auto min = shell_.myVar.text(keys::min);
-    const auto sec = shell_.myVar.text(keys::sec);
-    if (min && sec) shell_.engine.setText(shell_.control("timer_txt"), *min + ":" + *sec);
+    MyVar& v = shell_.myVar;
+    const ClipId text = shell_.control("timer_txt");
+    // The text is what the counted seconds make it: min and sec are only their copy, and a copy
+    // of any other length or form (a damaged record, a stop between the two writes of a tick) is
+    // rebuilt from the count and saved so before it is shown.
+    if (const auto seconds = v.integer(keys::timerunss, 0, kMaxSeconds)) {
+        const std::string min = twoDigits(*seconds / 60);
+        const std::string sec = twoDigits(*seconds % 60);
+        if (v.text(keys::min) != min || v.text(keys::sec) != sec) {
+            v.set(keys::min, min);
+            v.set(keys::sec, sec);
+            v.flush();
+        }
+        shell_.engine.setText(text, min + ":" + sec);
+        return;
+    }
+    // No count: a clock's text of its longest form is shown as it is, and anything else not.
+    const auto min = v.text(keys::min);
+    const auto sec = v.text(keys::sec);
+    if (min && sec && isClockText(*min, kLongestMinutes) && isClockText(*sec, 2) && std::stoi(*sec) < 60) {
+        shell_.engine.setText(text, *min + ":" + *sec);
+    }
 }
 
 void GameClock::pauseGame() {

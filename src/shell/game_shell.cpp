@@ -2,6 +2,8 @@
 // starting, resuming and ending a game, and the application's focus events.
 #include "shell/game_shell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/answers.h"
@@ -12,6 +14,7 @@
 #include "puzzles/puzzles.h"
 #include "services/store_links.h"
 #include "services/walkthrough_settings.h"
+#include "shell/game_tables.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
@@ -19,6 +22,7 @@ namespace tw::shell {
 namespace {
 
 using game::isRecordKey;
+using game::kKeyTable;
 using game::MyVar;
 namespace keys = game::keys;
 using platform::AppEvent;
@@ -96,7 +100,15 @@ void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
 constexpr double kPageStepPx = 347;
+constexpr std::size_t kSlotsPerPage = 5;
 constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+
+// A page beyond the one shown holds an item: the up arrow never pages onto an empty bar, which a
+// player reads as items lost. The held slots fill the pages from the first, five a page.
+bool laterPageHolds(Engine& e, ClipId content) {
+    const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
+    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
+}
 
 void armScroller(Engine& e, ClipId scroller);
 
@@ -108,7 +120,7 @@ void scrollerMoved(Engine& e, ClipId scroller) {
 void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
-    if (!(e.y(content) > kLastPageY)) return;
+    if (!laterPageHolds(e, content)) return;
     gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
@@ -124,6 +136,8 @@ void pageDown(Engine& e, const PointerEvent& ev) {
 }
 
 void armScroller(Engine& e, ClipId scroller) {
+    // Armed up to the page of the 25th slot whatever is held, as what is held changes without
+    // the scroller hearing of it; a press checks what the pages hold.
     const double y = e.y(e.child(scroller, "content"));
     if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
     if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
@@ -167,6 +181,7 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
+    if (auto fault = game::checkOneLockPerAnswer(content)) return fault;
     return game::clueCheckAtLoad(content, bound);
 }
 
@@ -198,7 +213,11 @@ platform::GameModule gameModule() {
             .registerBehaviours = registerBehaviours,
             .boot = boot,
             .isRecordKey = isRecordKey,
-            .keyTable = "src/game/save_keys.cpp",
+            .keyTable = kKeyTable,
+            .loadTables = loadTables,
+            // A later version's flags, numbers and short lists fit many times over; a larger row
+            // is no key of any version and is not read at every start.
+            .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }

@@ -29,6 +29,7 @@ using json = nlohmann::json;
 
 constexpr std::string_view kManifest = "game.json";
 constexpr std::string_view kArtDir = "art/";
+constexpr std::string_view kTablesDir = "tables/";
 constexpr int kMaxFrames = 100000;   // ~55 minutes at 30 fps; far beyond any real timeline
 constexpr int kMaxAreaSide = 16384;  // game-area pixels
 constexpr int kMaxFps = 240;
@@ -1049,6 +1050,10 @@ ContentSet parseAll(const ContentFiles& files) {
         const bool symbolFile = file.compare(0, kArtDir.size(), kArtDir) != 0 && file.size() > 5 &&
                                 file.compare(file.size() - 5, 5, ".json") == 0;
         if (!symbolFile || file == kManifest) continue;
+        if (file.compare(0, kTablesDir.size(), kTablesDir) == 0) {
+            out.tables.emplace(file, bytes);
+            continue;
+        }
         const json doc = parseJson(file, bytes);
         if (!doc.is_object()) expected(file, "", "an object such as { \"symbols\": [ ... ] }", doc);
         checkKeys(doc, file, "", {"symbols"}, "a symbol file");
