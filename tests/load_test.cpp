@@ -238,7 +238,7 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
         EXPECT_THAT(fault->message, HasSubstr(c.message));
     }
 
-    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2", "row 2 of tables/closing.json"};
+    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", game::keys::hammerNum, "a2", "row 2 of tables/closing.json"};
     EXPECT_FALSE(inventory::checkClosingRows(content, std::span(&closes, 1)).has_value());
     inventory::ClosingRow reopens = closes;
     reopens.playsFrom = "a4";

@@ -4,10 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "game/context.h"
+#include "game/save_keys.h"
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/table.h"
-#include "shell/game_shell.h"
+#include "rooms/navigation.h"
+#include "rooms/zoom_views.h"
 
 namespace tw::inventory {
 
@@ -38,8 +42,8 @@ std::vector<std::string> words(std::string_view text) {
 }
 
 void requireKey(const platform::TableRow& row, std::string_view column, std::size_t entry, const std::string& key) {
-    if (shell::isRecordKey(key)) return;
-    row.failAt(column, entry, "names the record key \"" + key + "\", which the key table (" + std::string(shell::kKeyTable) +
+    if (game::isRecordKey(key)) return;
+    row.failAt(column, entry, "names the record key \"" + key + "\", which the key table (" + std::string(game::kKeyTable) +
                                   ") does not have; add it there or fix the name");
 }
 
@@ -129,9 +133,9 @@ constexpr double kCheckDelayMs = 100;
 /// A path from a clip; the empty path is the clip itself.
 ClipId at(const Engine& e, ClipId from, std::string_view path) { return path.empty() ? from : e.find(from, path); }
 
-bool holds(const shell::MyVar& v, const Need& n) {
+bool holds(const game::MyVar& v, const Need& n) {
     if (n.want == Need::None) return true;
-    const shell::Key key = shell::keyNamed(n.key);
+    const game::Key key = game::keyNamed(n.key);
     switch (n.want) {
         case Need::True: return v.isTrue(key);
         case Need::False: return !v.isTrue(key);
@@ -142,7 +146,7 @@ bool holds(const shell::MyVar& v, const Need& n) {
 }
 
 /// The rule's view, when it is shown the way the rule asks; invalid otherwise.
-ClipId shownView(shell::GameShell& s, const DropRule& r) {
+ClipId shownView(game::Context& s, const DropRule& r) {
     Engine& e = s.engine;
     ClipId view;
     switch (r.where) {
@@ -159,7 +163,7 @@ ClipId shownView(shell::GameShell& s, const DropRule& r) {
     return e.valid(view) && e.currentFrame(view) == r.viewFrame ? view : ClipId{};
 }
 
-bool ruleHolds(shell::GameShell& s, const DropRule& r) {
+bool ruleHolds(game::Context& s, const DropRule& r) {
     Engine& e = s.engine;
     if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return false;
     if (r.panelClosed && s.bar.DragClip) return false;
@@ -177,20 +181,20 @@ bool ruleHolds(shell::GameShell& s, const DropRule& r) {
 }
 
 /// The view is still open on screen (a check that finds it closed only writes its flag).
-ClipId stillOpen(shell::GameShell& s, std::string_view path) {
+ClipId stillOpen(game::Context& s, std::string_view path) {
     const ClipId view = s.engine.find(s.root(), path);
     if (!s.views.downPressed() || s.views.openView() != view || s.engine.currentFrame(view) < 2) return {};
     return view;
 }
 
-bool allTrue(const shell::MyVar& v, shell::Key (*family)(int), int n) {
+bool allTrue(const game::MyVar& v, game::Key (*family)(int), int n) {
     for (int c = 1; c <= n; ++c) {
         if (!v.isTrue(family(c))) return false;
     }
     return true;
 }
 
-void writeTrue(shell::MyVar& v, shell::Key key) {
+void writeTrue(game::MyVar& v, game::Key key) {
     v.setBool(key, true);
     v.flush();
 }
@@ -212,7 +216,7 @@ std::vector<DropRule> installDropRules(std::vector<DropRule> next) {
 }
 
 const DropRule* matchingRule(Engine& e, int itemId) {
-    shell::GameShell& s = shell::gameShell(e);
+    game::Context& s = game::context(e);
     for (const DropRule& r : installed()) {
         if (r.item == itemId && ruleHolds(s, r)) return &r;
     }
@@ -220,15 +224,15 @@ const DropRule* matchingRule(Engine& e, int itemId) {
 }
 
 void applyRule(Engine& e, const DropRule& r) {
-    shell::GameShell& s = shell::gameShell(e);
+    game::Context& s = game::context(e);
     const ClipId view = shownView(s, r);
     bool animating = false;
     for (const Step& st : r.steps) {
         switch (st.op) {
             case Step::None: break;
-            case Step::LockInput: s.DisabledFun(); break;
+            case Step::LockInput: s.nav.DisabledFunc(); break;
             case Step::DownBtnOff: e.setMouseEnabled(s.control("Down_btn"), false); break;
-            case Step::Write: writeTrue(s.myVar, shell::keyNamed(st.arg)); break;
+            case Step::Write: writeTrue(s.myVar, game::keyNamed(st.arg)); break;
             case Step::Play:
                 e.gotoAndPlay(at(e, view, st.arg), st.label);
                 animating = true;
@@ -245,35 +249,35 @@ void applyRule(Engine& e, const DropRule& r) {
 }
 
 void Wheel_Fun(Engine& e) {
-    shell::GameShell& s = shell::gameShell(e);
-    if (!allTrue(s.myVar, shell::keys::wheelHitted, 4)) return;
-    writeTrue(s.myVar, shell::keys::Wheels_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::wheelHitted, 4)) return;
+    writeTrue(s.myVar, game::keys::Wheels_hitted);
     if (const ClipId view = stillOpen(s, "Clip2.mv13"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
 void Round_Fun(Engine& e) {
-    shell::GameShell& s = shell::gameShell(e);
-    if (!allTrue(s.myVar, shell::keys::roundHitted, 5)) return;
-    writeTrue(s.myVar, shell::keys::Rounds_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::roundHitted, 5)) return;
+    writeTrue(s.myVar, game::keys::Rounds_hitted);
     if (const ClipId view = stillOpen(s, "Clip3.mv22"); e.valid(view)) e.gotoAndStop(view, "a3");
 }
 
 void Icon_Fun(Engine& e) {
-    shell::GameShell& s = shell::gameShell(e);
-    if (!allTrue(s.myVar, shell::keys::iconHitted, 3)) return;
-    writeTrue(s.myVar, shell::keys::Icons_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::iconHitted, 3)) return;
+    writeTrue(s.myVar, game::keys::Icons_hitted);
     if (const ClipId view = stillOpen(s, "Clip5.mv30"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
-bool writeFullSets(shell::MyVar& v) {
+bool writeFullSets(game::MyVar& v) {
     struct Set {
-        shell::Key (*places)(int);
+        game::Key (*places)(int);
         int count;
-        shell::Key done;
+        game::Key done;
     };
-    const Set sets[] = {{shell::keys::wheelHitted, 4, shell::keys::Wheels_hitted},
-                        {shell::keys::roundHitted, 5, shell::keys::Rounds_hitted},
-                        {shell::keys::iconHitted, 3, shell::keys::Icons_hitted}};
+    const Set sets[] = {{game::keys::wheelHitted, 4, game::keys::Wheels_hitted},
+                        {game::keys::roundHitted, 5, game::keys::Rounds_hitted},
+                        {game::keys::iconHitted, 3, game::keys::Icons_hitted}};
     bool wrote = false;
     for (const Set& set : sets) {
         if (allTrue(v, set.places, set.count) && !v.isTrue(set.done)) {
@@ -285,8 +289,8 @@ bool writeFullSets(shell::MyVar& v) {
 }
 
 void WinebottleFun(Engine& e) {
-    shell::GameShell& s = shell::gameShell(e);
-    if (allTrue(s.myVar, shell::keys::winebottleHitted, 4)) {
+    game::Context& s = game::context(e);
+    if (allTrue(s.myVar, game::keys::winebottleHitted, 4)) {
         s.bar.WinebottleTakeFun();
         return;
     }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/engine/content.h"
+#include "game/my_var.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
 
 namespace tw::inventory {
 
@@ -92,6 +92,6 @@ void WinebottleFun(platform::Engine& engine);
 
 /// The flags of the completion checks for the sets the record shows full, written when a stop
 /// came between the last placement and its check (not flushed). True when one was written.
-bool writeFullSets(shell::MyVar& record);
+bool writeFullSets(game::MyVar& record);
 
 }  // namespace tw::inventory
