@@ -204,7 +204,8 @@ platform::GameModule gameModule() {
             .keyTable = "src/shell/save_keys.cpp",
             .loadTables = loadTables,
             .checkContent = checkGameContent,
-            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
+            .pauseCover = "pauseBg"};
 }
 
 ClipId GameShell::control(std::string_view name) const { return engine.child(engine.root(), name); }
