@@ -144,7 +144,7 @@ std::string App::saveDirectory() const {
 
 void App::boot() {
     kill();
-    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName, keeping());
     store_->setFlushObserver(flushObserver_);
     if (bootObserver_) bootObserver_(*store_);
     EngineOptions eo;
@@ -180,7 +180,7 @@ void App::kill() {
 void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
     kill();
     if (options_.memoryStore) return;  // a record in memory dies with the process
-    auto store = Store::open(saveDirectory(), module_.storeName);
+    auto store = Store::open(saveDirectory(), module_.storeName, keeping());
     std::vector<std::string> gone;
     for (const auto& [key, value] : store->values()) {
         if (!record.contains(key)) gone.push_back(key);

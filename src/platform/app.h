@@ -40,12 +40,15 @@ struct GameModule {
     /// Whether a string names a key of the game's save record (content's RecordKey parameters
     /// are checked against it); null: the game has no key table.
     bool (*isRecordKey)(std::string_view key) = nullptr;
-    /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    /// Where that key table is, named in the fix of an unknown key ("content/tables/keys.json").
     std::string_view keyTable;
     /// Reads the game's tables from the content (its tables/ files, table.h) and makes them the
     /// game's, before any behaviour is bound, so the checks of binding see them: the first fault,
     /// or nothing. Run only for the module that runs the game.
     std::optional<ContentError> (*loadTables)(const ContentSet& content) = nullptr;
+    /// The largest row, in bytes, the save record keeps of a key isRecordKey() does not know (a
+    /// later version's); 0 keeps every row (StoreKeeping).
+    std::size_t largestUnknownRow = 0;
     /// The game's checks of content against the tables its code keeps beyond parameters (what
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
@@ -125,6 +128,8 @@ private:
     App() = default;
     /// The save folder: the one given, or the platform's per-user data folder.
     std::string saveDirectory() const;
+    /// What the record keeps of keys the game does not have.
+    StoreKeeping keeping() const { return {module_.isRecordKey, module_.largestUnknownRow}; }
 
     AppOptions options_;
     GameModule module_;

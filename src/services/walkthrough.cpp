@@ -99,8 +99,7 @@ void Walkthrough::walk_fun() {
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
         e.setVisible(prompt, true);
     } else {
-        e.setVisible(shell_.control("walkplay"), true);
-        setUpPanel();
+        showPanel();
     }
 }
 
@@ -111,6 +110,8 @@ void Walkthrough::playVideo() {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
             e.setText(shell_.control("txt"), "Video");
+            // The player loads while the video plays, the panel still hidden.
+            if (e.valid(shell_.control("walkplay"))) setUpPanel();
             rewarded_.show(kZoneId);
         } else {
             e.setText(shell_.control("txt"), "Video Not");
@@ -136,10 +137,14 @@ void Walkthrough::handleAdFinish(bool success) {
     shell_.myVar.screenDismiss = true;
     e.setVisible(shell_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
-    const ClipId panel = shell_.control("walkplay");
-    if (!e.valid(panel)) return;
-    e.setVisible(panel, true);
+    if (!e.valid(shell_.control("walkplay"))) return;
+    showPanel();
+}
+
+void Walkthrough::showPanel() {
+    shell_.engine.setVisible(shell_.control("walkplay"), true);
     setUpPanel();
+    play();
 }
 
 // --- the panel ---------------------------------------------------------------------------------
@@ -152,6 +157,7 @@ void Walkthrough::setUpPanel() {
     stopProgress();
     player_.reset();
     ready_ = false;
+    playWanted_ = false;
     panel_ = panel;
 
     const ClipId bar = panelChild("cont1");
@@ -176,6 +182,7 @@ void Walkthrough::setUpPanel() {
             en2.setVisible(panelChild("cont1"), true);
             showTime();
             platform::trace("WALKTHROUGH", "player ready: " + data);
+            if (playWanted_ && en2.shown(panel_)) play();
         });
         player_->on(PlayerEvent::Error,
                     [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
@@ -219,12 +226,15 @@ void Walkthrough::showTime() {
 }
 
 void Walkthrough::play() {
+    // A press before the player is ready is kept: the film starts once it is.
+    playWanted_ = !ready_;
     if (!ready_) return;
     player_->play();
     startProgress();
 }
 
 void Walkthrough::pause() {
+    playWanted_ = false;
     if (!ready_) return;
     player_->pause();
     stopProgress();
@@ -234,6 +244,7 @@ void Walkthrough::stop() {
     Engine& e = shell_.engine;
     shell_.services.showAdBottomCenter();
     shell_.clock.start();
+    playWanted_ = false;
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
     player_->stop();

@@ -729,8 +729,9 @@ struct Renderer::Impl {
         case NodeKind::Clip: {
             // The nearest glowing clip lends its glow to every piece beneath it.
             const Glow* inherited = v.glow != nullptr ? v.glow : glow;
-            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
+            // Another engine's picture first, so that the clip's children can mark things on it.
             if (v.inset != nullptr) drawInset(*v.inset, *v.insetArea, world, alpha);
+            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
             break;
         }
         }

@@ -54,6 +54,29 @@ Film::~Film() = default;
 const Engine* Film::engine() const { return copy_ ? copy_->engine() : nullptr; }
 const Store* Film::store() const { return copy_ ? copy_->store() : nullptr; }
 
+std::optional<Touch> Film::touchAt(double ms) const {
+    // The last press at or before the moment; input is kept in the order it came.
+    std::size_t press = input_.size();
+    for (std::size_t k = 0; k < input_.size() && input_[k].atMs <= ms; ++k) {
+        if (input_[k].type == PointerEventType::Press) press = k;
+    }
+    if (press == input_.size()) return std::nullopt;
+    Touch t{.at = input_[press].at, .down = true};
+    for (std::size_t k = press + 1; k < input_.size() && input_[k].atMs <= ms; ++k) {
+        const Input& in = input_[k];
+        if (in.type == PointerEventType::Move) {
+            t.trail.push_back(t.at);
+            t.at = in.at;
+        } else if (in.type == PointerEventType::Release) {
+            t.down = false;
+            t.liftedMs = ms - in.atMs;
+            break;
+        }
+    }
+    if (!t.down && t.liftedMs > kLiftShownMs) return std::nullopt;
+    return t;
+}
+
 bool Film::restartsFor(double ms) const {
     return !copy_->running() || std::clamp(ms, 0.0, durationMs_) < shownMs_;
 }
