@@ -114,8 +114,9 @@ public:
     /// it (a recorder of the session keeps the record the session starts from); empty: none.
     void setBootObserver(std::function<void(const Store&)> observer) { bootObserver_ = std::move(observer); }
     /// A checksum of the content as loaded: every file read from the content folder (the art
-    /// pack's bytes in place of the SVG files when one is drawn from); 16 hexadecimal digits. Two runs on the same content
-    /// give the same checksum. The pack is read for it on the first call.
+    /// pack's bytes in place of the SVG files when one is drawn from); 16 hexadecimal digits.
+    /// Two runs on the same content give the same checksum. The pack is read for it on the
+    /// first call.
     const std::string& contentChecksum() const;
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
