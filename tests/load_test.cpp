@@ -12,6 +12,7 @@
 
 #include "inventory/catalogue.h"
 #include "inventory/table_check.h"
+#include "views/completion.h"
 #include "platform/runner/cli.h"
 #include "shell/game_shell.h"
 #include "support/temp_dir.h"
@@ -99,11 +100,12 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
     };
     const std::string lock = "/symbols/0/layers/0/2", spot = "/symbols/0/layers/0/5";
     const std::string pastTheEnd = std::to_string(inventory::catalogue().size() + 1);
+    const std::string viewPast = "mv" + std::to_string(views::completionTable().size() + 1);
     const Case cases[] = {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
         {"an answer the table lacks", R"("answer": "Cuboard",)", R"("answer": "Cupboard",)", "room.json",
-         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
+         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (content/tables/answers.json)"},
         {"an answer of another kind", R"("answer": "Cuboard",)", R"("answer": "Click",)", "room.json",
          lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
         {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
@@ -139,16 +141,16 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         // Items and keys.
         {"an item outside the catalogue", R"("item": 12)", "\"item\": " + pastTheEnd, "room.json", spot + "/params/item",
          "\"" + pastTheEnd + "\" given for \"item\" is not an item id of the catalogue (content/tables/items.json)"},
-        {"a view the completion table lacks", R"("done": "mv32")", R"("done": "mv35Done")", "room.json",
+        {"a view the completion table lacks", R"("done": "mv32")", R"("done": ")" + viewPast + R"(Done")", "room.json",
          spot + "/params/done",
-         "\"mv35Done\" given for \"done\" is not a view of the completion table (mv1 to mv34, or its done flag "
-         "mv1Done to mv34Done) (src/views/completion.cpp)"},
+         "\"" + viewPast + "Done\" given for \"done\" is not a view of the completion table (mv<N>, or its done flag "
+         "mv<N>Done, for a row N of the table) (content/tables/views.json)"},
         // Views.
         {"a gate naming no key", R"(["open4"])", R"(["opne4"])", "room.json", "/symbols/1/layers/0/0/params/gate/0",
          "\"opne4\" given for \"gate\" is not a key of the save record"},
-        {"a view without a done flag", R"("name": "mv3")", R"("name": "mv35")", "room.json", "/symbols/1/layers/0/0",
-         "the key table has no view-done flag \"mv35Done\", so the view could never be marked done; add it to the "
-         "view-done family in src/shell/save_keys.cpp"},
+        {"a view without a done flag", R"("name": "mv3")", R"("name": ")" + viewPast + R"(")", "room.json", "/symbols/1/layers/0/0",
+         "the key table has no view-done flag \"" + viewPast + "Done\", so the view could never be marked done; add the "
+         "view's row to content/tables/views.json"},
         {"a view in no scene clip", R"("name": "Clip1")", R"("name": "Shelf")", "room.json", "/symbols/1/layers/0/0",
          "the view \"mv3\" is placed in \"Wall\", which is not a scene clip, so no scene ever arms it; place it in one "
          "of the scene clips (Clip1, Clip2, Clip3, Clip4, Clip5)"},
@@ -236,14 +238,14 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
         EXPECT_THAT(fault->message, HasSubstr(c.message));
     }
 
-    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2"};
+    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2", "row 2 of tables/closing.json"};
     EXPECT_FALSE(inventory::checkClosingRows(content, std::span(&closes, 1)).has_value());
     inventory::ClosingRow reopens = closes;
     reopens.playsFrom = "a4";
     const auto fault = inventory::checkClosingRows(content, std::span(&reopens, 1));
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->path, "/symbols/3");
-    EXPECT_THAT(fault->message, HasSubstr("the closing container of item 5 (src/inventory/catalogue.cpp) closes "
+    EXPECT_THAT(fault->message, HasSubstr("the closing container of item 5 (row 2 of tables/closing.json) closes "
                                           "\"box1\" by playing it from \"a4\", but the symbol \"Target\" has no such label"));
 }
 
@@ -352,6 +354,29 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "table"},
         {"two items with one taken flag", "tables/items.json", R"("taken": "icon3Num")", R"("taken": "icon2Num")",
          "tables/items.json at " + lastRow + "/taken: row " + last + " of tables/items.json has the taken flag \"icon2Num\" of item 19"},
+        // A key typo in a table names the table, the row and the key, in every build.
+        {"a view needing a key the key table lacks", "tables/views.json", R"({ "view": 1, "needs": ["SdovDone"] })",
+         R"({ "view": 1, "needs": ["SdovDon"] })",
+         "tables/views.json at /rows/0/needs/0: row 1 of tables/views.json needs the record key \"SdovDon\", which the key "
+         "table (content/tables/keys.json) does not have"},
+        {"a closing flag the key table lacks", "tables/closing.json", R"("flag": "hammerNum")", R"("flag": "hammerNun")",
+         "tables/closing.json at /rows/1/flag: row 2 of tables/closing.json names the record key \"hammerNun\""},
+        {"a closing container of no item", "tables/closing.json", R"({ "item": 5,)", R"({ "item": )" + next + ",",
+         "tables/closing.json at /rows/1/item: row 2 of tables/closing.json names the item " + next +
+             ", which is not in the catalogue"},
+        {"a lock given another lock's answer", "walls/f3.json", R"("answer": "Text", "completes": ["mv7"])",
+         R"("answer": "Sdov", "completes": ["mv7"])",
+         "walls/f3.json at /symbols/26/layers/4/placements/0/params/answer: the lock \"lock\" in \"Mv28Drawer8\" names the "
+         "answer \"Sdov\" of the lock \"lock\" in \"Mv28Drawer7\" (walls/f3.json at /symbols/25/layers/4/placements/0), so "
+         "one of them could never write its solved flag; give it an answer of its own"},
+        {"an answer whose clue flag the key table lacks", "tables/answers.json", R"("clues": ["NumberClue"])",
+         R"("clues": ["NumberClu"])",
+         "tables/answers.json at /rows/1/clues/0: row 2 of tables/answers.json names the record key \"NumberClu\""},
+        {"two answers writing one solved flag", "tables/answers.json", R"("solved": "NumberDone")", R"("solved": "CuboardDone")",
+         "tables/answers.json at /rows/1/solved: row 2 of tables/answers.json writes the solved flag \"CuboardDone\" of the "
+         "answer \"Cuboard\""},
+        {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
+         "tables/keys.json at /rows: the game's code reads the record key \"score\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

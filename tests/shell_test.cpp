@@ -14,6 +14,7 @@
 #include "shell/game_shell.h"
 #include "shell/game_clock.h"
 #include "shell/save_keys.h"
+#include "views/completion.h"
 
 namespace tw::test {
 namespace {
@@ -70,13 +71,14 @@ TEST(SaveRecord, EveryNamedKeyIsInTheTableAndAnUnknownNameIsAnError) {
 #undef TW_KEY_ENTRY
     };
     for (const shell::Key& k : named) EXPECT_TRUE(shell::isRecordKey(k.name)) << k.name;
-    EXPECT_EQ(shell::keys::viewDone(34).name, "mv34Done");
+    const int views = static_cast<int>(views::completionTable().size());
+    EXPECT_EQ(shell::keys::viewDone(views).name, "mv" + std::to_string(views) + "Done");
     EXPECT_EQ(shell::keys::winebottleHitted(4).name, "winebottle4_hitted");
     EXPECT_EQ(shell::keyNamed("open7").name, "open7");
     // A misspelt key or a number outside its family stops a debug build at once.
     EXPECT_DEATH(shell::keyNamed("opne3"), "not in the key table");
     EXPECT_DEATH(shell::keys::open(9), "not in the key table");
-    EXPECT_DEATH(shell::keys::viewDone(35), "not in the key table");
+    EXPECT_DEATH(shell::keys::viewDone(views + 1), "not in the key table");
 }
 
 TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {

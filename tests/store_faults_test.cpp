@@ -6,6 +6,7 @@
 #include "support/store_fixture.h"
 
 #include "shell/save_keys.h"
+#include "views/completion.h"
 
 #include <map>
 #include <optional>
@@ -30,7 +31,7 @@ Record gameState(int step) {
     r["min"] = std::string("0") + std::to_string(step);
     r["sec"] = std::string("40");
     r["mcClip"] = std::to_string(step + 8);
-    for (int view = 1; view <= 4 * step && view <= 34; ++view) r["mv" + std::to_string(view) + "Done"] = true;
+    for (int view = 1; view <= 4 * step && view <= static_cast<int>(views::completionTable().size()); ++view) r["mv" + std::to_string(view) + "Done"] = true;
     if (step % 2 == 1) r["valueStoredArr"] = std::vector<int>{5, 2, step};  // absent on even steps
     return r;
 }

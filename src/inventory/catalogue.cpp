@@ -154,23 +154,51 @@ Catalogue installCatalogue(Catalogue next) {
     return next;
 }
 
-const std::array<ClosingRow, 8>& closingRows() {
-    // Made on first use: the keys come from the key table.
-    static const std::array<ClosingRow, 8> kClosing{{
-    {1, "f3", "Clip4.mv28", "dd.draw8", "a4", keys::winebottleNum, "a5"},
-    {5, "main", "Clip1.mv6", "box1", "a4", keys::hammerNum, "a5"},
-    {10, "f1", "Clip2.mv11", "box1", "a3", keys::wheelNum(1), "a4"},
-    {21, "main", "Clip1.mv9", "dd.draw1", "a4", keys::round4Num, "a5"},
-    {3, "main", "Clip1.mv9", "dd.draw3", "a4", keys::tabletNum(4), "a5"},
-    {14, "f3", "Clip4.mv24", "box1", "a3", keys::round2Num, "a4"},
-    {17, "main", "Clip1.mv8", "dd.draw5", "a4", keys::piece2Num, "a5"},
-    {15, "main", "Clip1.mv8", "dd.draw6", "a4", keys::round3Num, "a5"},
-}};
-    return kClosing;
+std::vector<ClosingRow>& installedClosing() {
+    static std::vector<ClosingRow> rows;
+    return rows;
+}
+
+std::span<const ClosingRow> closingRows() { return installedClosing(); }
+
+std::vector<ClosingRow> readClosing(const platform::ContentSet& content) {
+    constexpr std::string_view columns[] = {"item", "scene", "view", "container", "restsAt", "flag", "playsFrom"};
+    const platform::Table table = platform::readTable(content, "closing", columns);
+    std::vector<ClosingRow> out;
+    for (const TableRow& row : table.rows) {
+        ClosingRow r;
+        r.item = row.integer("item");
+        if (item(r.item) == nullptr) {
+            row.fail("item", "names the item " + std::to_string(r.item) + ", which is not in the catalogue (" +
+                                 std::string(kItemTable.where) + ", items 1 to " + std::to_string(catalogue().size()) +
+                                 "); add the item there or fix the id");
+        }
+        for (const ClosingRow& other : out) {
+            if (other.item == r.item) row.fail("item", "gives item " + std::to_string(r.item) + " a second closing container");
+        }
+        r.scene = row.text("scene");
+        r.view = row.text("view");
+        r.container = row.text("container");
+        r.restsAt = row.text("restsAt");
+        const std::string flag = row.text("flag");
+        requireKey(row, "flag", flag);
+        r.flag = shell::keyNamed(flag);
+        r.playsFrom = row.text("playsFrom");
+        r.row = "row " + std::to_string(row.index() + 1) + " of " + row.file();
+        r.file = row.file();
+        r.path = row.path();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<ClosingRow> installClosing(std::vector<ClosingRow> next) {
+    std::swap(installedClosing(), next);
+    return next;
 }
 
 const ClosingRow* closingRow(int itemId) {
-    for (const ClosingRow& r : closingRows()) {
+    for (const ClosingRow& r : installedClosing()) {
         if (r.item == itemId) return &r;
     }
     return nullptr;

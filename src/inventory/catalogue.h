@@ -73,15 +73,23 @@ std::span<const StackedItem> stackedItems();
 /// `flag` is 0; it then sets the flag and plays the container from `playsFrom`.
 struct ClosingRow {
     int item = 0;
-    std::string_view scene;      ///< the shell's scene label
-    std::string_view view;       ///< path from the shell: "Clip1.mv9"
-    std::string_view container;  ///< path from the view: "dd.draw3"
-    std::string_view restsAt;
+    std::string scene;      ///< the shell's scene label
+    std::string view;       ///< path from the shell: "Clip1.mv9"
+    std::string container;  ///< path from the view: "dd.draw3"
+    std::string restsAt;
     shell::Key flag;
-    std::string_view playsFrom;
+    std::string playsFrom;
+    std::string row;        ///< "row 3 of tables/closing.json", for messages
+    std::string file;       ///< where the row is: "tables/closing.json" at "/rows/2"
+    std::string path;
 };
 
-const std::array<ClosingRow, 8>& closingRows();
+std::span<const ClosingRow> closingRows();
+/// Reads tables/closing.json against the installed catalogue and key table; throws
+/// platform::TableFault.
+std::vector<ClosingRow> readClosing(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<ClosingRow> installClosing(std::vector<ClosingRow> next);
 /// The row of an item, or null when its container does not close.
 const ClosingRow* closingRow(int item);
 

@@ -95,7 +95,7 @@ void checkRule(const ContentSet& c, const DropRule& r) {
 }
 
 void checkRow(const ContentSet& c, const ClosingRow& r) {
-    const RowCheck check(c, "the closing container of item " + std::to_string(r.item) + " (src/inventory/catalogue.cpp)");
+    const RowCheck check(c, "the closing container of item " + std::to_string(r.item) + " (" + r.row + ")");
     check.requireScene(r.scene);
     const SymbolDef& view = check.reach(check.root(), r.view, "");
     const SymbolDef& container = check.reach(view, r.container, quoted(r.view));

@@ -1,7 +1,8 @@
 // The game's answers: every combination, sequence, code and arrangement a lock or puzzle tests,
-// with the clue flags it reads and the solved flag it writes. This table is the one place an
-// answer is written: the locks read it, and the clue check (checkClues) holds every clue picture
-// of the content against it, so a clue that shows another answer fails the build's tests.
+// with the clue flags it reads and the solved flag it writes, read from content
+// (tables/answers.json) at load. This table is the one place an answer is written: the locks read
+// it, and the clue check (checkClues), run at every load, holds every clue picture of the content
+// against it, so a clue that shows another answer stops the game at load.
 #pragma once
 
 #include <initializer_list>
@@ -31,7 +32,7 @@ enum class AnswerKind {
 };
 
 struct Answer {
-    std::string_view name;  ///< the lock's stem: "Cuboard", "Mobile", "Exit" ...
+    std::string name;       ///< the lock's stem: "Cuboard", "Mobile", "Exit" ...
     AnswerKind kind;
     /// One entry per control (or press, digit, socket): the values accepted there; most accept one.
     std::vector<std::vector<int>> accepted;
@@ -43,6 +44,10 @@ struct Answer {
 
 /// Every lock and puzzle of the room.
 const std::vector<Answer>& answers();
+/// Reads content/tables/answers.json against the installed key table; throws platform::TableFault.
+std::vector<Answer> readAnswers(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<Answer> installAnswers(std::vector<Answer> next);
 /// The answer of that name, or null.
 const Answer* answer(std::string_view name);
 /// The answers as content names them: a parameter declared with this table holds an answer's name.
@@ -97,6 +102,10 @@ inline std::vector<ClueMismatch> checkClues(const platform::ContentSet& content,
 /// fault, naming its file and JSON path (or the answer table) and the fix, and how many follow.
 std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet& content,
                                                       const platform::BoundActions& bound);
+
+/// Two placements of locks (the kinds that test an answer and write its solved flag) that name
+/// one answer: the second could never be solved apart from the first. The fault, or nothing.
+std::optional<platform::ContentError> checkOneLockPerAnswer(const platform::ContentSet& content);
 
 /// The behaviours of clue pictures, of the locks (the dial lock, the dot lock, the sequence pad)
 /// and of the two puzzles (the tower, the swap puzzle).

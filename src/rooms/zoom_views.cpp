@@ -94,8 +94,8 @@ std::optional<platform::ParamFault> checkView(const platform::PlacementView& at)
     }
     if (!shell::isRecordKey(name + "Done")) {
         return fault("the key table has no view-done flag " + quoted(name + "Done") +
-                     ", so the view could never be marked done; add it to the view-done family in "
-                     "src/shell/save_keys.cpp (the row numbered(k, \"mv\", 1, N, \"Done\", no))");
+                     ", so the view could never be marked done; add the view's row to content/tables/views.json "
+                     "(what it needs to be done), which makes its flag");
     }
     return std::nullopt;
 }

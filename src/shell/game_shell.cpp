@@ -177,6 +177,7 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
+    if (auto fault = puzzles::checkOneLockPerAnswer(content)) return fault;
     return puzzles::clueCheckAtLoad(content, bound);
 }
 
@@ -201,8 +202,11 @@ platform::GameModule gameModule() {
             .registerBehaviours = registerBehaviours,
             .boot = boot,
             .isRecordKey = isRecordKey,
-            .keyTable = "src/shell/save_keys.cpp",
+            .keyTable = kKeyTable,
             .loadTables = loadTables,
+            // A later version's flags, numbers and short lists fit many times over; a larger row
+            // is no key of any version and is not read at every start.
+            .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }

@@ -3,98 +3,51 @@
 #include <algorithm>
 #include <cassert>
 #include <map>
+#include <set>
 
 #include "platform/engine/log.h"
+#include "platform/engine/table.h"
 
 namespace tw::shell {
 namespace {
 
 using platform::StoreValue;
 
-void numbered(std::vector<SaveKey>& keys, const std::string& stem, int from, int to, const std::string& suffix,
-              const StoreValue& reset) {
-    for (int i = from; i <= to; ++i) keys.push_back({stem + std::to_string(i) + suffix, reset});
+struct KeyTable {
+    std::vector<SaveKey> keys;
+    std::map<std::string_view, const SaveKey*, std::less<>> byName;
+};
+
+KeyTable& installed() {
+    static KeyTable table;
+    return table;
 }
 
-std::vector<SaveKey> makeKeys() {
-    const StoreValue no = false;
-    const StoreValue zero = 0.0;
-    std::vector<SaveKey> k;
+constexpr std::string_view kColumns[] = {"keys", "family", "n", "views", "reset"};
 
-    // Navigation and restore.
-    k.push_back({"cframe", 1.0});
-    k.push_back({"mClipPressed", no});
-    k.push_back({"mcClip", zero});
-
-    // Clock and score.
-    for (const char* name : {"gametimeStart", "gametimePause", "timerbool", "timedeactive"}) k.push_back({name, no});
-    k.push_back({"timerunss", zero});
-    k.push_back({"min", std::nullopt});
-    k.push_back({"sec", std::nullopt});
-    k.push_back({"score", zero});
-
-    // Inventory.
-    k.push_back({"valueStoredArr", std::nullopt});
-    for (const char* name : {"TabletCount", "GlassCount", "WheelCount"}) k.push_back({name, zero});
-
-    // Taken flags, one per pickup spot, by item id.
-    for (const char* name : {"winebottleNum", "cloth1Num"}) k.push_back({name, zero});
-    numbered(k, "tablet", 1, 4, "Num", zero);
-    for (const char* name : {"remote1Num", "hammerNum", "round1Num", "mobile1Num", "paper1Num"}) k.push_back({name, zero});
-    numbered(k, "glass", 1, 4, "Num", zero);
-    numbered(k, "wheel", 1, 4, "Num", zero);
-    for (const char* name : {"mirror1Num", "key1Num", "icon1Num", "round2Num", "round3Num", "piece1Num", "piece2Num",
-                             "screwdriverNum", "icon2Num", "colorframeNum", "round4Num", "round5Num", "rodNum",
-                             "rod1Num", "icon3Num"}) {
-        k.push_back({name, zero});
+std::optional<StoreValue> readReset(const platform::TableRow& row) {
+    if (!row.has("reset")) return std::nullopt;
+    // A flag's reset is false, a number's a whole number.
+    try {
+        return StoreValue{row.flag("reset", false)};
+    } catch (const platform::TableFault&) {
+        return StoreValue{static_cast<double>(row.integer("reset"))};
     }
-
-    // Used flags.
-    for (const char* name : {"cloth1_hitted", "hammer_hitted", "remote1_hitted", "key1_hitted", "screwdriver_hitted",
-                             "colorframe_hitted", "rod1_hitted", "piece1_hitted", "mirror1_hitted",
-                             "mirror_1_hitted"}) {
-        k.push_back({name, no});
-    }
-    numbered(k, "glass", 1, 4, "_hitted", no);
-    numbered(k, "tablet", 1, 4, "_hitted", no);
-    numbered(k, "winebottle", 1, 4, "_hitted", no);
-    numbered(k, "wheel", 1, 4, "_hitted", no);
-    k.push_back({"Wheels_hitted", no});
-    numbered(k, "round", 1, 5, "_hitted", no);
-    k.push_back({"Rounds_hitted", no});
-    numbered(k, "icon", 1, 3, "_hitted", no);
-    k.push_back({"Icons_hitted", no});
-
-    // Clue and solved flags.
-    for (const char* name : {"SdovClue", "SdovDone", "TextClue", "TextDone", "DollClue1", "DollClue2", "DollDone",
-                             "ShapeClue1", "ShapeClue2", "ShapeClue3", "ShapeClue4", "ShapeDone", "NewsensClue",
-                             "NewsensDone", "MobileClue", "MobileDone", "NumberClue", "NumberDone", "BubbleClue",
-                             "BubbleDone", "ColorClue1", "ColorClue2", "ColorDone", "ClockClue", "ClockDone",
-                             "ArrowClue", "ArrowDone", "CuboardClue", "CuboardDone", "FlowerClue", "FlowerDone",
-                             "DotClue", "DotDone", "PuzzClue", "PuzzDone"}) {
-        k.push_back({name, no});
-    }
-
-    // Container flags.
-    numbered(k, "open", 1, 8, "", no);
-    numbered(k, "boxopen", 1, 2, "", no);
-    numbered(k, "pillowopen", 1, 2, "", no);
-    numbered(k, "drawopen", 1, 8, "", no);
-
-    // Once-only animations and finished views.
-    k.push_back({"mv21play", no});
-    k.push_back({"draw5play", no});
-    numbered(k, "mv", 1, 34, "Done", no);
-    return k;
 }
 
-const std::map<std::string_view, const SaveKey*, std::less<>>& index() {
-    static const auto byName = [] {
-        std::map<std::string_view, const SaveKey*, std::less<>> out;
-        for (const SaveKey& k : saveKeys()) out.emplace(k.name, &k);
-        return out;
-    }();
-    return byName;
+std::string member(std::string_view family, int n) {
+    std::string out(family);
+    out.replace(out.find("{n}"), 3, std::to_string(n));
+    return out;
+}
+
+const std::vector<Key>& codeKeys() {
+    static const std::vector<Key> named = {
+#define TW_KEY_ENTRY(name) keys::name,
+        TW_NAMED_KEYS(TW_KEY_ENTRY)
+#undef TW_KEY_ENTRY
+    };
+    return named;
 }
 
 Key unknown(std::string_view name) {
@@ -109,23 +62,69 @@ Key numberedKey(const char* stem, int n, const char* suffix) {
 
 }  // namespace
 
-const std::vector<SaveKey>& saveKeys() {
-    static const std::vector<SaveKey> keys = makeKeys();
-    return keys;
-}
+const std::vector<SaveKey>& saveKeys() { return installed().keys; }
 
 Key keyNamed(std::string_view name) {
-    const auto it = index().find(name);
-    if (it == index().end()) return unknown(name);
+    const auto& byName = installed().byName;
+    const auto it = byName.find(name);
+    if (it == byName.end()) return unknown(name);
     return Key{it->second->name};
 }
 
-bool isRecordKey(std::string_view name) { return index().find(name) != index().end(); }
+bool isRecordKey(std::string_view name) { return installed().byName.contains(name); }
 
 bool isFlag(const SaveKey& key) {
     if (!key.reset) return false;
     if (std::holds_alternative<bool>(*key.reset)) return true;
     return key.name.size() > 3 && key.name.ends_with("Num");
+}
+
+std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
+    const platform::Table table = platform::readTable(content, "keys", kColumns);
+    std::vector<SaveKey> out;
+    std::set<std::string, std::less<>> seen;
+    for (const platform::TableRow& row : table.rows) {
+        const std::optional<StoreValue> reset = readReset(row);
+        if (row.has("family") == row.has("keys")) {
+            row.fail("", "needs either \"keys\" (a list of names) or \"family\" (\"stem{n}suffix\")");
+        }
+        std::vector<std::string> names = row.texts("keys");
+        if (row.has("family")) {
+            const std::string family = row.text("family");
+            if (family.find("{n}") == std::string::npos) row.fail("family", "needs a family written \"stem{n}suffix\"");
+            int first = 1, last = views;
+            if (!row.flag("views", false)) {
+                const std::vector<int> n = row.integers("n");
+                if (n.size() != 2 || n[0] > n[1]) row.fail("n", "needs the family's numbers as [first, last]");
+                first = n[0];
+                last = n[1];
+            } else if (row.has("n")) {
+                row.fail("n", "gives numbers to a family made for each view; remove one of them");
+            }
+            for (int k = first; k <= last; ++k) names.push_back(member(family, k));
+        }
+        for (const std::string& name : names) {
+            if (name.empty()) row.fail("", "names an empty key");
+            if (!seen.insert(name).second) row.fail("", "names the key \"" + name + "\" a second time; each key is named once");
+            out.push_back({name, reset});
+        }
+    }
+    for (const Key& k : codeKeys()) {
+        if (!seen.contains(k.name)) {
+            throw platform::TableFault{{table.file, "/rows",
+                                        "the game's code reads the record key \"" + std::string(k.name) +
+                                            "\" (src/shell/save_keys.h), which the table lacks; add it"}};
+        }
+    }
+    return out;
+}
+
+std::vector<SaveKey> installKeys(std::vector<SaveKey> next) {
+    KeyTable& t = installed();
+    std::swap(t.keys, next);
+    t.byName.clear();
+    for (const SaveKey& k : t.keys) t.byName.emplace(k.name, &k);
+    return next;
 }
 
 namespace keys {

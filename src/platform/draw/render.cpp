@@ -930,4 +930,12 @@ std::string Screenshotter::operator()(App& app, const std::string& file) {
     return renderer_->savePng(file);
 }
 
+std::variant<std::vector<std::uint32_t>, std::string> Screenshotter::pixels(App& app) {
+    if (app.engine() == nullptr) return std::string("nothing to draw: the game is not running (boot first)");
+    if (std::string error = prepare(app); !error.empty()) return error;
+    renderer_->draw(*app.engine());
+    renderer_->present();
+    return renderer_->readPixels();
+}
+
 }  // namespace tw::platform

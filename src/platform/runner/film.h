@@ -59,7 +59,7 @@ private:
     struct Input {
         double atMs = 0;
         std::uint64_t ticks = 0;
-        PointerEventType type = PointerEventType::Press;
+        InputKind kind = InputKind::Press;  ///< a pointer event or a cancel: the film plays no focus changes
         Point at;
         bool inTick = false;
     };
