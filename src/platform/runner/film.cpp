@@ -58,16 +58,16 @@ std::optional<Touch> Film::touchAt(double ms) const {
     // The last press at or before the moment; input is kept in the order it came.
     std::size_t press = input_.size();
     for (std::size_t k = 0; k < input_.size() && input_[k].atMs <= ms; ++k) {
-        if (input_[k].type == PointerEventType::Press) press = k;
+        if (input_[k].kind == InputKind::Press) press = k;
     }
     if (press == input_.size()) return std::nullopt;
     Touch t{.at = input_[press].at, .down = true};
     for (std::size_t k = press + 1; k < input_.size() && input_[k].atMs <= ms; ++k) {
         const Input& in = input_[k];
-        if (in.type == PointerEventType::Move) {
+        if (in.kind == InputKind::Move) {
             t.trail.push_back(t.at);
             t.at = in.at;
-        } else if (in.type == PointerEventType::Release) {
+        } else if (in.kind == InputKind::Release || in.kind == InputKind::Cancel) {
             t.down = false;
             t.liftedMs = ms - in.atMs;
             break;
