@@ -117,6 +117,10 @@ public:
     std::vector<puzzles::ClueMismatch> mismatches() const {
         return puzzles::checkClues(content_, bound_, std::span(puzzles::answer("Cuboard"), 1));
     }
+    /// The clue check over this room against the given answers.
+    std::vector<puzzles::ClueMismatch> mismatchesWith(std::span<const puzzles::Answer> table) const {
+        return puzzles::checkClues(content_, bound_, table);
+    }
     shell::MyVar& record() { return shell_->myVar; }
     ClipId dial(int k) { return engine_->find(engine_->root(), "lock.d" + std::to_string(k)); }
     void click(int k, int times) {
@@ -247,6 +251,41 @@ TEST(ClueCheck, AClueThatShowsAnotherAnswerOrNoneIsCaught) {
         } else {
             ASSERT_FALSE(found.empty());
             EXPECT_EQ(found[0].where, c.where);
+            EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
+        }
+    }
+}
+
+// A lock that reads two clue flags: each picture shows only its part, so a code the player has
+// seen whole is never refused for a picture not yet seen.
+TEST(ClueCheck, APictureOfATwoFlagLockShowingAllOfItIsRefused) {
+    puzzles::Answer twoFlags = *puzzles::answer("Cuboard");
+    twoFlags.clues.push_back(shell::keyNamed("NumberClue"));
+    const std::string placedFor = R"(, {"symbol": "Clue", "name": "clue", "frames": 2, "params": )";
+    const std::string secondHalf = R"(, {"symbol": "Half", "name": "half", "frames": 2, "params": {"clue": "NumberClue", "answer": "Cuboard", "shows": [3, 4]}})";
+    struct Case {
+        const char* what;
+        std::string placed;
+        std::string message;  // the first fault; empty: accepted
+    };
+    const Case cases[] = {
+        {"each picture its half", placedFor + R"({"clue": "CuboardClue", "answer": "Cuboard", "shows": [1, 2]}})" + secondHalf, ""},
+        {"one picture all of it", placedFor + R"({"clue": "CuboardClue", "answer": "Cuboard"}})" + secondHalf,
+         "shows the whole of Cuboard, whose lock reads 2 clue flags"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentFiles files = lockRoom(kRightClue, c.placed);
+        // The second picture: the last two digits.
+        std::string& room = files["room.json"];
+        room.insert(room.rfind("]}"), R"(, {"name": "Half", "behaviour": "clue_picture", "layers": [[
+            {"text": "2", "name": "show1"}, {"text": "6", "name": "show2"}]]})");
+        LockRoom lock(files);
+        const auto found = lock.mismatchesWith(std::span(&twoFlags, 1));
+        if (c.message.empty()) {
+            EXPECT_TRUE(found.empty()) << found.front().message;
+        } else {
+            ASSERT_FALSE(found.empty());
             EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
         }
     }

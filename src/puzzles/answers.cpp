@@ -307,6 +307,16 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                                           std::to_string(a->accepted.size())});
                 continue;
             }
+            // Where a lock reads several clue flags, a player who has seen one picture whole would
+            // be refused until the others are seen: each picture shows only its part.
+            if (a->clues.size() > 1 && first == 1 && last == static_cast<int>(a->accepted.size())) {
+                out.push_back({where, "shows the whole of " + std::string(a->name) + ", whose lock reads " +
+                                          std::to_string(a->clues.size()) +
+                                          " clue flags, so a player who has read it whole is refused until the other "
+                                          "pictures are seen; give it only its part (\"shows\": [first, last]), blank "
+                                          "where the others give the digits"});
+                continue;
+            }
             const platform::SymbolDef* clue = content.symbol(p.ref);
             bool right = true;
             for (int k = first; k <= last; ++k) {
