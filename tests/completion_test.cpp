@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 #include "views/completion.h"
 
 namespace tw::test {
@@ -22,11 +22,11 @@ TEST(CompletionTable, HasARowForEachViewNeedingFlagsOfTheRecord) {
         EXPECT_EQ(row.needs.empty(), byTheSolveAlone) << "mv" << row.view;
         for (std::string_view need : row.needs) {
             if (need.empty()) continue;
-            EXPECT_TRUE(shell::isRecordKey(need)) << "mv" << row.view << ": " << need;
-            const auto key = std::find_if(shell::saveKeys().begin(), shell::saveKeys().end(),
-                                          [&](const shell::SaveKey& k) { return k.name == need; });
-            ASSERT_NE(key, shell::saveKeys().end());
-            EXPECT_TRUE(shell::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
+            EXPECT_TRUE(game::isRecordKey(need)) << "mv" << row.view << ": " << need;
+            const auto key = std::find_if(game::saveKeys().begin(), game::saveKeys().end(),
+                                          [&](const game::SaveKey& k) { return k.name == need; });
+            ASSERT_NE(key, game::saveKeys().end());
+            EXPECT_TRUE(game::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
         }
     }
     // The two whose flag waits for the next flush.

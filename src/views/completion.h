@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/my_var.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
 #include "platform/engine/engine.h"
@@ -69,7 +70,7 @@ struct CompleteHow {
 };
 
 /// The row of `view` holds in the record (counting `how.picking` as taken).
-bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_view picking = {});
+bool rowHolds(const game::MyVar& record, const CompletionRow& row, std::string_view picking = {});
 
 /// Marks `view` done when its row holds: sets its done flag and flushes (see the header comment
 /// for the flushes left for later). Returns true when the flag became true now. A view already
@@ -78,6 +79,6 @@ bool complete(platform::Engine& engine, std::string_view view, CompleteHow how =
 /// The same for each view named.
 void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
 /// Every one of the views (at least one) is marked done in the record.
-bool allDone(const shell::MyVar& record, std::span<const std::string> views);
+bool allDone(const game::MyVar& record, std::span<const std::string> views);
 
 }  // namespace tw::views

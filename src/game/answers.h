@@ -16,10 +16,10 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
-#include "shell/save_keys.h"
+#include "game/my_var.h"
+#include "game/save_keys.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 
 enum class AnswerKind {
     Dials,     ///< each dial's position (its frame)
@@ -36,8 +36,8 @@ struct Answer {
     AnswerKind kind;
     /// One entry per control (or press, digit, socket): the values accepted there; most accept one.
     std::vector<std::vector<int>> accepted;
-    std::vector<shell::Key> clues;  ///< all must be true for the lock to open
-    shell::Key solved;
+    std::vector<Key> clues;  ///< all must be true for the lock to open
+    Key solved;
     /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
     std::vector<int> start = {};
     /// The motif the lock's face and every clue picture carry ("red-circle": the art
@@ -75,7 +75,7 @@ std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::
                                                              std::initializer_list<AnswerKind> kinds,
                                                              std::string_view lock);
 /// Every clue flag the answer reads is true: the player has seen its clue.
-bool cluesSeen(const shell::MyVar& record, const Answer& answer);
+bool cluesSeen(const MyVar& record, const Answer& answer);
 
 /// A clue picture that shows something the answer does not accept, or a clue flag with no picture.
 struct ClueMismatch {
@@ -118,8 +118,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
 /// one answer: the second could never be solved apart from the first. The fault, or nothing.
 std::optional<platform::ContentError> checkOneLockPerAnswer(const platform::ContentSet& content);
 
-/// The behaviours of clue pictures, of the locks (the dial lock, the dot lock, the sequence pad)
-/// and of the two puzzles (the tower, the swap puzzle).
-void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
-
-}  // namespace tw::puzzles
+}  // namespace tw::game

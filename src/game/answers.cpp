@@ -1,4 +1,4 @@
-#include "puzzles/answers.h"
+#include "game/answers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,8 @@
 #include <utility>
 
 #include "platform/engine/table.h"
-#include "puzzles/clock.h"
-#include "puzzles/dial_lock.h"
-#include "puzzles/dot_lock.h"
-#include "puzzles/exit_keypad.h"
-#include "puzzles/sequence_pad.h"
-#include "puzzles/swap_puzzle.h"
-#include "puzzles/tower.h"
-#include "shell/game_shell.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 namespace {
 
 std::vector<Answer>& installed() {
@@ -33,15 +25,15 @@ constexpr std::pair<std::string_view, AnswerKind> kKinds[] = {
     {"order", AnswerKind::Order},
 };
 
-shell::Key flagOf(const platform::TableRow& row, std::string_view column, const std::string& name, std::size_t entry,
+Key flagOf(const platform::TableRow& row, std::string_view column, const std::string& name, std::size_t entry,
                   bool list) {
-    if (!shell::isRecordKey(name)) {
+    if (!isRecordKey(name)) {
         const std::string message = "names the record key \"" + name + "\", which the key table (" +
-                                    std::string(shell::kKeyTable) + ") does not have; add it there or fix the name";
+                                    std::string(kKeyTable) + ") does not have; add it there or fix the name";
         if (list) row.failAt(column, entry, message);
         row.fail(column, message);
     }
-    return shell::keyNamed(name);
+    return keyNamed(name);
 }
 
 Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& before) {
@@ -296,8 +288,8 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
     return std::nullopt;
 }
 
-bool cluesSeen(const shell::MyVar& v, const Answer& a) {
-    return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
+bool cluesSeen(const MyVar& v, const Answer& a) {
+    return std::all_of(a.clues.begin(), a.clues.end(), [&](const Key& k) { return v.isTrue(k); });
 }
 
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound,
@@ -326,9 +318,9 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                 continue;
             }
             const std::string flag = params.text("clue");
-            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const shell::Key& k) { return k.name == flag; })) {
+            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const Key& k) { return k.name == flag; })) {
                 std::string reads;
-                for (const shell::Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
+                for (const Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
                 out.push_back({where, "shows " + std::string(a->name) + " for the clue flag \"" + flag +
                                           "\", which that answer does not read (it reads " + reads + ")"});
                 continue;
@@ -403,7 +395,7 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
         }
     }
     for (const Answer& a : table) {
-        for (const shell::Key& k : a.clues) {
+        for (const Key& k : a.clues) {
             if (pictured[a.name].count(std::string(k.name)) == 0) {
                 out.push_back({"", "the clue flag " + std::string(k.name) + " of " +
                                                               std::string(a.name) +
@@ -473,30 +465,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
     return error;
 }
 
-namespace {
-
-// A clue picture records its clue each time it is shown.
-void cluePictureShown(platform::Engine& e, platform::ClipId self) {
-    shell::MyVar& v = shell::gameShell(e).myVar;
-    v.setBool(shell::keyNamed(e.params(self).text("clue")), true);
-    v.flush();
-}
-
-}  // namespace
-
-void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
-    registerDialLock(r);
-    registerDotLock(r);
-    registerSequencePad(r);
-    registerClock(r);
-    registerExitKeypad(r);
-    registerTower(r);
-    registerSwapPuzzle(r);
-    r.add({.name = "clue_picture",
-           .actions = {{1, cluePictureShown}},
-           .params = {{"clue", platform::ParamType::RecordKey},
-                      {"answer", platform::ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
-}
-
-}  // namespace tw::puzzles
+}  // namespace tw::game
