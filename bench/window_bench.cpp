@@ -1,23 +1,30 @@
 // The game against bare SDL programs, side by side in one run, on the real room and the window's
 // own renderer. Each measurement runs in a child process of its own (this program again, with
 // --child MODE), repeated and interleaved with its bare counterpart; medians and spreads
-// (min .. max) are printed, and every ratio again as the program's last lines.
+// (min .. max) are printed, and every ratio again as the program's last lines. The bare
+// programs are what a strong SDL programmer would write to show the same picture, so that each
+// ratio can come out worse than 1: they show screenshots of the game's own picture (taken
+// offscreen before the children start) as one texture.
 //   BM_Idle     CPU time and wakes a second (the threads' voluntary context switches) of the
 //               game's real window loop on the still title page and on the first wall with the
-//               clock running, against a bare SDL program that draws once and waits on events.
+//               clock running, against a bare SDL program that draws once and waits on events,
+//               and against a bare clock: the wall's screenshot shown once, then each second
+//               only the clock's 110 × 36 rectangle repainted with the new digits.
 //   BM_Frames   a frame of a drag on the first wall (the bar holding items, one dragged over
 //               the room) and of the first close-up, each a tick, the tree walk and the draw in
-//               a window, against a bare SDL program drawing what the player sees there, listed
-//               by hand from the content (seenIn()), one call a piece; CPU per frame, the game's
-//               pieces drawn, hidden and its draw calls.
+//               a window, against a bare SDL program showing the screenshot of the same
+//               picture as one texture (and for the drag, the dragged item's quad over it);
+//               CPU per frame, the game's pieces drawn, hidden and its draw calls.
 //   BM_Start    the game's real start (content read, fonts found, booted, the window loop run)
 //               to its first frame presented, and to the title page's first frame once the intro
 //               has played in real time (and how late that is against the game clock), against a
-//               bare SDL program that opens the window and draws the title's art and texts.
-//   BM_Memory   peak resident size after visiting every wall and close-up in a window (the tour of
-//               tour.h, drawing three frames after each of its steps), against a bare SDL program
-//               that opens the same window and holds the same textures; "per_bare", and what the
-//               game holds ("texture_MB", "textures", "evictions").
+//               bare SDL program that opens the window and shows one PNG of the title page.
+//   BM_Memory   resident and proportional size (RSS, PSS) of the game's window loop on the still
+//               title page, and peak resident size after visiting every wall and close-up in a
+//               window (the tour of tour.h, drawing three frames after each of its steps),
+//               against a bare SDL program that opens the same window and holds only the
+//               visible picture, one texture of the title page; what the game holds
+//               ("texture_MB", "textures", "evictions").
 // Without a display (DISPLAY unset, or no X server there) the benchmarks are skipped. Run under
 // Xvfb for figures that do not depend on a desktop:
 //   xvfb-run -s "-screen 0 1280x800x24" build/release/bench/bench_window
@@ -26,6 +33,7 @@
 // through.
 #include "fonts.h"
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -58,7 +66,7 @@
 #include "platform/draw/render.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "tour.h"
 
 extern char** environ;
@@ -77,8 +85,11 @@ using tw::bench::fonts;
 
 /// A folder of its own under the temporary folder, removed afterwards.
 struct Scratch {
-    fs::path path = fs::temp_directory_path() / ("tw-bench-window-" + std::to_string(getpid()));
-    Scratch() { fs::create_directories(path); }
+    fs::path path;
+    explicit Scratch(const std::string& what = "save")
+        : path(fs::temp_directory_path() / ("tw-bench-window-" + std::to_string(getpid()) + "-" + what)) {
+        fs::create_directories(path);
+    }
     ~Scratch() {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -121,6 +132,15 @@ std::pair<long, long> residentKb() {
         if (line.starts_with("VmRSS:")) now = std::stol(line.substr(6));
     }
     return {peak, now};
+}
+
+/// This process's proportional resident size, in kB (its share of pages it shares).
+long proportionalKb() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Pss:")) return std::stol(line.substr(4));
+    }
+    return 0;
 }
 
 // --- what a picture draws ------------------------------------------------------------------------
@@ -261,6 +281,9 @@ struct BareTextures {
     void draw(const std::vector<Drawn>& picture) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
+        drawOver(picture);
+    }
+    void drawOver(const std::vector<Drawn>& picture) {
         static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
         for (const Drawn& d : picture) {
             const BareTex& t = of(d);
@@ -301,18 +324,31 @@ void finish(SDL_Renderer* r) {
     SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
 }
 
-/// The title page's picture, and its texts and pieces, written for the bare start-up.
-void writeTitlePicture(const fs::path& file) {
-    Scratch save;
-    auto app = loadGame(save.path.string());
-    runScript(*app, "boot\nwait 13000\nexpect screen playpage\n");
-    std::ofstream out(file);
-    for (const Drawn& d : pictureOf(*app->engine(), 960, 540)) {
-        const Affine& m = d.world;
-        const TextStyle st = d.style != nullptr ? *d.style : TextStyle{};
-        out << (d.kind == NodeKind::Art ? "art" : "text") << '\t' << d.name << '\t' << d.size << '\t' << m.a << ' ' << m.b
-            << ' ' << m.c << ' ' << m.d << ' ' << m.tx << ' ' << m.ty << '\t' << d.alpha << '\t' << st.width << ' '
-            << st.height << ' ' << st.size << ' ' << st.color << ' ' << static_cast<int>(st.align) << ' ' << st.bold << '\n';
+/// A PNG as a texture, drawn without blending (a whole picture).
+SDL_Texture* barePicture(SDL_Renderer* r, const std::string& file) {
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (s == nullptr) throw std::runtime_error("cannot read " + file + ": " + IMG_GetError());
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+    SDL_FreeSurface(s);
+    if (t == nullptr) throw std::runtime_error("cannot make a texture of " + file);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    return t;
+}
+
+std::string sceneScript(const std::string& scene);
+
+/// The game's pictures the bare programs show, taken offscreen: "title.png" (the title page),
+/// "wall.png" (the first wall with the bar filled, as the drag starts from it and the clock
+/// shows on it) and "closeup.png" (the first close-up open).
+void writeScreens(const fs::path& dir) {
+    for (const auto& [name, script] : {std::pair<std::string, std::string>{"title", "boot\nwait 13000\nexpect screen playpage\n"},
+                                       {"wall", sceneScript("clock")},
+                                       {"closeup", sceneScript("closeup")}}) {
+        Scratch save;
+        auto app = loadGame(save.path.string());
+        runScript(*app, script);
+        Screenshotter shoot(fonts());
+        if (std::string error = shoot(*app, (dir / (name + ".png")).string()); !error.empty()) throw std::runtime_error(error);
     }
 }
 
@@ -364,6 +400,52 @@ int childIdleBare() {
         wakes.push_back(Clock::now().time_since_epoch().count());
         if (got != 0 && e.type == SDL_QUIT) break;
     }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    printWakes(wakes);
+    return 0;
+}
+
+/// The bare clock: the wall's screenshot shown once, then at each second only the clock's
+/// rectangle repainted (the screenshot's pixels there, the new digits over them) and presented.
+int childIdleBareClock(const std::string& wallPng) {
+    auto [window, renderer] = bareWindow();
+    SDL_Texture* wall = barePicture(renderer, wallPng);
+    TTF_Init();
+    TTF_Font* font = TTF_OpenFont(fonts().bold.c_str(), 24);
+    SDL_RenderCopy(renderer, wall, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    std::vector<long long> wakes;
+    const SDL_Rect box{730, 22, 110, 36};
+    Uint64 next = SDL_GetTicks64() + 1000;
+    for (int second = 1;; ++second) {
+        SDL_Event e;
+        bool quit = false;
+        for (;;) {
+            const Uint64 now = SDL_GetTicks64();
+            const int got = now >= next ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(next - now));
+            wakes.push_back(Clock::now().time_since_epoch().count());
+            if (got != 0 && e.type == SDL_QUIT) quit = true;
+            if (quit || SDL_GetTicks64() >= next) break;
+        }
+        if (quit) break;
+        next += 1000;
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02d:%02d", second / 60 % 100, second % 60);
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, digits, SDL_Color{0xF4, 0xE6, 0xC8, 255});
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+        const SDL_Rect at{box.x + (box.w - s->w) / 2, box.y + (box.h - s->h) / 2, s->w, s->h};
+        SDL_FreeSurface(s);
+        SDL_RenderSetClipRect(renderer, &box);
+        SDL_RenderCopy(renderer, wall, &box, &box);
+        SDL_RenderCopy(renderer, t, nullptr, &at);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderPresent(renderer);
+        SDL_DestroyTexture(t);
+    }
+    TTF_CloseFont(font);
+    TTF_Quit();
+    SDL_DestroyTexture(wall);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     printWakes(wakes);
@@ -480,18 +562,22 @@ int childFramesGame(const std::string& saveDir, const std::string& scene, int fr
     _exit(0);
 }
 
-/// Bare SDL drawing the hand-listed pieces of the scene in the same window, one call a piece.
-int childFramesBare(const std::string& scene, int frames) {
+/// Bare SDL showing the scene's screenshot as one texture in the same window, and for a drag
+/// the dragged item's quad over it.
+int childFramesBare(const std::string& scene, int frames, const std::string& screens) {
     auto [window, renderer] = bareWindow();
     BareTextures textures(renderer);
-    std::vector<Drawn> picture = seenIn(scene);
+    SDL_Texture* picture = barePicture(renderer, screens + "/" + (scene == "drag" ? "wall" : "closeup") + ".png");
+    std::vector<Drawn> item = seenIn(scene);
+    item.erase(item.begin(), item.end() - 1);  // the dragged item, the last piece of a drag
     const auto frame = [&](int i) {
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         if (scene == "drag") {
             const Point p = dragPoint(i);
-            picture.back().world.tx = p.x;
-            picture.back().world.ty = p.y;
+            item.back().world.tx = p.x;
+            item.back().world.ty = p.y;
+            textures.drawOver(item);
         }
-        textures.draw(picture);
         SDL_RenderPresent(renderer);
         SDL_PumpEvents();
     };
@@ -502,15 +588,7 @@ int childFramesBare(const std::string& scene, int frames) {
     finish(renderer);
     const std::chrono::duration<double> wall = Clock::now() - t0;
     const double cpu = processCpuSeconds() - cpu0;
-    if (const char* shots = std::getenv("TW_BENCH_SHOTS")) {
-        textures.draw(picture);
-        std::vector<std::uint32_t> px(960 * 540);
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 960 * 4);
-        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 960, 540, 32, 960 * 4, SDL_PIXELFORMAT_ARGB8888);
-        SDL_SaveBMP(surf, (std::string(shots) + "/bare_" + scene + ".bmp").c_str());
-        SDL_FreeSurface(surf);
-    }
-    std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << picture.size() << std::endl;
+    std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << (scene == "drag" ? 2 : 1) << std::endl;
     _exit(0);
 }
 
@@ -552,39 +630,43 @@ int childMemoryGame(const std::string& saveDir, const std::string& heldFile) {
     return 0;
 }
 
-/// The same window holding the textures the game drew, made by librsvg, cairo and SDL_ttf.
-int childMemoryBare(const std::string& heldFile) {
+/// The same window holding only the visible picture: one texture of the title page, shown.
+int childMemoryBare(const std::string& titlePng) {
     auto [window, renderer] = bareWindow();
-    std::size_t bytes = 0;
-    {
-        BareTextures textures(renderer);
-        std::ifstream in(heldFile);
-        static const TextStyle plain{};
-        static TextStyle strong{};
-        strong.bold = true;
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream fields(line);
-            int kind = 0, size = 0, bold = 0;
-            fields >> kind >> size >> bold;
-            std::string name;
-            std::getline(fields >> std::ws, name);
-            Drawn d;
-            d.kind = static_cast<NodeKind>(kind);
-            d.name = name;
-            d.size = size;
-            d.style = bold ? &strong : &plain;
-            const BareTex& t = textures.of(d);
-            int w = 0, h = 0;
-            SDL_QueryTexture(t.texture, nullptr, nullptr, &w, &h);
-            bytes += static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-        }
-        SDL_RenderClear(renderer);
+    SDL_Texture* picture = barePicture(renderer, titlePng);
+    for (int i = 0; i < 3; ++i) {
+        SDL_RenderCopy(renderer, picture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        finish(renderer);
-        const auto [peak, now] = residentKb();
-        std::cout << peak << ' ' << now << ' ' << bytes << std::endl;
+        SDL_PumpEvents();
     }
-    return 0;
+    finish(renderer);
+    const auto [peak, now] = residentKb();
+    std::cout << peak << ' ' << now << ' ' << proportionalKb() << ' ' << 960 * 540 * 4 << std::endl;
+    _exit(0);
+}
+
+/// The game's window loop on the still title page: RSS and PSS once it has drawn it.
+int childMemoryTitle(const std::string& saveDir) {
+    auto app = loadGame(saveDir);
+    runScript(*app, "boot\nwait 13000\nexpect screen playpage\n");
+    WindowOptions options;
+    int shown = 0;
+    options.presented = [&shown](const Engine&) { ++shown; };
+    options.woke = [&shown] {
+        if (shown == 0) return;
+        const auto [peak, now] = residentKb();
+        std::cout << peak << ' ' << now << ' ' << proportionalKb() << std::endl;
+        _exit(0);
+    };
+    // A wake after the first present: the still page wakes for nothing, so an event is sent.
+    std::thread poke([] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    });
+    poke.detach();
+    return runWindow(*app, fonts(), std::cerr, options);
 }
 
 /// The game's real start: content read and checked, the fonts found, the game booted and its
@@ -606,38 +688,11 @@ int childStartGame(const std::string& saveDir) {
     return runWindow(*app, fonts(), std::cerr, options);
 }
 
-/// The bare start: the window, the title's pieces rasterised and its texts laid out, drawn once.
-int childStartBare(const std::string& pictureFile) {
+/// The bare start: the window, one PNG of the title page read and shown.
+int childStartBare(const std::string& titlePng) {
     auto [window, renderer] = bareWindow();
-    BareTextures textures(renderer);
-    std::vector<Drawn> picture;
-    std::vector<std::unique_ptr<TextStyle>> styles;
-    std::ifstream in(pictureFile);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream f(line);
-        std::string kind, name, size, matrix, alpha, style;
-        std::getline(f, kind, '\t');
-        std::getline(f, name, '\t');
-        std::getline(f, size, '\t');
-        std::getline(f, matrix, '\t');
-        std::getline(f, alpha, '\t');
-        std::getline(f, style);
-        Drawn d;
-        d.kind = kind == "art" ? NodeKind::Art : NodeKind::Text;
-        d.name = name;
-        d.size = std::stoi(size);
-        auto& st = *styles.emplace_back(std::make_unique<TextStyle>());
-        std::istringstream sf(style);
-        int align = 0;
-        sf >> st.width >> st.height >> st.size >> st.color >> align >> st.bold;
-        st.align = static_cast<TextAlign>(align);
-        d.style = &st;
-        std::istringstream m(matrix);
-        m >> d.world.a >> d.world.b >> d.world.c >> d.world.d >> d.world.tx >> d.world.ty;
-        d.alpha = std::stod(alpha);
-        picture.push_back(d);
-    }
-    textures.draw(picture);
+    SDL_Texture* picture = barePicture(renderer, titlePng);
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     finish(renderer);
     std::cout << "shown" << std::endl;
@@ -724,6 +779,14 @@ struct Child {
         return status;
     }
 };
+
+/// The folder of the game's screenshots for the bare programs, taken once for the run.
+const fs::path& screens() {
+    static Scratch folder("screens");
+    static const bool taken = (writeScreens(folder.path), true);
+    (void)taken;
+    return folder.path;
+}
 
 bool skipWithoutDisplay(benchmark::State& state) {
     static const bool display = haveDisplay();
@@ -812,7 +875,8 @@ void BM_Idle(benchmark::State& state) {
     };
     Side sides[] = {{"title page", {"idle-game", save.path.string(), "title"}, {}, {}, {}, {}},
                     {"bare wait ", {"idle-bare"}, {}, {}, {}, {}},
-                    {"clock wall", {"idle-game", save.path.string(), "clock"}, {}, {}, {}, {}}};
+                    {"clock wall", {"idle-game", save.path.string(), "clock"}, {}, {}, {}, {}},
+                    {"bare clock", {"idle-bare-clock", (screens() / "wall.png").string()}, {}, {}, {}, {}}};
     for (auto _ : state) {
         try {
             for (int r = 0; r < kRepetitions; ++r) {
@@ -829,7 +893,7 @@ void BM_Idle(benchmark::State& state) {
             return;
         }
     }
-    const auto& [title, bare, clock] = sides;
+    const auto& [title, bare, clock, bareClock] = sides;
     state.counters["title_cpu_ms"] = title.cpu.median();
     state.counters["title_wakes_s"] = title.loop.median();
     state.counters["clock_cpu_ms"] = clock.cpu.median();
@@ -845,6 +909,7 @@ void BM_Idle(benchmark::State& state) {
           "<= 1.2; 1 when both are 0");
     ratio("idle_title_wakes_per_s", title.loop.median(), "<= 1");
     ratio("idle_title_thread_switches_per_s", title.all.median(), "<= 1");
+    ratio("clock_wall_cpu_per_bare_clock", per(clock.cpu.median(), bareClock.cpu.median()), "<= 2");
     ratio("clock_wall_wakes_per_s", clock.loop.median(), "<= 4");
     ratio("clock_wall_thread_switches_per_s", clock.all.median(), "none set: the driver's, at each present");
 }
@@ -853,46 +918,66 @@ void BM_Memory(benchmark::State& state) {
     if (skipWithoutDisplay(state)) return;
     Scratch save;
     const std::string held = (save.path / "held.txt").string();
-    long gamePeak = 0, barePeak = 0;
-    double textureBytes = 0, textures = 0, evictions = 0, bareBytes = 0;
+    Spread titleRss, titlePss, bareRss, barePss, tourPeak;
+    double textureBytes = 0, textures = 0, evictions = 0;
+    const auto answer = [](Child& child, const char* what) {
+        std::string line = child.line();
+        if (line.empty()) throw std::runtime_error(std::string("the ") + what + " child failed (TW_BENCH_VERBOSE=1 shows why)");
+        return std::istringstream(line);
+    };
     for (auto _ : state) {
-        {
-            Child game({"memory-game", save.path.string(), held});
-            const std::string answer = game.line();
-            if (answer.empty()) {
-                state.SkipWithError("the game's child failed (TW_BENCH_VERBOSE=1 shows why)");
-                return;
+        try {
+            for (int r = 0; r < kRepetitions; ++r) {
+                {
+                    Child game({"memory-title", save.path.string()});
+                    auto in = answer(game, "title page's");
+                    long peak = 0, now = 0, pss = 0;
+                    in >> peak >> now >> pss;
+                    titleRss.values.push_back(now / 1024.0);
+                    titlePss.values.push_back(pss / 1024.0);
+                    game.wait();
+                }
+                {
+                    Child bare({"memory-bare", (screens() / "title.png").string()});
+                    auto in = answer(bare, "bare");
+                    long peak = 0, now = 0, pss = 0;
+                    in >> peak >> now >> pss;
+                    bareRss.values.push_back(now / 1024.0);
+                    barePss.values.push_back(pss / 1024.0);
+                    bare.wait();
+                }
             }
-            std::istringstream in(answer);
-            long now = 0;
-            in >> gamePeak >> now >> textureBytes >> textures >> evictions;
-            game.wait();
-        }
-        Child bare({"memory-bare", held});
-        const std::string answer = bare.line();
-        if (answer.empty()) {
-            state.SkipWithError("the bare child failed (TW_BENCH_VERBOSE=1 shows why)");
+            Child tour({"memory-game", save.path.string(), held});
+            auto in = answer(tour, "tour's");
+            long peak = 0, now = 0;
+            in >> peak >> now >> textureBytes >> textures >> evictions;
+            tourPeak.values.push_back(peak / 1024.0);
+            tour.wait();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
             return;
         }
-        std::istringstream in(answer);
-        long now = 0;
-        in >> barePeak >> now >> bareBytes;
-        bare.wait();
     }
-    state.counters["game_peak_MB"] = gamePeak / 1024.0;
-    state.counters["bare_peak_MB"] = barePeak / 1024.0;
-    state.counters["per_bare"] = barePeak > 0 ? static_cast<double>(gamePeak) / static_cast<double>(barePeak) : 0;
+    state.counters["title_rss_MB"] = titleRss.median();
+    state.counters["bare_rss_MB"] = bareRss.median();
+    state.counters["tour_peak_MB"] = tourPeak.median();
     state.counters["texture_MB"] = textureBytes / (1 << 20);
-    state.counters["bare_texture_MB"] = bareBytes / (1 << 20);
     state.counters["textures"] = textures;
     state.counters["evictions"] = evictions;
+    std::cout << "memory, MB, median [min .. max] of " << kRepetitions << ":\n"
+              << "  game on the still title page: RSS " << titleRss.describe(1) << ", PSS " << titlePss.describe(1) << "\n"
+              << "  bare window holding the title: RSS " << bareRss.describe(1) << ", PSS " << barePss.describe(1) << "\n"
+              << "  game's peak over the tour:     RSS " << tourPeak.describe(1) << " (textures held " << textureBytes / (1 << 20)
+              << " MB)\n";
+    ratio("memory_title_rss_per_bare", per(titleRss.median(), bareRss.median()), "<= 1.3");
+    ratio("memory_title_pss_per_bare", per(titlePss.median(), barePss.median()), "<= 1.3");
+    ratio("memory_tour_peak_per_bare", per(tourPeak.median(), bareRss.median()), "none set: every wall's textures, within the budget");
 }
 
 void BM_Start(benchmark::State& state) {
     if (skipWithoutDisplay(state)) return;
     Scratch save;
-    const fs::path picture = save.path / "title.txt";
-    writeTitlePicture(picture);
+    const fs::path picture = screens() / "title.png";
     Spread first, title, late, bare;
     for (auto _ : state) {
         try {
@@ -933,8 +1018,8 @@ void BM_Start(benchmark::State& state) {
               << "  game to its first frame:         " << first.describe(1) << "\n"
               << "  game to the title page's first:  " << title.describe(1) << " (after the intro, late by "
               << late.describe(1) << ")\n"
-              << "  bare window with the title drawn: " << bare.describe(1) << "\n";
-    ratio("start_first_frame_per_bare", first.median() / bare.median(), "none set");
+              << "  bare window showing one PNG:      " << bare.describe(1) << "\n";
+    ratio("start_first_frame_per_bare", first.median() / bare.median(), "<= 1.2");
     ratio("start_title_late_ms", late.median(), "none set");
 }
 
@@ -953,7 +1038,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
                 for (int side = 0; side < 2; ++side) {
                     const bool ofGame = (side + r) % 2 == 0;
                     Child child(ofGame ? std::vector<std::string>{"frames-game", save.path.string(), scene, std::to_string(kFrames)}
-                                       : std::vector<std::string>{"frames-bare", scene, std::to_string(kFrames)});
+                                       : std::vector<std::string>{"frames-bare", scene, std::to_string(kFrames), screens().string()});
                     std::istringstream in(child.line());
                     double cpu = -1, wall = 0;
                     in >> cpu >> wall;
@@ -982,9 +1067,9 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kFrameRepetitions << ":\n"
               << "  game: " << game.describe(3) << " (" << pieces << " pieces drawn, " << hidden << " hidden, " << calls
               << " draw calls)\n"
-              << "  bare: " << bare.describe(3) << " (" << bareCalls << " pieces, one call each)\n";
-    ratio(std::string(scene) + "_cpu_per_bare", per(game.median(), bare.median()),
-          std::string(scene) == "drag" ? "<= 1.2" : "<= 1");
+              << "  bare: " << bare.describe(3) << " (" << bareCalls << " quads: the screenshot" << (bareCalls > 1 ? " and the item" : "")
+              << ")\n";
+    ratio(std::string(scene) + "_cpu_per_bare", per(game.median(), bare.median()), "<= 1.2");
 }
 
 }  // namespace
@@ -1004,8 +1089,10 @@ int main(int argc, char** argv) {
         try {
             if (mode == "idle-game") return childIdleGame(a, b);
             if (mode == "idle-bare") return childIdleBare();
+            if (mode == "idle-bare-clock") return childIdleBareClock(a);
+            if (mode == "memory-title") return childMemoryTitle(a);
             if (mode == "frames-game") return childFramesGame(a, b, std::stoi(c));
-            if (mode == "frames-bare") return childFramesBare(a, std::stoi(b));
+            if (mode == "frames-bare") return childFramesBare(a, std::stoi(b), c);
             if (mode == "memory-game") return childMemoryGame(a, b);
             if (mode == "memory-bare") return childMemoryBare(a);
             if (mode == "start-game") return childStartGame(a);

@@ -391,6 +391,7 @@ TEST(Drawing, ConsecutivePiecesOfOneTextureAreDrawnInOneCall) {
     s.w.placeSymbol("Root", "Other", "other", 1, -1, place(50, 150));
     for (int i = 0; i < 2; ++i) s.w.placeSymbol("Root", "Dot", "b" + std::to_string(i), 1, -1, place(50 + 60 * i, 250));
     Engine& e = s.start();
+    s.renderer().setRepaint(platform::Repaint::Whole);  // every frame counts all its pieces
     s.draw();
     EXPECT_EQ(s.renderer().stats().framePieces, 6u);
     EXPECT_EQ(s.renderer().stats().frameDrawCalls, 3u);
@@ -496,6 +497,19 @@ TEST(Screenshots, DemoPictureIsByteIdenticalRunToRunAndScriptsTakeTheirOwn) {
 
     EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s4"), "--screenshot", dir.path("none/x.png")}, &err), 2);
     EXPECT_THAT(err, HasSubstr("x.png"));
+}
+
+// A picture that cannot be written fails where it was asked for, never leaving an empty file
+// behind a success: a script's step exits 1, the command line's picture 2.
+TEST(Screenshots, APictureThatCannotBeWrittenFailsItsStep) {
+    TempDir dir;
+    std::string err;
+    std::ofstream(dir.path("full.scn")) << "boot\nscreenshot /dev/full\n";
+    EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s1"), "--script", dir.path("full.scn")}, &err), 1);
+    EXPECT_THAT(err, HasSubstr("full.scn:2"));
+    EXPECT_THAT(err, HasSubstr("cannot write \"/dev/full\""));
+    EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s2"), "--screenshot", "/dev/full"}, &err), 2);
+    EXPECT_THAT(err, HasSubstr("/dev/full"));
 }
 
 TEST(Screenshots, WindowWithoutADisplayTellsToRunHeadlessAndExitsTwo) {

@@ -1,5 +1,5 @@
-// View completion: the one table of when each of the 34 views is done, and the one call that
-// marks a view done. A done view (`mv<N>Done` true) is no longer opened from its scene.
+// View completion: the one table of when each view is done (content/tables/views.json, read at
+// load), and the one call that marks a view done. A done view (`mv<N>Done` true) is no longer opened from its scene.
 //
 // Completion is not watched: it is tested at the moments that can make it true, and content names
 // only which view a moment completes, never what the view needs (the table holds that):
@@ -11,10 +11,9 @@
 // Each of these parameters is declared with kViewTable, so a name that is no row of the table
 // stops loading. A view is named "mv9" or by its done flag "mv9Done".
 //
-// Marking a view done writes its flag and flushes, except the rows marked `later` (mv4Done and
-// mv26Done, which reach storage with the next flush) and a caller that flushes itself (the
-// pickups, whose pick flushes once after all its writes). A flag once true stays true until a new
-// game.
+// Marking a view done writes its flag and flushes at once (a stop right after the moment never
+// reopens a finished view), except for a caller that flushes itself (the pickups, whose pick
+// flushes once after all its writes). A flag once true stays true until a new game.
 #pragma once
 
 #include <array>
@@ -22,8 +21,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "game/my_var.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
 #include "platform/engine/engine.h"
 
 namespace tw::shell {
@@ -35,13 +37,20 @@ namespace tw::views {
 /// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true); a row
 /// with none is completed by its moment alone.
 struct CompletionRow {
-    int view = 0;                          ///< 1 to 34: mv<view>
-    std::array<std::string_view, 5> needs; ///< record keys; unused places are empty
-    bool later = false;                    ///< the done flag waits for the next flush
+    int view = 0;                    ///< 1 to the table's size: mv<view>
+    std::vector<std::string> needs;  ///< record keys
 };
 
-/// The 34 rows, mv1 first.
+/// The rows, mv1 first.
 std::span<const CompletionRow> completionTable();
+
+/// The number of rows of the content's tables/views.json (the views), before it is read whole.
+int viewCount(const platform::ContentSet& content);
+/// Reads tables/views.json, checking every need against the installed key table; throws
+/// platform::TableFault.
+std::vector<CompletionRow> readCompletion(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<CompletionRow> installCompletion(std::vector<CompletionRow> next);
 
 /// The row of a view named "mv<N>" or "mv<N>Done"; none for any other name.
 const CompletionRow* completionRow(std::string_view view);
@@ -59,15 +68,14 @@ struct CompleteHow {
 };
 
 /// The row of `view` holds in the record (counting `how.picking` as taken).
-bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_view picking = {});
+bool rowHolds(const game::MyVar& record, const CompletionRow& row, std::string_view picking = {});
 
-/// Marks `view` done when its row holds: sets its done flag and flushes (see the header comment
-/// for the flushes left for later). Returns true when the flag became true now. A view already
+/// Marks `view` done when its row holds: sets its done flag and flushes (unless how.noFlush). Returns true when the flag became true now. A view already
 /// done, or one whose row does not hold, is left as it is; an empty name does nothing.
 bool complete(platform::Engine& engine, std::string_view view, CompleteHow how = {});
 /// The same for each view named.
 void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
 /// Every one of the views (at least one) is marked done in the record.
-bool allDone(const shell::MyVar& record, std::span<const std::string> views);
+bool allDone(const game::MyVar& record, std::span<const std::string> views);
 
 }  // namespace tw::views

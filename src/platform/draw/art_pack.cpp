@@ -2,6 +2,8 @@
 // parts, reading them back as they arrive.
 #include "platform/draw/art_pack.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
 
@@ -79,6 +81,28 @@ struct ScreenWalk {
         }
     }
 };
+
+/// An SDL stream that appends what is written to a string.
+SDL_RWops* appendingStream(std::string& into) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return nullptr;
+    rw->hidden.unknown.data1 = &into;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops* self, Sint64, int whence) -> Sint64 {
+        auto* s = static_cast<std::string*>(self->hidden.unknown.data1);
+        return whence == RW_SEEK_END || whence == RW_SEEK_CUR ? static_cast<Sint64>(s->size()) : -1;
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(data), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
 
 static_assert(std::endian::native == std::endian::little,
               "pictures are 0xAARRGGBB words, handed to WebP as their bytes B, G, R, A");
@@ -261,6 +285,21 @@ private:
 };
 
 }  // namespace
+
+std::string encodePng(const ArtImage& image, std::string& error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
+                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        error = SDL_GetError();
+        return {};
+    }
+    std::string bytes;
+    SDL_RWops* rw = appendingStream(bytes);
+    const int rc = rw != nullptr ? IMG_SavePNG_RW(s, rw, 1) : -1;
+    SDL_FreeSurface(s);
+    if (rc != 0) error = IMG_GetError();
+    return bytes;
+}
 
 DrawScales drawScales(const ContentSet& content) {
     Walk walk{content, {}, {}};

@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/draw/art_pack.h"
 #include "platform/engine/log.h"
 
 namespace tw::platform {
@@ -57,6 +61,28 @@ struct Quad {
     Rect cover;         ///< the output pixels it hides whole; empty: none
     bool hidden = false;
 };
+
+/// One quad as it went into the kept picture: enough to tell whether the next frame draws it
+/// again alike, and the whole output pixels it may touch.
+struct Shown {
+    SDL_Texture* texture = nullptr;
+    std::array<SDL_Vertex, 4> v{};
+    SDL_Rect clip{0, 0, -1, -1};  ///< w < 0: none
+    SDL_Rect box{};
+
+    bool same(const Shown& o) const {
+        return texture == o.texture && std::memcmp(v.data(), o.v.data(), sizeof(v)) == 0 && clip.x == o.clip.x &&
+               clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h;
+    }
+};
+
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+std::uint64_t area(const SDL_Rect& r) { return static_cast<std::uint64_t>(std::max(r.w, 0)) * static_cast<std::uint64_t>(std::max(r.h, 0)); }
 
 /// a within b.
 bool inside(const Rect& a, const Rect& b) {
@@ -150,6 +176,18 @@ struct Renderer::Impl {
     std::vector<SDL_Vertex> batchVertices;
     std::vector<int> batchIndices;
 
+    // The kept picture (see the header): the target texture, the quads it shows and this
+    // frame's, the rectangles to repaint and the diff's table, kept to allocate nothing.
+    bool keep = false;
+    SDL_Texture* kept = nullptr;      ///< owned; output-sized
+    int keptWidth = 0;
+    int keptHeight = 0;
+    bool keptValid = false;
+    std::vector<Shown> shown;
+    std::vector<Shown> showing;
+    std::vector<SDL_Rect> damage;
+    std::vector<std::uint16_t> lcs;
+
     explicit Impl(const ArtLibrary& library) : art(library) {}
 
     ~Impl() {
@@ -161,6 +199,7 @@ struct Renderer::Impl {
         if (regular != nullptr) TTF_CloseFont(regular);
         if (bold != nullptr) TTF_CloseFont(bold);
         if (ttfStarted) TTF_Quit();
+        if (kept != nullptr) SDL_DestroyTexture(kept);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (surface != nullptr) SDL_FreeSurface(surface);
     }
@@ -182,6 +221,7 @@ struct Renderer::Impl {
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer, &info) == 0) {
             vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            keep = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
             maxTextureWidth = info.max_texture_width;
             maxTextureHeight = info.max_texture_height;
         }
@@ -395,22 +435,11 @@ struct Renderer::Impl {
     void submit() {
         SDL_Texture* texture = nullptr;
         int batchClip = -1;
-        const auto flush = [&] {
-            if (batchIndices.empty()) return;
-            SDL_RenderGeometry(renderer, texture, batchVertices.data(), static_cast<int>(batchVertices.size()),
-                               batchIndices.data(), static_cast<int>(batchIndices.size()));
-            ++stats.frameDrawCalls;
-            batchVertices.clear();
-            batchIndices.clear();
-        };
         static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
         for (const Quad& q : quads) {
-            if (q.hidden) {
-                ++stats.frameHidden;
-                continue;
-            }
+            if (q.hidden) continue;
             if (q.texture != texture || q.clip != batchClip) {
-                flush();
+                flushBatch(texture);
                 if (q.clip != batchClip) SDL_RenderSetClipRect(renderer, q.clip >= 0 ? &clips[static_cast<std::size_t>(q.clip)] : nullptr);
                 texture = q.texture;
                 batchClip = q.clip;
@@ -420,8 +449,182 @@ struct Renderer::Impl {
             for (const int i : kIndices) batchIndices.push_back(first + i);
             ++stats.framePieces;
         }
-        flush();
+        flushBatch(texture);
         if (batchClip >= 0) SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+    void flushBatch(SDL_Texture* texture) {
+        if (batchIndices.empty()) return;
+        SDL_RenderGeometry(renderer, texture, batchVertices.data(), static_cast<int>(batchVertices.size()),
+                           batchIndices.data(), static_cast<int>(batchIndices.size()));
+        ++stats.frameDrawCalls;
+        batchVertices.clear();
+        batchIndices.clear();
+    }
+
+    /// Draws again, inside `within` alone, every quad of this frame that touches it, bottom
+    /// first, over black.
+    void submitWithin(const SDL_Rect& within) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer, &within);
+        SDL_Texture* texture = nullptr;
+        SDL_Rect batchClip{0, 0, -1, -1};
+        static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
+        for (const Shown& q : showing) {
+            if (!SDL_HasIntersection(&q.box, &within)) continue;
+            SDL_Rect cut = within;
+            if (q.clip.w >= 0 && !SDL_IntersectRect(&q.clip, &within, &cut)) continue;
+            if (q.texture != texture || !SDL_RectEquals(&cut, &batchClip)) {
+                flushBatch(texture);
+                if (!SDL_RectEquals(&cut, &batchClip)) SDL_RenderSetClipRect(renderer, &cut);
+                texture = q.texture;
+                batchClip = cut;
+            }
+            const int first = static_cast<int>(batchVertices.size());
+            batchVertices.insert(batchVertices.end(), q.v.begin(), q.v.end());
+            for (const int i : kIndices) batchIndices.push_back(first + i);
+            ++stats.framePieces;
+        }
+        flushBatch(texture);
+        SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+    /// The output pixels to repaint, merged while they overlap; past a few, one box around all.
+    void addDamage(const SDL_Rect& r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        SDL_Rect grown = r;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < damage.size(); ++i) {
+                if (SDL_HasIntersection(&damage[i], &grown)) {
+                    grown = unite(grown, damage[i]);
+                    damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(i));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        damage.push_back(grown);
+        constexpr std::size_t kMostRectangles = 8;
+        if (damage.size() > kMostRectangles) {
+            SDL_Rect all = damage.front();
+            for (const SDL_Rect& d : damage) all = unite(all, d);
+            damage.assign(1, all);
+        }
+    }
+
+    /// Where this frame's quads (showing) differ from the kept picture's (shown): the boxes of
+    /// the quads of either that the other does not draw alike in the same order (a longest
+    /// common subsequence of the two lists). A pixel outside them is covered by the same quads
+    /// in the same order in both, so it is already right.
+    void diffKept() {
+        damage.clear();
+        const std::size_t n = shown.size();
+        const std::size_t m = showing.size();
+        std::size_t head = 0;
+        while (head < n && head < m && shown[head].same(showing[head])) ++head;
+        std::size_t tail = 0;
+        while (tail < n - head && tail < m - head && shown[n - 1 - tail].same(showing[m - 1 - tail])) ++tail;
+        const std::size_t a = n - head - tail;
+        const std::size_t b = m - head - tail;
+        constexpr std::size_t kLargestTable = 1u << 16;
+        if ((a + 1) * (b + 1) > kLargestTable) {
+            for (std::size_t i = head; i < n - tail; ++i) addDamage(shown[i].box);
+            for (std::size_t j = head; j < m - tail; ++j) addDamage(showing[j].box);
+            return;
+        }
+        // lcs[i][j]: the longest common run of shown[head+i..] and showing[head+j..].
+        const std::size_t stride = b + 1;
+        lcs.assign((a + 1) * stride, 0);
+        for (std::size_t i = a; i-- > 0;) {
+            for (std::size_t j = b; j-- > 0;) {
+                lcs[i * stride + j] = shown[head + i].same(showing[head + j])
+                                          ? static_cast<std::uint16_t>(lcs[(i + 1) * stride + j + 1] + 1)
+                                          : std::max(lcs[(i + 1) * stride + j], lcs[i * stride + j + 1]);
+            }
+        }
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < a || j < b) {
+            if (i < a && j < b && shown[head + i].same(showing[head + j])) {
+                ++i;
+                ++j;
+            } else if (j == b || (i < a && lcs[(i + 1) * stride + j] >= lcs[i * stride + j + 1])) {
+                addDamage(shown[head + i++].box);
+            } else {
+                addDamage(showing[head + j++].box);
+            }
+        }
+    }
+
+    /// The frame's visible quads as the kept picture records them.
+    void listShowing() {
+        showing.clear();
+        for (const Quad& q : quads) {
+            if (q.hidden) continue;
+            Shown& s = showing.emplace_back();
+            s.texture = q.texture;
+            s.v = q.v;
+            if (q.clip >= 0) s.clip = clips[static_cast<std::size_t>(q.clip)];
+            // Out to whole pixels and one more for the rasteriser's rounding.
+            const int x0 = static_cast<int>(std::floor(q.box.x)) - 1;
+            const int y0 = static_cast<int>(std::floor(q.box.y)) - 1;
+            const int x1 = static_cast<int>(std::ceil(q.box.x + q.box.w)) + 1;
+            const int y1 = static_cast<int>(std::ceil(q.box.y + q.box.h)) + 1;
+            const SDL_Rect whole{0, 0, static_cast<int>(output.w), static_cast<int>(output.h)};
+            const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+            if (!SDL_IntersectRect(&box, &whole, &s.box)) s.box = SDL_Rect{0, 0, 0, 0};
+        }
+    }
+
+    /// The kept picture of w × h pixels, made when missing or of another size; false when the
+    /// renderer cannot give one (then frames are drawn whole).
+    bool keptTarget(int w, int h) {
+        if (!keep) return false;
+        if (kept != nullptr && keptWidth == w && keptHeight == h) return true;
+        if (kept != nullptr) SDL_DestroyTexture(kept);
+        keptValid = false;
+        kept = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (kept == nullptr) {
+            trace("RENDER", std::string("cannot keep the picture in a texture (") + SDL_GetError() + "); drawing every frame whole");
+            keep = false;
+            return false;
+        }
+        SDL_SetTextureBlendMode(kept, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(kept, SDL_ScaleModeNearest);
+        keptWidth = w;
+        keptHeight = h;
+        return true;
+    }
+
+    /// Brings the kept picture up to this frame's quads and copies it to the output.
+    void composeKept(int w, int h) {
+        listShowing();
+        bool whole = !keptValid;
+        if (!whole) {
+            diffKept();
+            std::uint64_t changed = 0;
+            for (const SDL_Rect& d : damage) changed += area(d);
+            whole = changed * 2 > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+        }
+        SDL_SetRenderTarget(renderer, kept);
+        if (whole) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            submit();
+            stats.frameRepainted = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+        } else if (!damage.empty()) {
+            for (const SDL_Rect& d : damage) {
+                submitWithin(d);
+                stats.frameRepainted += area(d);
+            }
+            ++stats.partialFrames;
+        }
+        SDL_SetRenderTarget(renderer, nullptr);
+        shown.swap(showing);
+        keptValid = true;
+        SDL_RenderCopy(renderer, kept, nullptr, nullptr);
     }
 
     void drawArt(std::string_view piece, const Affine& m, double alpha, const Glow* glow) {
@@ -530,8 +733,9 @@ struct Renderer::Impl {
         case NodeKind::Clip: {
             // The nearest glowing clip lends its glow to every piece beneath it.
             const Glow* inherited = v.glow != nullptr ? v.glow : glow;
-            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
+            // Another engine's picture first, so that the clip's children can mark things on it.
             if (v.inset != nullptr) drawInset(*v.inset, *v.insetArea, world, alpha);
+            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
             break;
         }
         }
@@ -565,6 +769,9 @@ struct Renderer::Impl {
         }
         if (evicted == 0) return;
         stats.evictions += evicted;
+        // A texture made later may take a dropped one's address: the kept quads must not be
+        // taken for the same.
+        keptValid = false;
         const auto gone = [](const Tex& t) { return t.lastUsed == 0; };
         for (auto it = artTextures.begin(); it != artTextures.end();) {
             std::erase_if(it->second, [&](const ArtTex& t) { return gone(t.tex); });
@@ -581,6 +788,8 @@ struct Renderer::Impl {
         artTextures.clear();
         for (auto& [key, t] : glowTextures) release(t);
         glowTextures.clear();
+        // The new textures may take the old ones' addresses: the kept picture is drawn anew.
+        keptValid = false;
     }
 
     std::size_t cached() const {
@@ -638,24 +847,31 @@ void Renderer::draw(const Engine& engine) {
         m.dropArt();
         m.artGeneration = m.art.generation();
     }
-    SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m.renderer);
     const auto [w, h] = m.outputSize();
     const ContentSet& content = engine.content();
     m.stats.frameDrawCalls = 0;
     m.stats.framePieces = 0;
     m.stats.frameHidden = 0;
+    m.stats.frameRepainted = 0;
+    m.quads.clear();
+    m.clips.clear();
+    m.clip = -1;
+    m.output = Rect{0, 0, static_cast<double>(w), static_cast<double>(h)};
     if (w > 0 && h > 0 && content.width > 0 && content.height > 0 && engine.valid(engine.root())) {
         const double sx = static_cast<double>(w) / content.width;
         const double sy = static_cast<double>(h) / content.height;
         m.glowStretch = std::max(sx, sy);
-        m.quads.clear();
-        m.clips.clear();
-        m.clip = -1;
-        m.output = Rect{0, 0, static_cast<double>(w), static_cast<double>(h)};
         m.drawNode(engine, engine.root(), Affine{sx, 0, 0, sy, 0, 0}, 1.0, nullptr);
         m.cull();
+        m.stats.frameHidden = static_cast<std::uint64_t>(std::count_if(m.quads.begin(), m.quads.end(), [](const Quad& q) { return q.hidden; }));
+    }
+    if (w > 0 && h > 0 && m.keptTarget(w, h)) {
+        m.composeKept(w, h);
+    } else {
+        SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m.renderer);
         m.submit();
+        m.stats.frameRepainted = static_cast<std::uint64_t>(std::max(w, 0)) * static_cast<std::uint64_t>(std::max(h, 0));
     }
     m.evictPastBudget();
 }
@@ -683,11 +899,17 @@ std::string Renderer::savePng(const std::string& file) {
     const auto [w, h] = impl_->outputSize();
     std::vector<std::uint32_t> pixels = readPixels();
     if (pixels.empty()) return "cannot write \"" + file + "\": the picture is empty";
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) return "cannot write \"" + file + "\": " + SDL_GetError();
-    const int rc = IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) return "cannot write \"" + file + "\" (" + IMG_GetError() + "); check that its folder exists and is writable";
+    // Encoded in memory and written whole, so a write that fails (a full disk, /dev/full), at any
+    // byte up to the last one's reaching the file, fails the picture.
+    std::string error;
+    const std::string png = encodePng(ArtImage{.width = w, .height = h, .pixels = std::move(pixels)}, error);
+    if (png.empty()) return "cannot write \"" + file + "\": " + error;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        return "cannot write \"" + file + "\" (" + std::strerror(errno) + "); check that its folder exists, is writable and has room";
+    }
     return {};
 }
 
@@ -695,6 +917,21 @@ int Renderer::outputWidth() const { return impl_->outputSize().first; }
 int Renderer::outputHeight() const { return impl_->outputSize().second; }
 bool Renderer::vsync() const { return impl_->vsync; }
 void Renderer::setTextureBudget(std::size_t bytes) { impl_->budget = bytes; }
+
+void Renderer::setRepaint(Repaint how) {
+    Impl& m = *impl_;
+    if (how == Repaint::Whole) {
+        m.keep = false;
+        if (m.kept != nullptr) SDL_DestroyTexture(m.kept);
+        m.kept = nullptr;
+        m.keptValid = false;
+        return;
+    }
+    SDL_RendererInfo info{};
+    m.keep = SDL_GetRendererInfo(m.renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+}
+
+void Renderer::invalidate() { impl_->keptValid = false; }
 
 RenderStats Renderer::stats() const {
     RenderStats s = impl_->stats;
@@ -718,6 +955,14 @@ std::string Screenshotter::operator()(App& app, const std::string& file) {
     renderer_->draw(*app.engine());
     renderer_->present();
     return renderer_->savePng(file);
+}
+
+std::variant<std::vector<std::uint32_t>, std::string> Screenshotter::pixels(App& app) {
+    if (app.engine() == nullptr) return std::string("nothing to draw: the game is not running (boot first)");
+    if (std::string error = prepare(app); !error.empty()) return error;
+    renderer_->draw(*app.engine());
+    renderer_->present();
+    return renderer_->readPixels();
 }
 
 }  // namespace tw::platform

@@ -12,6 +12,14 @@
 // left out, and consecutive quads of one texture go to the GPU in one call. Which pixels of a
 // piece are opaque the art's own pixels tell (opaqueBox()), when its texture is made.
 //
+// The picture is kept: each frame is composed into a target texture the size of the output and
+// copied from there, and the next frame repaints in it only the rectangles where its quads differ
+// from the kept frame's (a quad moved, appeared, went, or changed its texture, colour or clip),
+// every quad that touches them drawn again in order inside them. A still picture repaints
+// nothing, the clock's second repaints its digits' rectangle, a drag the item's old and new
+// place; past half the output the frame is composed whole. The pixels are those of a whole
+// redraw (Repaint::Whole), which a test holds equal over the game's states.
+//
 // Two back ends share every line of drawing code: a window's renderer (accelerated with vsync,
 // or software when no GPU renderer opens) and an offscreen software surface, which needs no
 // video driver and gives the same pixels run after run (screenshots, tests, benchmarks).
@@ -68,7 +76,12 @@ struct RenderStats {
     std::uint64_t framePieces = 0;    ///< textured quads drawn (art, text, glow)
     std::uint64_t frameHidden = 0;    ///< quads left out: hidden whole by opaque art above them, or off the output
     std::uint64_t frameDrawCalls = 0; ///< calls into the renderer: consecutive quads of one texture share one
+    std::uint64_t frameRepainted = 0; ///< output pixels composed anew (0: the kept picture was shown as it was)
+    std::uint64_t partialFrames = 0;  ///< frames that repainted only rectangles of the kept picture
 };
+
+/// How a frame is made: the kept picture repainted where it changed, or everything redrawn.
+enum class Repaint { Kept, Whole };
 
 class Renderer {
 public:
@@ -112,6 +125,12 @@ public:
     void setTextureBudget(std::size_t bytes);
     RenderStats stats() const;
 
+    /// Repaint::Kept (the default, where the renderer can draw into a texture) or Whole.
+    void setRepaint(Repaint how);
+    /// The kept picture's pixels are lost (the renderer's targets were reset): the next frame
+    /// is composed whole.
+    void invalidate();
+
     struct Impl;
 
 private:
@@ -134,6 +153,9 @@ public:
     std::string prepare(const App& app);
     /// Draws the running game and writes the PNG file; "" or the error, naming the file.
     std::string operator()(App& app, const std::string& file);
+    /// Draws the running game and gives its pixels (0xAARRGGBB, row-major, the game area's
+    /// size); or the error.
+    std::variant<std::vector<std::uint32_t>, std::string> pixels(App& app);
 
 private:
     FontFiles fonts_;

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/draw/render.h"
+#include "platform/runner/recorder.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
 
@@ -29,10 +30,14 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.saveDir);
         } else if (a == "--script") {
             ok = value(cmd.script);
+        } else if (a == "--include-dir") {
+            ok = value(cmd.includeDir);
         } else if (a == "--screenshot") {
             ok = value(cmd.screenshot);
         } else if (a == "--arch") {
             ok = value(cmd.arch);
+        } else if (a == "--record") {
+            ok = value(cmd.record);
         } else if (a == "--art-pack") {
             ok = value(cmd.artPack);
         } else if (a == "--services") {
@@ -48,6 +53,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
         }
         if (!ok) return a + " needs a value (see --help)";
     }
+    if (!cmd.record.empty() && (cmd.headless || !cmd.script.empty())) {
+        return "--record records a session played in the window: leave out --headless and --script";
+    }
     return cmd;
 }
 
@@ -55,13 +63,16 @@ std::string usage() {
     std::string text =
         "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
         "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
+        "                 [--record FILE] [--include-dir DIR]\n"
         "  --content DIR     the content folder (holding game.json)\n"
         "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
         "  --headless        run without a window\n"
         "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+        "  --include-dir DIR the folder the script's includes are read below (default: the script's)\n"
         "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
         "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
         "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
+        "  --record FILE     write the window's session to FILE as a script that replays it headless\n"
         "  --services LIST   what the outside services' stand-ins play, a comma-separated list of:\n";
     for (const ServiceConditionWord& w : serviceConditionWords()) {
         text += "                      " + std::string(w.name) + std::string(19 - std::min<std::size_t>(18, w.name.size()), ' ') +
@@ -87,7 +98,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;
     if (!cmd.script.empty()) {
-        auto loaded = loadScript(cmd.script);
+        auto loaded = loadScript(cmd.script, cmd.includeDir);
         if (auto* e = std::get_if<ScriptError>(&loaded)) {
             err << e->describe() << "\n";
             return 2;
@@ -105,8 +116,11 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     const bool windowed = !cmd.headless && !script;
     bool screenshots = !cmd.screenshot.empty();
     if (script) {
-        for (const ScriptStep& s : script->steps) screenshots |= s.words[0] == "screenshot";
+        for (const ScriptStep& s : script->steps) {
+            screenshots |= s.words[0] == "screenshot" || (s.words[0] == "expect" && s.words.size() > 1 && s.words[1] == "picture");
+        }
     }
+    screenshots |= windowed && !cmd.record.empty();
     // Fonts and the offscreen renderer are made before anything runs, so a missing font stops
     // the run at once rather than halfway through a script.
     FontFiles fonts;
@@ -126,19 +140,54 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
         }
     }
 
+    const PictureSumFn pictureSum = [&shoot](App& a, std::string& error) -> std::optional<std::string> {
+        auto drawn = shoot.pixels(a);
+        if (auto* e = std::get_if<std::string>(&drawn)) {
+            error = *e;
+            return std::nullopt;
+        }
+        return pictureChecksum(a.content().width, a.content().height, std::get<std::vector<std::uint32_t>>(drawn));
+    };
+
     if (windowed) {
+        std::unique_ptr<BackgroundFile> file;
+        std::unique_ptr<SessionRecorder> recorder;
+        if (!cmd.record.empty()) {
+            auto opened = BackgroundFile::open(cmd.record);
+            if (auto* e = std::get_if<std::string>(&opened)) {
+                err << *e << "\n";
+                return 2;
+            }
+            file = std::move(std::get<std::unique_ptr<BackgroundFile>>(opened));
+            recorder = std::make_unique<SessionRecorder>(app, [f = file.get()](std::string_view text) { f->append(text); },
+                                                         "the window");
+        }
         app.boot();
+        if (recorder) recorder->started();
         if (!cmd.screenshot.empty()) {
             if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
                 err << e << "\n";
                 return 2;
             }
         }
-        return runWindow(app, fonts, err);
+        WindowOptions windowOptions;
+        if (recorder) windowOptions.heard = [&](const SDL_Event& event) { recorder->heard(event, pictureSum); };
+        int code = runWindow(app, fonts, err, windowOptions);
+        if (recorder) {
+            recorder->finish(pictureSum);
+            if (std::string e = file->close(); !e.empty()) {
+                err << e << "\n";
+                code = code == 0 ? 2 : code;
+            } else {
+                out << "the session is recorded in " << cmd.record << " (" << recorder->inputs() << " inputs, " << file->bytes()
+                    << " bytes)\n";
+            }
+        }
+        return code;
     }
     int code = 0;
     if (script) {
-        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); });
+        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); }, pictureSum);
         code = runner.run(*script, err);
     } else {
         app.boot();

@@ -16,6 +16,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/numbers.h"
+#include "platform/runner/recorder.h"
 #include "platform/services/services.h"
 
 namespace tw::platform {
@@ -23,8 +24,10 @@ namespace tw::platform {
 struct ScenarioRunner::Context {
     App& app;
     const ScreenshotFn& screenshot;
+    const PictureSumFn& pictureSum;
     std::vector<std::string>& trace;
     ScenarioRunner::ArmedKill& armed;
+    std::ostream& out;  ///< where warnings go
 
     Engine& engine() { return *app.engine(); }
     Store& store() { return *app.store(); }
@@ -195,7 +198,7 @@ std::vector<FormWord> compileForm(std::string_view form) {
             {"LABEL", Slot::Word}, {"NAME", Slot::Word},        {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
             {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"K", Slot::Count},  {"VALUE", Slot::Value},
             {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},  {"STATE", Slot::Word},
-            {"LIST", Slot::Conditions},
+            {"LIST", Slot::Conditions}, {"SUM", Slot::Word}, {"BUILD", Slot::Word},
         };
         if (auto it = kinds.find(w); it != kinds.end()) {
             fw.slot = it->second;
@@ -507,6 +510,37 @@ std::optional<std::string> expectHand(Context& c, const Args& a) {
            " (a press there reaches " + reaches + ")";
 }
 
+std::optional<std::string> clearRecord(Context& c, const Args&) {
+    std::vector<std::string> keys;
+    for (const auto& entry : c.store().values()) keys.push_back(entry.first);
+    for (const std::string& key : keys) c.store().remove(key);
+    c.store().flush();
+    return std::nullopt;
+}
+
+std::optional<std::string> expectPicture(Context& c, const Args& a) {
+    if (!c.pictureSum) return std::string("pictures cannot be drawn in this build");
+    std::string error;
+    const std::optional<std::string> sum = c.pictureSum(c.app, error);
+    if (!sum) return error;
+    if (*sum == a[0]) return std::nullopt;
+    return "expected the picture " + a[0] + ", found " + *sum + " (a screenshot line here shows it)";
+}
+
+// A recording names the build and content it was made on: another build may play it otherwise,
+// so the replay says so, and goes on.
+std::optional<std::string> recordedOn(Context& c, const Args& a) {
+    if (a[0] != thisBuild()) {
+        c.out << "warning: this session was recorded by build " << a[0] << " and is replayed by build " << thisBuild()
+              << ": the replay may not reach the same end\n";
+    }
+    if (a[1] != c.app.contentChecksum()) {
+        c.out << "warning: this session was recorded on content " << a[1] << " and is replayed on content "
+              << c.app.contentChecksum() << ": the replay may not reach the same end\n";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> screenshot(Context& c, const Args& a) {
     if (!c.screenshot) return std::string("screenshots are not available in this build");
     const std::string err = c.screenshot(c.app, a[0]);
@@ -516,7 +550,7 @@ std::optional<std::string> screenshot(Context& c, const Args& a) {
 using K = Command::Kind;
 
 // The script language, one row a command. The parser tries the rows in order; the first whose
-// form the line fits runs, so the fixed words (record, screen, input, pointer, trace, service) come before
+// form the line fits runs, so the fixed words (record, screen, picture, input, pointer, trace, service) come before
 // the forms that start with a target.
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -555,6 +589,11 @@ const std::vector<Command>& commands() {
         {{"release [T]", "release the pointer on T, or where it is"}, K::Game, pointerCommand<deliverRelease>},
         {{"move T", "move the pointer onto T"}, K::Game, pointerCommand<deliverMove>},
         {{"click T", "press and release on T at once"}, K::Game, pointerCommand<deliverClick>},
+        {{"cancel", "the pointer's press is forgotten: its release will never come (focus lost, a touch cancelled)"}, K::Game,
+         [](Context& c, const Args&) -> std::optional<std::string> {
+             c.engine().cancelPointer();
+             return std::nullopt;
+         }},
         {{"drag T1 T2", "press on T1, move to T2 in five moves a tick apart, release there a tick after the last"}, K::Game, drag},
         {{"deactivate", "the application leaves the front"}, K::Game,
          [](Context& c, const Args&) -> std::optional<std::string> {
@@ -578,9 +617,14 @@ const std::vector<Command>& commands() {
              return std::nullopt;
          }},
         {{"set record KEY VALUE", "write and flush (fixtures); `absent` removes the key"}, K::Game, setRecord},
+        {{"clear record", "remove every key of the record, and flush"}, K::Game, clearRecord},
+        {{"recorded by BUILD on content SUM", "a recorded session's origin: replayed by another build or on other content, a warning names both"},
+         K::Offline, recordedOn},
         {{"screenshot FILE", "write the current picture as PNG"}, K::Game, screenshot},
         {{"expect record KEY VALUE", "VALUE: `true`, `false`, `absent`, a number, `\"text\"` or `[1,2,3]`"}, K::Game, expectRecord},
         {{"expect screen LABEL", "the label of the top-level clip's current frame"}, K::Game, expectScreen},
+        {{"expect picture SUM", "the checksum of the picture drawn at the game area's size, as a recording's end writes it"},
+         K::Game, expectPicture},
         {{"expect input locked|unlocked", "the input lock"}, K::Game, expectInput},
         {{"expect pointer shown|hidden", "the system pointer"}, K::Game, expectPointer},
         {{"expect trace \"S\"", "a trace line since the latest boot contains S"}, K::Game, expectTrace},
@@ -844,9 +888,33 @@ std::variant<Source, ScriptError> readSource(std::string_view text, const std::s
     return src;
 }
 
+/// Reads a script file whole: only a regular file (links followed) of at most kLargestScript
+/// bytes, so a device, a pipe or a folder is refused before it is opened. `what` names it in
+/// the reason.
+std::optional<std::string> readScriptFile(const std::filesystem::path& path, const std::string& what, std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (code || !fs::exists(status)) return "cannot read " + what + " " + path.string() + ": there is no such file";
+    if (!fs::is_regular_file(status)) return what + " " + path.string() + " is not a regular file";
+    const auto size = fs::file_size(path, code);
+    if (code) return "cannot read " + what + " " + path.string() + ": " + code.message();
+    if (size > kLargestScript) {
+        return what + " " + path.string() + " is larger than " + std::to_string(kLargestScript) + " bytes, more than any script";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (!in && !in.eof()) return "cannot read " + what + " " + path.string();
+    text = read.str();
+    if (text.size() > kLargestScript) return what + " " + path.string() + " grew past " + std::to_string(kLargestScript) + " bytes while read";
+    return std::nullopt;
+}
+
 class Expander {
 public:
-    explicit Expander(Script& out) : out_(out), startedAt_(std::clock()) {}
+    /// `root`: the folder below which includes are read.
+    Expander(Script& out, std::filesystem::path root) : out_(out), root_(std::move(root)), startedAt_(std::clock()) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -1035,15 +1103,22 @@ private:
         if (files_.size() >= static_cast<std::size_t>(kMaxIncludeDepth)) {
             return fail("includes nested deeper than " + std::to_string(kMaxIncludeDepth));
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return fail("cannot read the included script " + path.string() + ": its name is taken from the folder of this script");
-        std::ostringstream text;
-        text << in.rdbuf();
+        // Where it leads, links and ".." followed: it must stay below the root.
+        std::error_code code;
+        const fs::path real = fs::weakly_canonical(fs::absolute(path, code), code);
+        const auto [rootEnd, realAt] = std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
+        if (code || rootEnd != root_.end()) {
+            return fail("the included script " + path.string() + " is not below the folder " + root_.string() +
+                        " of the script played: includes are read from there only (or name a folder for them with --include-dir)");
+        }
+        std::string text;
+        if (auto err = readScriptFile(path, "the included script", text)) return fail(*err);
         const std::string from = "included from " + fs::path(src.file).filename().string() + ":" + std::to_string(line.number);
-        return file(text.str(), path.string(), params, where.empty() ? from : from + "; " + where);
+        return file(text, path.string(), params, where.empty() ? from : from + "; " + where);
     }
 
     Script& out_;
+    std::filesystem::path root_;      ///< includes are read below it (canonical)
     std::vector<std::string> files_;  ///< the include chain, outermost first
     std::size_t made_ = 0;            ///< lines made so far, see made()
     std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
@@ -1065,10 +1140,15 @@ std::string ScriptError::describe() const {
     return file + ":" + std::to_string(line) + ": " + message + (where.empty() ? "" : " (" + where + ")");
 }
 
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file) {
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir) {
     Script script;
     script.file = file;
-    Expander expand(script);
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::path folder = includeDir.empty() ? fs::path(file).parent_path() : fs::path(includeDir);
+    fs::path root = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, code);
+    if (code) root = folder;
+    Expander expand(script, root);
     if (auto err = expand.file(text, file, {}, "")) return *err;
     // Each step is paired with its step end; steps may hold steps.
     std::vector<std::size_t> open;
@@ -1090,22 +1170,20 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     return script;
 }
 
-std::variant<Script, ScriptError> loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ScriptError{path, 0, "cannot read the script: check the path given to --script", ""};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path);
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir) {
+    std::string text;
+    if (auto err = readScriptFile(path, "the script", text)) return ScriptError{path, 0, *err + " (check the path given to --script)", ""};
+    return parseScript(text, path, includeDir);
 }
 
 // --- running ---------------------------------------------------------------------------------
 
-ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot)
-    : app_(app), screenshot_(std::move(screenshot)) {}
+ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot, PictureSumFn pictureSum)
+    : app_(app), screenshot_(std::move(screenshot)), pictureSum_(std::move(pictureSum)) {}
 
 int ScenarioRunner::run(const Script& script, std::ostream& out) {
     ScopedTraceSink sink([this](std::string_view line) { trace_.emplace_back(line); });
-    Context context{app_, screenshot_, trace_, armed_};
+    Context context{app_, screenshot_, pictureSum_, trace_, armed_, out};
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         const ScriptStep& s = script.steps[i];
         const Command& command = commands()[s.command];

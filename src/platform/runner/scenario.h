@@ -77,10 +77,14 @@ struct ScriptError {
 };
 
 /// Parses and checks a whole script, its includes and loops expanded, before anything runs.
-/// Included files are read relative to the folder of `file`.
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file);
-/// Reads and parses a script file.
-std::variant<Script, ScriptError> loadScript(const std::string& path);
+/// Included files are read relative to the folder of the file that includes them, and only
+/// regular files of at most kLargestScript bytes below the folder of `file` (or below
+/// `includeDir` when given) are read: any other include is refused naming its line.
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir = {});
+/// Reads and parses a script file: a regular file of at most kLargestScript bytes.
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir = {});
+/// The largest script or included file read, in bytes (the whole route is under 20 KB).
+inline constexpr std::uintmax_t kLargestScript = 1 << 20;
 
 /// Where a pointer command aims at a target (a path, an @name or "x,y"), in game-area pixels: the
 /// centre of its visible art, or the covered point nearest it; or why the target cannot be aimed at.
@@ -88,13 +92,17 @@ std::variant<Point, std::string> scenarioTargetPoint(Engine& engine, const std::
 
 /// Writes the current picture as a PNG; returns "" or what went wrong.
 using ScreenshotFn = std::function<std::string(App& app, const std::string& file)>;
+/// The checksum of the current picture drawn offscreen at the game area's size
+/// (pictureChecksum() in recorder.h), or nothing with what went wrong in `error`.
+using PictureSumFn = std::function<std::optional<std::string>(App& app, std::string& error)>;
 
 class ScenarioRunner {
 public:
-    explicit ScenarioRunner(App& app, ScreenshotFn screenshot = {});
+    explicit ScenarioRunner(App& app, ScreenshotFn screenshot = {}, PictureSumFn pictureSum = {});
 
     /// Runs the steps in order and stops at the first that fails, which is reported on out as
-    /// "file:line: expected ..., found ..." with the latest trace lines. A programming error of
+    /// "file:line: expected ..., found ..." with the latest trace lines; warnings (a recording
+    /// replayed on another build) go to out too and fail nothing. A programming error of
     /// the engine during a step (boot and restart included) fails that step. Returns 0 when
     /// every step passed, 1 otherwise.
     int run(const Script& script, std::ostream& out);
@@ -115,6 +123,7 @@ public:
 private:
     App& app_;
     ScreenshotFn screenshot_;
+    PictureSumFn pictureSum_;
     std::vector<std::string> trace_;
     ArmedKill armed_;
 };
