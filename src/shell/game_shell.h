@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "game/context.h"
+#include "game/my_var.h"
 #include "inventory/inventory_bar.h"
 #include "platform/app.h"
 #include "platform/engine/engine.h"
@@ -19,26 +21,35 @@
 #include "services/services.h"
 #include "services/walkthrough.h"
 #include "shell/game_clock.h"
-#include "shell/my_var.h"
 
 namespace tw::shell {
 
 using platform::ClipId;
 using platform::Engine;
 
-class GameShell final : public platform::GameSession {
+/// The shell is the context it lends the room: the parts it owns, reached by every kind through
+/// game::context(engine), and beside them the screens, the boot and the outside services, which
+/// only the shell calls.
+class GameShell final : public platform::GameSession, public game::Context {
 public:
     GameShell(Engine& engine, platform::Store& store);
 
-    Engine& engine;
-    MyVar myVar;
-    GameClock clock;
-    rooms::SceneNavigation nav;
-    rooms::ZoomViews views;
-    inventory::InventoryBar bar;
-    services::Services services;
-    services::Walkthrough walkthrough;  ///< after services: it sets up rewarded video last
+private:
+    // The parts the context names, made in this order (the context's references bind first).
+    game::MyVar myVar_;
+    GameClock clock_;
+    rooms::SceneNavigation nav_;
+    rooms::ZoomViews views_;
+    inventory::InventoryBar bar_;
 
+public:
+    services::Services services;
+    GameClock& gameClock() { return clock_; }
+
+private:
+    services::Walkthrough walkthrough_;  ///< after services: it sets up rewarded video last
+
+public:
     bool once = false;            ///< the once-per-game part of the scene entry has run
 
     // Screen flow.
@@ -54,15 +65,16 @@ public:
     /// game, the instructions page, or a damaged value).
     std::optional<int> savedScreen() const;
 
-    /// A child of the shell by instance name (invalid when the current screen lacks it).
-    ClipId control(std::string_view name) const;
-    ClipId root() const { return engine.root(); }
+    /// Arriving on a scene (shell frames 4 to 8): the record of the screen, the once-per-game
+    /// restore of the clock, the banner and the bar, the walkthrough's button, the pause button,
+    /// the arrows and the views of the scene.
+    void sceneEntry(int frame);
 
     /// The fields of the shell and of what it owns at boot.
     void setBootFields();
 };
 
-/// The shell of the running game, as every handler reaches it.
+/// The shell of the running game, as the shell's own handlers (and the tests) reach it.
 GameShell& gameShell(Engine& engine);
 
 /// The game: its behaviours and its boot, for the platform's list of games.
