@@ -206,7 +206,7 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
     const Case cases[] = {
         {"the sound rule", [](DropRule&) {}, "", ""},
         {"a scene the shell lacks", [](DropRule& r) { r.scene = "f9"; }, "/symbols/0",
-         "drop rule 1 (src/inventory/drop_rules.cpp) holds only on the shell's scene \"f9\", but the symbol \"Shell\" "
+         "drop rule 1 (row 1 of tables/drops.json) holds only on the shell's scene \"f9\", but the symbol \"Shell\" "
          "has no such label"},
         {"a view the scene lacks", [](DropRule& r) { r.view = "Clip1.mv3"; }, "/symbols/1",
          "looks for the clip \"Clip1.mv3\", but the symbol \"Wall\" places nothing named \"mv3\"; place it or fix the row"},
@@ -318,7 +318,7 @@ TEST_F(GameContent, ADropRuleWhoseViewIsGoneIsRefused) {
     change("walls/f3.json", R"({"symbol": "View25", "name": "mv25"},)", "");
     const Outcome r = run();
     EXPECT_EQ(r.code, 2);
-    EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (src/inventory/drop_rules.cpp) "
+    EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (row 1 of tables/drops.json) "
                                  "looks for the clip \"Clip4.mv25\", but the symbol \"Clip4\" places nothing named \"mv25\""));
 }
 
@@ -375,6 +375,30 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         {"two answers writing one solved flag", "tables/answers.json", R"("solved": "NumberDone")", R"("solved": "CuboardDone")",
          "tables/answers.json at /rows/1/solved: row 2 of tables/answers.json writes the solved flag \"CuboardDone\" of the "
          "answer \"Cuboard\""},
+        {"a drop rule naming an item outside the catalogue", "tables/drops.json", R"({ "item": 2, "scene": "f3")",
+         R"({ "item": )" + next + R"(, "scene": "f3")",
+         "tables/drops.json at /rows/0/item: row 1 of tables/drops.json names the item " + next +
+             ", which is not in the catalogue (content/tables/items.json, items 1 to " + last + "), so the drag could never do anything"},
+        {"a drop rule needing a key the key table lacks", "tables/drops.json", R"("needs": ["key1_hitted = false"])",
+         R"("needs": ["key1_hited = false"])", "tables/drops.json at /rows/17/needs/0: row 18 of tables/drops.json names the record key \"key1_hited\""},
+        {"a drop rule writing a key the key table lacks", "tables/drops.json", R"("write hammer_hitted")", R"("write hammer_hited")",
+         "tables/drops.json at /rows/1/steps/0: row 2 of tables/drops.json names the record key \"hammer_hited\""},
+        {"a drop rule with a step it does not have", "tables/drops.json", R"("write hammer_hitted", "play box1 a2")",
+         R"("write hammer_hitted", "plya box1 a2")",
+         "tables/drops.json at /rows/1/steps/1: row 2 of tables/drops.json has the step \"plya box1 a2\", which is none of"},
+        {"two pickups sharing one taken flag", "walls/f1.json", R"("item": 9, "taken": "glass3Num")",
+         R"("item": 9, "taken": "glass2Num")",
+         "walls/f1.json at /symbols/7/layers/1/placements/1/params/taken: the spot of item 9 (glass) (the spot \"glass2\" in "
+         "\"View15\") has the taken flag \"glass2Num\" of the spot \"glass3\" in \"View10\" (walls/f1.json at "
+         "/symbols/2/layers/1/placements/1), so one of them could never be taken; each piece of a stacked item needs its own flag"},
+        {"a holder naming a clip it does not place", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": ["wheel1", "wheel2", "wheel3", "wheel5"])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names the clip \"wheel5\", which the symbol \"Mv13Holder\" does not place; place it or fix the name"},
+        {"a holder with no clips beside its flags", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": [])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
         {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},
     };

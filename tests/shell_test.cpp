@@ -194,8 +194,9 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
-    // Up goes one page of 347 px at a time, four pages at the most with all 25 slots held (the
-    // held list alone says how far it goes: bar_pages.scn plays it from a record); down comes back.
+    // Up goes one page of 347 px at a time, four pages at the most with 25 slots held, five a page
+    // (the held list alone says how far it goes: bar_pages.scn plays it from a record); down
+    // comes back.
     auto& held = shell::gameShell(e).myVar.valueArr;
     held.clear();
     for (int id = 1; id <= 25; ++id) held.push_back(id);

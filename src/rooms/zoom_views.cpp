@@ -1,5 +1,7 @@
 #include "rooms/zoom_views.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cassert>
 #include <string>
@@ -63,9 +65,24 @@ std::string sceneClipNames() {
     return out;
 }
 
+/// A view kind's own check of its placements, run after the checks every view has.
+using KindCheck = std::optional<platform::ParamFault> (*)(const platform::PlacementView&);
+std::map<std::string, KindCheck, std::less<>>& ownChecks() {
+    static std::map<std::string, KindCheck, std::less<>> checks;
+    return checks;
+}
+
+std::optional<platform::ParamFault> checkViewPlace(const platform::PlacementView& at);
+
+std::optional<platform::ParamFault> checkView(const platform::PlacementView& at) {
+    if (auto fault = checkViewPlace(at)) return fault;
+    const auto own = ownChecks().find(at.symbol.behaviour);
+    return own == ownChecks().end() ? std::nullopt : own->second(at);
+}
+
 // A view is armed only where the shell looks for it: in a scene clip, by a number no other view
 // has, with a view-done flag in the key table.
-std::optional<platform::ParamFault> checkView(const platform::PlacementView& at) {
+std::optional<platform::ParamFault> checkViewPlace(const platform::PlacementView& at) {
     const auto fault = [](std::string message) { return platform::ParamFault{"", std::move(message)}; };
     if (at.placement == nullptr) return fault("a view cannot be the root; place it in a scene clip");
     const std::string& name = at.placement->name;
@@ -105,7 +122,7 @@ std::optional<platform::ParamFault> checkView(const platform::PlacementView& at)
 platform::BehaviourDef viewKind(platform::BehaviourDef def) {
     assert(std::find(kViewKinds.begin(), kViewKinds.end(), def.name) != kViewKinds.end() &&
            "a view kind missing from kViewKinds: its views would never arm");
-    assert(def.check == nullptr);
+    if (def.check != nullptr) ownChecks()[def.name] = def.check;
     for (const char* label : {"a1", "a2"}) {
         if (std::find(def.labels.begin(), def.labels.end(), label) == def.labels.end()) def.labels.emplace_back(label);
     }

@@ -86,6 +86,7 @@ inline constexpr std::array<std::string_view, 8> kViewKinds{"view",        "ches
 
 /// A view kind's declaration with what every view has: its labels "a1" and "a2", the parameter
 /// "gate" and the check of where it is placed.
+/// A kind's own `check`, when it has one, runs after the checks of every view.
 platform::BehaviourDef viewKind(platform::BehaviourDef def);
 
 /// The view numbers a scene clip (index 0..4) places, in increasing order.

@@ -181,6 +181,7 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
+    if (auto fault = inventory::checkPickups(content)) return fault;
     if (auto fault = game::checkOneLockPerAnswer(content)) return fault;
     return game::clueCheckAtLoad(content, bound);
 }

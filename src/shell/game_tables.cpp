@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
 #include "inventory/table_check.h"
 #include "platform/engine/table.h"
 #include "game/answers.h"
@@ -48,6 +49,7 @@ std::optional<platform::ContentError> loadTables(const platform::ContentSet& con
             return fault;
         }
         done.install(inventory::readClosing(content), inventory::installClosing);
+        done.install(inventory::readDropRules(content), inventory::installDropRules);
         return std::nullopt;
     } catch (platform::TableFault& f) {
         done.undo();

@@ -163,6 +163,25 @@ void holderViewShown(Engine& e, ClipId view) {
 
 void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
 
+// A holder shows holders[c] once placed[c] holds: one clip placed in it for each flag, or a
+// piece placed would never show (and a set never look full).
+std::optional<platform::ParamFault> checkHolders(const platform::PlacementView& at) {
+    const auto placed = at.params.texts("placed");
+    const auto holders = at.params.texts("holders");
+    if (holders.size() != placed.size()) {
+        return platform::ParamFault{"holders", "names " + std::to_string(holders.size()) + " clips for the " +
+                                                   std::to_string(placed.size()) +
+                                                   " flags of \"placed\"; name one clip of the symbol for each flag, in order"};
+    }
+    for (const std::string& h : holders) {
+        if (at.symbol.placementIndex(h) < 0) {
+            return platform::ParamFault{"holders", "names the clip \"" + h + "\", which the symbol \"" + at.symbol.name +
+                                                       "\" does not place; place it or fix the name"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<platform::ParamDecl> holderParams() {
     return {{"all", ParamType::RecordKey}, {"placed", ParamType::RecordKeys}, {"holders", ParamType::Texts}};
 }
@@ -289,12 +308,14 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{"a1", holderShown}, {"a2", holderFull}},
            .labels = {"a1", "a2"},
            .children = {"mchit1"},
-           .params = holder});
+           .params = holder,
+           .check = checkHolders});
     r.add(rooms::viewKind({.name = "holder_view",
            .actions = {{"a2", holderViewShown}},
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
-           .params = holderParams()}));
+           .params = holderParams(),
+           .check = checkHolders}));
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
