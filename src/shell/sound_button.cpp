@@ -3,7 +3,7 @@
 #include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
 #include "shell/game_shell.h"
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 
 namespace tw::shell {
 namespace {
@@ -22,7 +22,7 @@ void soundPressed(Engine& e, const PointerEvent& ev) {
     if (off) s.playSound("buttonSound");
     e.sound().setOff(off);
     if (!off) s.playSound("buttonSound");
-    s.myVar.setBool(keys::soundOff, off);
+    s.myVar.setBool(game::keys::soundOff, off);
     s.myVar.flush();
     showChoice(e, ev.listener);
 }
@@ -34,7 +34,9 @@ void soundButtonShown(Engine& e, ClipId self) {
 
 }  // namespace
 
-void applySoundChoice(Engine& engine, const MyVar& myVar) { engine.sound().setOff(myVar.isTrue(keys::soundOff)); }
+void applySoundChoice(Engine& engine, const MyVar& myVar) {
+    engine.sound().setOff(myVar.isTrue(game::keys::soundOff));
+}
 
 void registerSoundButtonBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "sound_button", .actions = {{1, soundButtonShown}}, .labels = {"on", "off"}});

@@ -9,11 +9,11 @@
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
-#include "platform/store/store.h"
+#include "game/my_var.h"
 
 namespace tw::shell {
 
-class MyVar;
+using game::MyVar;
 
 /// Gives the engine's sound the player's saved choice (boot, before anything plays).
 void applySoundChoice(platform::Engine& engine, const MyVar& myVar);
