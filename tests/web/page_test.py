@@ -674,20 +674,12 @@ def main():
     out = os.path.join(os.path.abspath(args.build), "page-test")
     os.makedirs(out, exist_ok=True)
     tests = [
-        ("opening and reload", lambda p: test_opening_and_reload(p)),
-        ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
-        ("walkthrough plays the route", lambda p: test_walkthrough_plays_the_route(p)),
-        ("damaged record", lambda p: test_damaged_record(p)),
-        ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
-        ("sound starts at the first touch", lambda p: test_sound_starts_at_the_first_touch(p)),
-        ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
-
-
         ("opening and reload", lambda p, c: test_opening_and_reload(p)),
         ("reload mid-flight", lambda p, c: test_reload_mid_flight(p)),
         ("walkthrough plays the route", lambda p, c: test_walkthrough_plays_the_route(p)),
         ("damaged record", lambda p, c: test_damaged_record(p)),
         ("still page sleeps and keeps the screen on", lambda p, c: test_still_page_sleeps_and_keeps_screen_on(p)),
+        ("sound starts at the first touch", lambda p, c: test_sound_starts_at_the_first_touch(p)),
         ("pictures match the window build", lambda p, c: test_pictures_match_window_build(p, args.window_build, out)),
         ("installable", lambda p, c: test_installable(p)),
         ("offline second visit resumes", test_offline_second_visit_resumes),
