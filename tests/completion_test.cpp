@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "game/save_keys.h"
 #include "shell/game_shell.h"
-#include "shell/save_keys.h"
 #include "support/game_fixture.h"
 #include "views/completion.h"
 
@@ -24,11 +24,11 @@ TEST(CompletionTable, HasARowForEachViewNeedingFlagsOfTheRecord) {
         EXPECT_EQ(row.needs.empty(), byTheSolveAlone) << "mv" << row.view;
         for (std::string_view need : row.needs) {
             if (need.empty()) continue;
-            EXPECT_TRUE(shell::isRecordKey(need)) << "mv" << row.view << ": " << need;
-            const auto key = std::find_if(shell::saveKeys().begin(), shell::saveKeys().end(),
-                                          [&](const shell::SaveKey& k) { return k.name == need; });
-            ASSERT_NE(key, shell::saveKeys().end());
-            EXPECT_TRUE(shell::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
+            EXPECT_TRUE(game::isRecordKey(need)) << "mv" << row.view << ": " << need;
+            const auto key = std::find_if(game::saveKeys().begin(), game::saveKeys().end(),
+                                          [&](const game::SaveKey& k) { return k.name == need; });
+            ASSERT_NE(key, game::saveKeys().end());
+            EXPECT_TRUE(game::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
         }
     }
 }
@@ -38,13 +38,13 @@ using CompletionGame = FirstSceneFixture;
 // Every view's done flag reaches storage at the moment that writes it (a pick, an emptied
 // drawer, a reveal, an indicator, a solve): a stop right after it never reopens a finished view.
 TEST_F(CompletionGame, EveryViewsDoneFlagIsFlushedAtTheMomentThatWritesIt) {
-    shell::MyVar& v = shell::gameShell(engine()).myVar;
+    game::MyVar& v = shell::gameShell(engine()).myVar;
     for (const views::CompletionRow& row : views::completionTable()) {
         for (std::string_view need : row.needs) {
-            const auto key = std::find_if(shell::saveKeys().begin(), shell::saveKeys().end(),
-                                          [&](const shell::SaveKey& k) { return k.name == need; });
-            ASSERT_NE(key, shell::saveKeys().end());
-            v.set(shell::keyNamed(need), std::holds_alternative<bool>(*key->reset) ? platform::StoreValue(true)
+            const auto key = std::find_if(game::saveKeys().begin(), game::saveKeys().end(),
+                                          [&](const game::SaveKey& k) { return k.name == need; });
+            ASSERT_NE(key, game::saveKeys().end());
+            v.set(game::keyNamed(need), std::holds_alternative<bool>(*key->reset) ? platform::StoreValue(true)
                                                                                   : platform::StoreValue(1.0));
         }
         v.flush();

@@ -53,15 +53,15 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
+#include "inventory/spots.h"
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
 #include "rooms/navigation.h"
-#include "inventory/drop_rules.h"
 #include "shell/game_shell.h"
 #include "support/record_check.h"
-#include "views/pickups.h"
 
 namespace tw::test {
 namespace {
@@ -92,7 +92,7 @@ class Driver {
 public:
     Driver(App& app, const Options& o, fs::path save)
         : app_(app), runner_(app), random_(o.seed), options_(o), save_(std::move(save)),
-          spots_(views::pickupSpots(app.content())) {}
+          spots_(inventory::pickupSpots(app.content())) {}
 
     /// Plays every wall; false at the first broken check, which has been reported.
     bool run() {
@@ -545,7 +545,7 @@ private:
             note(std::string("page the bar towards md") + std::to_string(rule.item) + ": click pannals." + arrow);
             return clickOn(e.find(e.root(), std::string("pannals.") + arrow), arrow);
         }
-        if (shell().myVar.isTrue(shell::keys::mClipPressed)) {
+        if (shell().myVar.isTrue(game::keys::mClipPressed)) {
             note("click Down_btn, towards " + std::string(rule.view));
             return clickOn(shell().control("Down_btn"), "Down_btn");
         }
@@ -609,7 +609,7 @@ private:
         Engine& e = engine();
         shell::GameShell& s = shell();
         inventory::InventoryBar& bar = s.bar;
-        const shell::MyVar& v = s.myVar;
+        const game::MyVar& v = s.myVar;
 
         if (e.errors().size() > errors_) out.push_back("the game made a programming error: " + e.errors()[errors_]);
         for (const std::string& p : recordKeyProblems(v.variableShared)) out.push_back("record key " + p);
@@ -628,7 +628,7 @@ private:
             if (bar.array[k] != bar.slot(held[k])) out.push_back("place " + std::to_string(k) + " holds another slot than md" + std::to_string(held[k]));
             if (std::count(held.begin(), held.end(), held[k]) > 1) out.push_back("md" + std::to_string(held[k]) + " is held twice");
         }
-        if (v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{}) != held) out.push_back("the record's list is not the bar's");
+        if (v.list(game::keys::valueStoredArr).value_or(std::vector<int>{}) != held) out.push_back("the record's list is not the bar's");
 
         // Every held slot shows, but the one being dragged or flying back.
         const bool dragging = e.valid(e.dragged());
@@ -644,21 +644,21 @@ private:
         for (ClipId c : spotsShown) {
             const platform::Params& p = e.params(c);
             const int item = p.integer("item");
-            const bool taken = v.isTrue(shell::keyNamed(p.text("taken")));
+            const bool taken = v.isTrue(game::keyNamed(p.text("taken")));
             const bool inBar = !inventory::stacked(item) && bar.holds(item);
             if (taken || inBar) out.push_back(e.path(c) + " shows on its spot while " + (inBar ? "in the bar" : "taken"));
         }
 
         // Conserved, as a restore now would find the record.
         scratchCopy(v);
-        shell::MyVar copy(*scratch_);
+        game::MyVar copy(*scratch_);
         inventory::repairRecord(copy, spots_);
         for (const std::string& p : inventory::conservationProblems(copy, spots_)) out.push_back("conservation: " + p);
 
         if (held != lastHeld_) ++barChanges;
         lastHeld_ = held;
         locked += e.inputLocked();
-        const bool open = v.isTrue(shell::keys::mClipPressed);
+        const bool open = v.isTrue(game::keys::mClipPressed);
         views += open && !lastOpen_;
         lastOpen_ = open;
 
@@ -704,7 +704,7 @@ private:
     }
 
     /// The live record copied into a store that is never flushed.
-    void scratchCopy(const shell::MyVar& v) {
+    void scratchCopy(const game::MyVar& v) {
         if (!scratch_) scratch_ = platform::Store::open((save_.parent_path() / "scratch-never-written").string(), "copy");
         std::vector<std::string> gone;
         for (const auto& [key, value] : scratch_->values()) gone.push_back(key);
@@ -717,7 +717,7 @@ private:
     std::mt19937 random_;
     Options options_;
     fs::path save_;
-    std::vector<views::PickupSpot> spots_;
+    std::vector<inventory::PickupSpot> spots_;
     std::unique_ptr<platform::Store> scratch_;
     std::vector<std::string> log_;
     std::string wall_;

@@ -5,7 +5,7 @@
 #include "support/fault_vfs.h"
 #include "support/store_fixture.h"
 
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 #include "views/completion.h"
 
 #include <map>
@@ -21,7 +21,7 @@ using Record = std::map<std::string, StoreValue, std::less<>>;
 /// A game under way: every key of the save record, with progress that grows with `step`.
 Record gameState(int step) {
     Record r;
-    for (const shell::SaveKey& k : shell::saveKeys()) {
+    for (const game::SaveKey& k : game::saveKeys()) {
         if (k.reset) r[k.name] = *k.reset;
     }
     r["cframe"] = 4.0 + step % 5;
@@ -314,7 +314,7 @@ TEST_F(StoreFaultTest, RecordThatCannotBeReadAtOpenIsNotWrittenOverLaterInTheRun
     EXPECT_FALSE(store->readOnly());
 
     // A new game in memory; the file becomes readable again in the middle of it.
-    for (const shell::SaveKey& k : shell::saveKeys()) {
+    for (const game::SaveKey& k : game::saveKeys()) {
         if (k.reset) store->write(k.name, *k.reset);
     }
     EXPECT_FALSE(store->flush());

@@ -7,8 +7,8 @@
 
 namespace tw::inventory {
 
-using shell::Key;
-namespace keys = shell::keys;
+using game::Key;
+namespace keys = game::keys;
 
 namespace {
 
@@ -28,8 +28,8 @@ std::string numbered(std::string_view family, int n) {
 }
 
 void requireKey(const TableRow& row, std::string_view column, const std::string& key) {
-    if (shell::isRecordKey(key)) return;
-    row.fail(column, "names the record key \"" + key + "\", which the key table (" + std::string(shell::kKeyTable) +
+    if (game::isRecordKey(key)) return;
+    row.fail(column, "names the record key \"" + key + "\", which the key table (" + std::string(game::kKeyTable) +
                          ") does not have; add the key there or fix the name");
 }
 
@@ -78,7 +78,7 @@ Item readItem(const TableRow& row, Catalogue& out) {
         StackedItem st{it.id, Key{}, row.text("placed")};
         const std::string count = row.text("count");
         requireKey(row, "count", count);
-        st.count = shell::keyNamed(count);
+        st.count = game::keyNamed(count);
         requireFamily(row, "placed", st.placedFamily);
         out.stacked.push_back(std::move(st));
     } else {
@@ -112,17 +112,17 @@ bool isItemId(std::string_view digits) {
 
 std::span<const Item> catalogue() { return installed().items; }
 
-Key StackedItem::placed(int n) const { return shell::keyNamed(numbered(placedFamily, n)); }
+Key StackedItem::placed(int n) const { return game::keyNamed(numbered(placedFamily, n)); }
 
-bool goneForGood(const shell::MyVar& v, const Item& it) {
+bool goneForGood(const game::MyVar& v, const Item& it) {
     if (it.gone.empty()) return false;
     if (it.gone.find("{n}") != std::string::npos) {
         for (int n = 1; n <= kStackedPlaces; ++n) {
-            if (!v.isTrue(shell::keyNamed(numbered(it.gone, n)))) return false;
+            if (!v.isTrue(game::keyNamed(numbered(it.gone, n)))) return false;
         }
         return true;
     }
-    return v.isTrue(shell::keyNamed(it.gone));
+    return v.isTrue(game::keyNamed(it.gone));
 }
 
 const Item* item(int id) {
@@ -182,7 +182,7 @@ std::vector<ClosingRow> readClosing(const platform::ContentSet& content) {
         r.restsAt = row.text("restsAt");
         const std::string flag = row.text("flag");
         requireKey(row, "flag", flag);
-        r.flag = shell::keyNamed(flag);
+        r.flag = game::keyNamed(flag);
         r.playsFrom = row.text("playsFrom");
         r.row = "row " + std::to_string(row.index() + 1) + " of " + row.file();
         r.file = row.file();

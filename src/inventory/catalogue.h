@@ -14,8 +14,8 @@
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
-#include "shell/my_var.h"
-#include "shell/save_keys.h"
+#include "game/my_var.h"
+#include "game/save_keys.h"
 
 namespace tw::inventory {
 
@@ -38,7 +38,7 @@ struct Item {
 };
 
 /// The record says the item has left the bar for good.
-bool goneForGood(const shell::MyVar& record, const Item& item);
+bool goneForGood(const game::MyVar& record, const Item& item);
 
 /// The whole catalogue, in id order (entry k is item k + 1).
 std::span<const Item> catalogue();
@@ -54,16 +54,16 @@ inline constexpr int kStackedPlaces = 4;
 /// to put them.
 struct StackedItem {
     int id = 0;
-    shell::Key count;                 ///< pieces in hand
+    game::Key count;                 ///< pieces in hand
     std::string placedFamily;         ///< "glass{n}_hitted"
     /// The flag of place n, 1..kStackedPlaces.
-    shell::Key placed(int n) const;
+    game::Key placed(int n) const;
 };
 
 /// The stacked item of that id (tablet 3, glass 9, wheel 10), or null.
 const StackedItem* stacked(int id);
 /// The pieces of a stacked item in hand, as the record holds them (0 when absent or damaged).
-inline int countOf(const shell::MyVar& record, shell::Key count) {
+inline int countOf(const game::MyVar& record, game::Key count) {
     return record.integer(count, -1000, 1000).value_or(0);
 }
 std::span<const StackedItem> stackedItems();
@@ -77,7 +77,7 @@ struct ClosingRow {
     std::string view;       ///< path from the shell: "Clip1.mv9"
     std::string container;  ///< path from the view: "dd.draw3"
     std::string restsAt;
-    shell::Key flag;
+    game::Key flag;
     std::string playsFrom;
     std::string row;        ///< "row 3 of tables/closing.json", for messages
     std::string file;       ///< where the row is: "tables/closing.json" at "/rows/2"

@@ -15,15 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "game/my_var.h"
+#include "inventory/spots.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
 
-namespace tw::shell {
-class GameShell;
-}
-
-namespace tw::views {
-struct PickupSpot;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::inventory {
@@ -41,12 +38,12 @@ struct RepairedRecord {
 /// every count equal to the pieces taken from the spots content places less the pieces placed,
 /// every item in the bar exactly while it is taken and not used. Writes what it changes, not
 /// flushed.
-RepairedRecord repairRecord(shell::MyVar& record, std::span<const views::PickupSpot> spots);
+RepairedRecord repairRecord(game::MyVar& record, std::span<const PickupSpot> spots);
 
 /// What breaks the conservation of items in the record, one line each; empty when every item is
 /// on its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
 /// stacked item on their spots, in hand and placed add up to its spots.
-std::vector<std::string> conservationProblems(const shell::MyVar& record, std::span<const views::PickupSpot> spots);
+std::vector<std::string> conservationProblems(const game::MyVar& record, std::span<const PickupSpot> spots);
 
 /// The state a slot clip keeps: its item id, set at slot set-up.
 struct SlotState {
@@ -55,7 +52,7 @@ struct SlotState {
 
 class InventoryBar {
 public:
-    explicit InventoryBar(shell::GameShell& ads) : shell_(ads) {}
+    explicit InventoryBar(game::Context& context) : ctx_(context) {}
 
     // Where things go. The flight's middle is where the item shows large.
     static constexpr double kFlightMidX = 440, kFlightMidY = 230, kFlightMidScale = 3;
@@ -63,6 +60,7 @@ public:
     static constexpr double kSlotEntryY = 74.2;                ///< content units: a new slot slides from here
     static constexpr double kParkAfterFlight = -500, kParkAfterDrag = 1500;
     static constexpr double kParkTaken = 1500, kParkUsed = -500;
+    static constexpr double kFlyOutS = 0.45;  ///< an item taken by a lock, from the bar to the lock
 
     /// Rebuilds the held list from valueStoredArr, the changed pictures and the count texts
     /// (once a game, at the first scene entry). No flight, no closing rule, no input change.
@@ -84,6 +82,10 @@ public:
     /// Takes a single item out of the bar: its slot parks at x = 1500 and the bar closes up. An
     /// item not held only parks and relayouts.
     void takeOut(int id);
+    /// takeOut(id), and the item seen going to the lock that takes it: the flying item leaves the
+    /// slot's place in the bar and shrinks into the centre of `into` (kFlyOutS), then parks. It
+    /// changes no input lock: the lock holds it through its wait.
+    void flyOut(int id, platform::ClipId into);
     void WinebottleTakeFun() { takeOut(1); }
     void MobileTakeFun() { takeOut(7); }
     void Paper1TakeFun() { takeOut(8); }
@@ -141,7 +143,7 @@ private:
     void closeContainer(int id);
     void placeFlying(int id);
     void showCount(int id, bool animate);
-    shell::GameShell& shell_;
+    game::Context& ctx_;
     platform::TweenId flight_;                        ///< the flying item's move, while it runs
     std::function<void(platform::Engine&)> flightEnd_;  ///< what that move does at its end
 };

@@ -1,6 +1,7 @@
 #include "inventory/table_check.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace tw::inventory {
@@ -66,7 +67,7 @@ private:
 };
 
 void checkRule(const ContentSet& c, const DropRule& r) {
-    const RowCheck check(c, "drop rule " + std::to_string(r.row) + " (src/inventory/drop_rules.cpp)");
+    const RowCheck check(c, "drop rule " + std::to_string(r.row) + " (row " + std::to_string(r.row) + " of tables/drops.json)");
     check.requireScene(r.scene);
     const SymbolDef& view = check.reach(check.root(), r.view, "");
     const std::string viewName = quoted(r.view);
@@ -165,7 +166,59 @@ std::optional<ContentError> barFault(const ContentSet& c, std::span<const Item> 
     return std::nullopt;
 }
 
+/// A parameter as the placement gives it, else as its symbol does.
+const platform::ParamValue* paramOf(const platform::Placement& p, const SymbolDef& s, std::string_view name) {
+    if (const auto found = p.params.find(name); found != p.params.end()) return &found->second;
+    if (const auto found = s.params.find(name); found != s.params.end()) return &found->second;
+    return nullptr;
+}
+
+std::optional<ContentError> pickupFault(const ContentSet& c) {
+    struct Spot {
+        const SymbolDef* in;
+        const platform::Placement* at;
+        int item;
+    };
+    std::map<std::string, Spot, std::less<>> byTaken;
+    for (const auto& [name, parent] : c.symbols) {
+        for (const platform::Placement& p : parent.placements) {
+            const SymbolDef* s = p.kind == platform::PlacementKind::Symbol ? c.symbol(p.ref) : nullptr;
+            if (s == nullptr || s->behaviour != "pickup") continue;
+            const auto* itemValue = paramOf(p, *s, "item");
+            const auto* takenValue = paramOf(p, *s, "taken");
+            if (itemValue == nullptr || takenValue == nullptr || !std::holds_alternative<double>(*itemValue) ||
+                !std::holds_alternative<std::string>(*takenValue)) {
+                continue;  // binding has said so
+            }
+            const int id = static_cast<int>(std::get<double>(*itemValue));
+            const std::string& taken = std::get<std::string>(*takenValue);
+            const Item* it = item(id);
+            if (it == nullptr) continue;
+            const std::string where = " (the spot \"" + p.name + "\" in \"" + parent.name + "\")";
+            if (it->kind != ItemKind::Stacked && taken != it->taken) {
+                return ContentError{parent.file, p.source + "/params/taken",
+                                    "the spot of item " + std::to_string(id) + " (" + it->name + ")" + where + " has the taken flag " +
+                                        quoted(taken) + ", but the catalogue (content/tables/items.json) gives the item " +
+                                        quoted(it->taken) + ", which the bar reads; give the spot that flag"};
+            }
+            const auto [first, fresh] = byTaken.try_emplace(taken, Spot{&parent, &p, id});
+            if (fresh || (first->second.in == &parent && first->second.at->name == p.name)) continue;
+            if (first->second.item == id && it->kind != ItemKind::Stacked) continue;  // one item shown in two places
+            return ContentError{parent.file, p.source + "/params/taken",
+                                "the spot of item " + std::to_string(id) + " (" + it->name + ")" + where + " has the taken flag " +
+                                    quoted(taken) + " of the spot \"" + first->second.at->name + "\" in \"" +
+                                    first->second.in->name + "\" (" + first->second.in->file + " at " +
+                                    first->second.at->source + "), so one of them could never be taken; " +
+                                    (it->kind == ItemKind::Stacked ? "each piece of a stacked item needs its own flag"
+                                                                   : "each item's spot needs its own flag")};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<ContentError> checkPickups(const ContentSet& content) { return pickupFault(content); }
 
 std::optional<ContentError> checkBar(const ContentSet& content, std::span<const Item> items) {
     return barFault(content, items);

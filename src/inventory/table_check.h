@@ -19,6 +19,11 @@ namespace tw::inventory {
 /// ("called") shows an art piece at the frame of every item; the first fault, or nothing.
 std::optional<platform::ContentError> checkBar(const platform::ContentSet& content, std::span<const Item> items);
 
+/// The pickup spots held against the catalogue: a single or examined item's spot has the item's
+/// taken flag, two spots share a taken flag only when they show one single item in two places (a
+/// stacked item's pieces each have their own); the first fault, or nothing.
+std::optional<platform::ContentError> checkPickups(const platform::ContentSet& content);
+
 /// The first drop rule that names what content lacks, or nothing.
 std::optional<platform::ContentError> checkDropRules(const platform::ContentSet& content,
                                                      std::span<const DropRule> rules = dropRules());

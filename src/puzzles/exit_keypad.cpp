@@ -2,14 +2,21 @@
 
 #include <string>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "inventory/drag.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
+#include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
-#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::answer;
+using game::cluesSeen;
+using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -41,8 +48,8 @@ void disarmKeys(Engine& e, ClipId view) {
 }
 
 void opens(Engine& e, ClipId view, const Answer& a) {
-    shell::GameShell& s = shell::gameShell(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     s.nav.DisabledFunc();
     v.setBool(a.solved, true);
     v.flush();
@@ -57,7 +64,7 @@ void checkEntry(Engine& e, ClipId view) {
     if (a == nullptr) return;
     const ClipId txt = e.child(view, "txt");
     const std::string entry(e.text(txt));
-    if (entry == codeText(*a) && cluesSeen(shell::gameShell(e).myVar, *a)) {
+    if (entry == codeText(*a) && cluesSeen(game::context(e).myVar, *a)) {
         opens(e, view, *a);
     } else if (entry.size() >= kClearAt) {
         e.setText(txt, "");
@@ -78,7 +85,7 @@ void keyPressed(Engine& e, const PointerEvent& ev) {
 
 void keypadShown(Engine& e, ClipId view) {
     const Answer* a = codeOf(e, view);
-    if (a != nullptr && shell::gameShell(e).myVar.isTrue(a->solved)) {
+    if (a != nullptr && game::context(e).myVar.isTrue(a->solved)) {
         e.gotoAndStop(view, "a4");
         return;
     }
@@ -87,7 +94,7 @@ void keypadShown(Engine& e, ClipId view) {
 
 /// Nothing of the scene, the bar or the shell's buttons reacts any more; the clock stops.
 void retireEverything(Engine& e) {
-    shell::GameShell& s = shell::gameShell(e);
+    game::Context& s = game::context(e);
     s.views.setDownPressed(false);
     e.setVisible(s.control("Down_btn"), false);
     inventory::allremovedfuns(e);
@@ -99,9 +106,9 @@ void endStarts(Engine& e, ClipId) { retireEverything(e); }
 // restored open at a scene entry does not take the scene away inside its own entry.
 void doorOpen(Engine& e, ClipId) {
     retireEverything(e);
-    shell::gameShell(e).nav.DisabledFunc();
+    game::context(e).nav.DisabledFunc();
     e.after(0, [](Engine& en) {
-        shell::gameShell(en).nav.EnabledFunc();
+        game::context(en).nav.EnabledFunc();
         en.gotoAndStop(en.root(), "finalpages");
     });
 }

@@ -4,13 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/game_shell.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::cluesSeen;
+using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -58,7 +67,7 @@ void pressed(Engine& e, const PointerEvent& ev);
 
 void padShown(Engine& e, ClipId pad) {
     const Answer* a = answer(e.params(pad).text("answer"));
-    if (a == nullptr || shell::gameShell(e).myVar.isTrue(a->solved)) return;
+    if (a == nullptr || game::context(e).myVar.isTrue(a->solved)) return;
     int k = 0;
     for (ClipId b : buttons(e, pad)) {
         if (ButtonNumber* n = e.state<ButtonNumber>(b)) n->value = ++k;
@@ -85,12 +94,12 @@ void pressed(Engine& e, const PointerEvent& ev) {
         if (std::find(ok.begin(), ok.end(), number->value) != ok.end()) st->right += 1;
     }
     // The test: every press of the sequence right, and the clue seen.
-    shell::GameShell& s = shell::gameShell(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
+    if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, pad);
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);

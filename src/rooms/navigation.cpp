@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "shell/game_shell.h"
+#include "rooms/zoom_views.h"
 
 namespace tw::rooms {
 namespace {
@@ -16,10 +17,10 @@ using platform::PointerEventType;
 constexpr double kFadeMs = 100;
 constexpr const char* kArrows[] = {"Right_btn", "Left_btn", "Up_btn", "Down_btn"};
 
-void rightPressed(Engine& e, const PointerEvent&) { shell::gameShell(e).nav.Right_btnFun(); }
-void leftPressed(Engine& e, const PointerEvent&) { shell::gameShell(e).nav.Left_btnFun(); }
-void upPressed(Engine& e, const PointerEvent&) { shell::gameShell(e).nav.Up_btnFun(); }
-void downPressed(Engine& e, const PointerEvent&) { shell::gameShell(e).nav.Down_btnFun(); }
+void rightPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Right_btnFun(); }
+void leftPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Left_btnFun(); }
+void upPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Up_btnFun(); }
+void downPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Down_btnFun(); }
 
 constexpr platform::PointerHandler kArrowHandlers[] = {rightPressed, leftPressed, upPressed, downPressed};
 
@@ -40,20 +41,20 @@ std::optional<int> sceneIndex(std::string_view label) {
 }
 
 std::optional<int> SceneNavigation::currentScene() const {
-    return sceneIndex(shell_.engine.currentLabel(shell_.root()));
+    return sceneIndex(ctx_.engine.currentLabel(ctx_.root()));
 }
 
-void SceneNavigation::DisabledFunc() { shell_.engine.setInputLocked(true); }
-void SceneNavigation::EnabledFunc() { shell_.engine.setInputLocked(false); }
+void SceneNavigation::DisabledFunc() { ctx_.engine.setInputLocked(true); }
+void SceneNavigation::EnabledFunc() { ctx_.engine.setInputLocked(false); }
 
 void SceneNavigation::fade(bool coverFirst, std::function<void(Engine&)> then) {
-    Engine& e = shell_.engine;
+    Engine& e = ctx_.engine;
     DisabledFunc();
-    const ClipId cover = shell_.control("BlackTween");
+    const ClipId cover = ctx_.control("BlackTween");
     e.setVisible(cover, true);
     if (coverFirst) e.gotoAndPlay(cover, "fade");
     e.after(kFadeMs, [coverFirst, then = std::move(then)](Engine& en) {
-        shell::GameShell& s = shell::gameShell(en);
+        game::Context& s = game::context(en);
         s.nav.EnabledFunc();
         if (!coverFirst) en.gotoAndPlay(s.control("BlackTween"), "fade");
         then(en);
@@ -75,28 +76,28 @@ void SceneNavigation::Left_btnFun() { move(-1); }
 void SceneNavigation::Down_btnFun() {
     const std::optional<int> scene = currentScene();
     if (!scene) return;
-    shell_.myVar.setBool(shell::keys::mClipPressed, false);
-    shell_.myVar.setNumber(shell::keys::mcClip, 0);
-    shell_.myVar.flush();
-    shell_.views.closeUp();
+    ctx_.myVar.setBool(game::keys::mClipPressed, false);
+    ctx_.myVar.setNumber(game::keys::mcClip, 0);
+    ctx_.myVar.flush();
+    ctx_.views.closeUp();
     BtnVisible_Fun();
-    shell_.views.registerScene(*scene);
+    ctx_.views.registerScene(*scene);
     BlackTweenFun();
 }
 
 void SceneNavigation::BlackTweenFun() {
     fade(true, [](Engine& en) {
-        if (const auto frame = shell::gameShell(en).myVar.integer(shell::keys::cframe, 4, 8)) en.gotoAndStop(en.root(), *frame);
+        if (const auto frame = game::context(en).myVar.integer(game::keys::cframe, 4, 8)) en.gotoAndStop(en.root(), *frame);
     });
 }
 
 void SceneNavigation::BtnVisible_Fun() {
-    Engine& e = shell_.engine;
-    for (const char* name : kArrows) e.setVisible(shell_.control(name), false);
+    Engine& e = ctx_.engine;
+    for (const char* name : kArrows) e.setVisible(ctx_.control(name), false);
     const std::optional<int> scene = currentScene();
     if (!scene) return;
     bool show[4] = {false, false, false, false};  // right, left, up, down
-    if (shell_.views.downPressed()) {
+    if (ctx_.views.downPressed()) {
         show[3] = true;
     } else {
         show[0] = *scene < static_cast<int>(kScenes.size()) - 1;
@@ -104,35 +105,18 @@ void SceneNavigation::BtnVisible_Fun() {
     }
     for (int i = 0; i < 4; ++i) {
         if (!show[i]) continue;
-        const ClipId arrow = shell_.control(kArrows[i]);
+        const ClipId arrow = ctx_.control(kArrows[i]);
         e.setVisible(arrow, true);
         e.listen(arrow, PointerEventType::Press, kArrowHandlers[i]);
     }
 }
 
 void SceneNavigation::connectArrows() {
-    for (int i = 0; i < 4; ++i) platform::armButton(shell_.engine, shell_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
+    for (int i = 0; i < 4; ++i) platform::armButton(ctx_.engine, ctx_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
 void SceneNavigation::disconnectArrows() {
-    for (int i = 0; i < 4; ++i) shell_.engine.unlisten(shell_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
-}
-
-void SceneNavigation::sceneEntry(int frame) {
-    Engine& e = shell_.engine;
-    e.stop(shell_.root());
-    const std::optional<int> scene = currentScene();
-    if (!scene) return;
-    shell_.myVar.setNumber(shell::keys::cframe, frame);
-    shell_.myVar.flush();
-    if (*scene == 0) {
-        shell_.services.armRateButton(shell_.control("rateBtn"));
-        e.setSystemPointerVisible(true);
-        shell_.bar.DragClip = false;
-    }
-    shell_.views.coomonfunscalls(*scene);
-    BtnVisible_Fun();
-    shell_.views.registerScene(*scene);
+    for (int i = 0; i < 4; ++i) ctx_.engine.unlisten(ctx_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
 }  // namespace tw::rooms

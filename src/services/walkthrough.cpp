@@ -8,7 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "services/walkthrough_settings.h"
-#include "shell/game_shell.h"
+#include "game/context.h"
 
 namespace tw::services {
 namespace {
@@ -24,15 +24,15 @@ constexpr std::string_view kAppId = settings::kRewardedAppId;
 constexpr std::string_view kZoneId = settings::kRewardedZoneId;
 constexpr std::string_view kVideoId = settings::kWalkthroughVideoId;
 
-Walkthrough& walk(Engine& e) { return shell::gameShell(e).walkthrough; }
+Walkthrough& walk(Engine& e) { return game::context(e).walkthrough; }
 
 void walkPressed(Engine& e, const PointerEvent&) { walk(e).walk_fun(); }
 void yesPressed(Engine& e, const PointerEvent&) {
-    shell::gameShell(e).myVar.yes_Clicked = true;
+    game::context(e).myVar.yes_Clicked = true;
     walk(e).playVideo();
 }
 void noPressed(Engine& e, const PointerEvent&) {
-    shell::gameShell(e).myVar.no_Clicked = true;
+    game::context(e).myVar.no_Clicked = true;
     walk(e).playVideo();
 }
 void playPressed(Engine& e, const PointerEvent&) { walk(e).play(); }
@@ -52,8 +52,11 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-Walkthrough::Walkthrough(shell::GameShell& ads)
-    : shell_(ads), rewarded_(ads.engine.services().rewardedVideo()), videoService_(ads.engine.services().videoService()) {
+Walkthrough::Walkthrough(game::Context& context, Services& services)
+    : ctx_(context),
+      services_(services),
+      rewarded_(context.engine.services().rewardedVideo()),
+      videoService_(context.engine.services().videoService()) {
     if (rewarded_.supported()) {
         platform::trace("REWARDED", "set up rewarded video");
         rewarded_.onStarted([this] { handleAdStart(); });
@@ -69,32 +72,32 @@ Walkthrough::~Walkthrough() {
     // The services outlive the shell: they must call nothing of it any more.
     rewarded_.onStarted({});
     rewarded_.onFinished({});
-    shell_.engine.cancel(progress_);
+    ctx_.engine.cancel(progress_);
 }
 
-ClipId Walkthrough::panelChild(const char* name) const { return shell_.engine.child(shell_.control("walkplay"), name); }
+ClipId Walkthrough::panelChild(const char* name) const { return ctx_.engine.child(ctx_.control("walkplay"), name); }
 
 void Walkthrough::sceneEntry() {
-    Engine& e = shell_.engine;
+    Engine& e = ctx_.engine;
     if (open_) closeWalkthrough();
-    e.setVisible(shell_.control("watch_vid"), false);
-    e.setVisible(shell_.control("walkplay"), false);
-    platform::armButton(e, shell_.control("walk_btn"), PointerEventType::Click, walkPressed);
+    e.setVisible(ctx_.control("watch_vid"), false);
+    e.setVisible(ctx_.control("walkplay"), false);
+    platform::armButton(e, ctx_.control("walk_btn"), PointerEventType::Click, walkPressed);
 }
 
 void Walkthrough::closeWalkthrough() {
     open_ = false;
-    shell_.services.showAdBottomCenter();
-    shell_.clock.start();
+    services_.showAdBottomCenter();
+    ctx_.clock.start();
 }
 
 void Walkthrough::walk_fun() {
-    Engine& e = shell_.engine;
-    shell_.clock.stop();
-    shell_.services.destroyAd();
+    Engine& e = ctx_.engine;
+    ctx_.clock.stop();
+    services_.destroyAd();
     open_ = true;
-    if (!shell_.myVar.screenDismiss) {
-        const ClipId prompt = shell_.control("watch_vid");
+    if (!ctx_.myVar.screenDismiss) {
+        const ClipId prompt = ctx_.control("watch_vid");
         platform::armButton(e, e.child(prompt, "vid_Btn"), PointerEventType::Click, yesPressed);
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
         e.setVisible(prompt, true);
@@ -104,23 +107,23 @@ void Walkthrough::walk_fun() {
 }
 
 void Walkthrough::playVideo() {
-    Engine& e = shell_.engine;
-    shell::MyVar& v = shell_.myVar;
+    Engine& e = ctx_.engine;
+    game::MyVar& v = ctx_.myVar;
     if (v.yes_Clicked) {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
-            e.setText(shell_.control("txt"), "Video");
+            e.setText(ctx_.control("txt"), "Video");
             // The player loads while the video plays, the panel still hidden.
-            if (e.valid(shell_.control("walkplay"))) setUpPanel();
+            if (e.valid(ctx_.control("walkplay"))) setUpPanel();
             rewarded_.show(kZoneId);
         } else {
-            e.setText(shell_.control("txt"), "Video Not");
+            e.setText(ctx_.control("txt"), "Video Not");
             platform::trace("WALKTHROUGH", "video");
             platform::trace("WALKTHROUGH", "No Ad Fill");
         }
     } else if (v.no_Clicked) {
         v.no_Clicked = false;
-        e.setVisible(shell_.control("watch_vid"), false);
+        e.setVisible(ctx_.control("watch_vid"), false);
         closeWalkthrough();
     }
 }
@@ -133,16 +136,16 @@ void Walkthrough::handleAdFinish(bool success) {
         return;
     }
     platform::trace("WALKTHROUGH", "AdFinished: Ad Play Success");
-    Engine& e = shell_.engine;
-    shell_.myVar.screenDismiss = true;
-    e.setVisible(shell_.control("watch_vid"), false);
+    Engine& e = ctx_.engine;
+    ctx_.myVar.screenDismiss = true;
+    e.setVisible(ctx_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
-    if (!e.valid(shell_.control("walkplay"))) return;
+    if (!e.valid(ctx_.control("walkplay"))) return;
     showPanel();
 }
 
 void Walkthrough::showPanel() {
-    shell_.engine.setVisible(shell_.control("walkplay"), true);
+    ctx_.engine.setVisible(ctx_.control("walkplay"), true);
     setUpPanel();
     play();
 }
@@ -150,8 +153,8 @@ void Walkthrough::showPanel() {
 // --- the panel ---------------------------------------------------------------------------------
 
 void Walkthrough::setUpPanel() {
-    Engine& e = shell_.engine;
-    const ClipId panel = shell_.control("walkplay");
+    Engine& e = ctx_.engine;
+    const ClipId panel = ctx_.control("walkplay");
     if (panel == panel_ && e.valid(panel_)) return;
     // A new panel clip (the scene controls were built anew): a new player for it.
     stopProgress();
@@ -170,12 +173,12 @@ void Walkthrough::setUpPanel() {
     const std::weak_ptr<int> alive = alive_;
     videoService_.loadPlayer("apiplayer", "version=3", [this, alive](std::unique_ptr<platform::VideoPlayer> p) {
         if (alive.expired()) return;  // the shell went first
-        Engine& en = shell_.engine;
+        Engine& en = ctx_.engine;
         if (!en.valid(panel_)) return;
         player_ = std::move(p);
         player_->placeInto(panelChild("cont"));
         player_->on(PlayerEvent::Ready, [this](const std::string& data) {
-            Engine& en2 = shell_.engine;
+            Engine& en2 = ctx_.engine;
             ready_ = true;
             player_->cueVideoById(kVideoId);
             player_->setSize(kVideoWidth, kVideoHeight);
@@ -196,16 +199,16 @@ void Walkthrough::setUpPanel() {
     platform::armButton(e, panelChild("stopBtn"), PointerEventType::Click, stopPressed);
 }
 
-bool Walkthrough::progressRunning() const { return progressOn_ && shell_.engine.pending(progress_); }
+bool Walkthrough::progressRunning() const { return progressOn_ && ctx_.engine.pending(progress_); }
 
 void Walkthrough::startProgress() {
     stopProgress();
-    progress_ = shell_.engine.every(kProgressMs, [](Engine& e) { walk(e).progressTick(); });
+    progress_ = ctx_.engine.every(kProgressMs, [](Engine& e) { walk(e).progressTick(); });
     progressOn_ = true;
 }
 
 void Walkthrough::stopProgress() {
-    shell_.engine.cancel(progress_);
+    ctx_.engine.cancel(progress_);
     progress_ = {};
     progressOn_ = false;
 }
@@ -214,15 +217,15 @@ void Walkthrough::progressTick() {
     if (!player_ || !ready_) return;
     const double duration = player_->duration();
     if (duration > 0) {
-        const ClipId head = shell_.engine.child(panelChild("cont1"), "head");
-        shell_.engine.setX(head, kSeekBarWidth * player_->currentTime() / duration);
+        const ClipId head = ctx_.engine.child(panelChild("cont1"), "head");
+        ctx_.engine.setX(head, kSeekBarWidth * player_->currentTime() / duration);
     }
     showTime();
 }
 
 void Walkthrough::showTime() {
     if (!player_ || !ready_) return;
-    shell_.engine.setText(panelChild("time_txt"), clockText(player_->currentTime()) + " / " + clockText(player_->duration()));
+    ctx_.engine.setText(panelChild("time_txt"), clockText(player_->currentTime()) + " / " + clockText(player_->duration()));
 }
 
 void Walkthrough::play() {
@@ -241,20 +244,20 @@ void Walkthrough::pause() {
 }
 
 void Walkthrough::stop() {
-    Engine& e = shell_.engine;
-    shell_.services.showAdBottomCenter();
-    shell_.clock.start();
+    Engine& e = ctx_.engine;
+    services_.showAdBottomCenter();
+    ctx_.clock.start();
     playWanted_ = false;
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
     player_->stop();
     stopProgress();
-    e.setVisible(shell_.control("watch_vid"), false);
-    e.setVisible(shell_.control("walkplay"), false);
+    e.setVisible(ctx_.control("watch_vid"), false);
+    e.setVisible(ctx_.control("walkplay"), false);
 }
 
 void Walkthrough::startSeek() {
-    Engine& e = shell_.engine;
+    Engine& e = ctx_.engine;
     e.listenStage(PointerEventType::Move, seekMoved);
     e.listenStage(PointerEventType::Release, seekReleased);
     e.startDrag(e.child(panelChild("cont1"), "head"), true, platform::Rect{0, 0, kSeekBarWidth, 0});
@@ -262,7 +265,7 @@ void Walkthrough::startSeek() {
 }
 
 void Walkthrough::moveSeek() {
-    Engine& e = shell_.engine;
+    Engine& e = ctx_.engine;
     if (!player_ || !ready_) return;
     const ClipId head = e.child(panelChild("cont1"), "head");
     player_->seekTo(player_->duration() * e.x(head) / kSeekBarWidth);
@@ -270,7 +273,7 @@ void Walkthrough::moveSeek() {
 }
 
 void Walkthrough::stopSeek() {
-    Engine& e = shell_.engine;
+    Engine& e = ctx_.engine;
     e.unlistenStage(PointerEventType::Move, seekMoved);
     e.unlistenStage(PointerEventType::Release, seekReleased);
     e.stopDrag();

@@ -22,9 +22,10 @@
 #include "platform/engine/engine.h"
 #include "platform/services/rewarded.h"
 #include "platform/services/video.h"
+#include "services/services.h"
 
-namespace tw::shell {
-class GameShell;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::services {
@@ -39,7 +40,7 @@ inline constexpr double kVideoHeight = 520;
 class Walkthrough {
 public:
     /// Sets the rewarded-video service up (after advertising, push and rating) when it is supported.
-    explicit Walkthrough(shell::GameShell& ads);
+    explicit Walkthrough(game::Context& context, Services& services);
     ~Walkthrough();
     Walkthrough(const Walkthrough&) = delete;
     Walkthrough& operator=(const Walkthrough&) = delete;
@@ -79,7 +80,8 @@ private:
     void closeWalkthrough();
     platform::ClipId panelChild(const char* name) const;
 
-    shell::GameShell& shell_;
+    game::Context& ctx_;
+    Services& services_;  ///< the banner, away while the prompt or the panel is up
     platform::RewardedVideo& rewarded_;
     platform::VideoService& videoService_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  ///< a player loading after the shell went finds it gone

@@ -5,6 +5,10 @@
 #include "shell/game_shell.h"
 
 namespace tw::shell {
+
+using game::MyVar;
+namespace keys = game::keys;
+
 namespace {
 
 constexpr double kTickMs = 1000;
@@ -41,13 +45,13 @@ void registerClockBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "second_pause", .actions = {{1, secondPauseShown}}, .children = {"pause_btn"}});
 }
 
-void GameClock::pausePressed(Engine& e, const PointerEvent&) { gameShell(e).clock.pauseGame(); }
+void GameClock::pausePressed(Engine& e, const PointerEvent&) { gameShell(e).gameClock().pauseGame(); }
 
 std::string GameClock::format(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
 
 void GameClock::start() {
     stop();
-    gid_ = shell_.engine.every(kTickMs, [](Engine& e) { gameShell(e).clock.gametimer(); });
+    gid_ = shell_.engine.every(kTickMs, [](Engine& e) { gameShell(e).gameClock().gametimer(); });
 }
 
 void GameClock::stop() {
@@ -56,6 +60,10 @@ void GameClock::stop() {
 }
 
 bool GameClock::running() const { return shell_.engine.pending(gid_); }
+
+void GameClock::disarmPause() {
+    shell_.engine.unlisten(shell_.control("pause_btn"), platform::PointerEventType::Press, pausePressed);
+}
 
 void GameClock::gametimer() {
     MyVar& v = shell_.myVar;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/context.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
 
@@ -12,14 +13,15 @@ namespace tw::shell {
 
 class GameShell;
 
-class GameClock {
+class GameClock final : public game::Clock {
 public:
     explicit GameClock(GameShell& ads) : shell_(ads) {}
 
     /// Starts the one clock, cancelling any that runs.
-    void start();
-    void stop();
-    bool running() const;
+    void start() override;
+    void stop() override;
+    bool running() const override;
+    void disarmPause() override;
 
     /// One tick: counts a second unless timerbool says the clock is paused.
     void gametimer();

@@ -2,25 +2,29 @@
 // starting, resuming and ending a game, and the application's focus events.
 #include "shell/game_shell.h"
 
-#include "shell/game_tables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "game/answers.h"
+#include "game/save_keys.h"
 #include "inventory/table_check.h"
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
-#include "shell/save_keys.h"
-#include "puzzles/answers.h"
+#include "puzzles/puzzles.h"
 #include "services/store_links.h"
 #include "services/walkthrough_settings.h"
+#include "shell/game_tables.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
 namespace {
 
+using game::isRecordKey;
+using game::kKeyTable;
+using game::MyVar;
+namespace keys = game::keys;
 using platform::AppEvent;
 using platform::armButton;
 using platform::PointerEvent;
@@ -35,8 +39,8 @@ void resumeFun(Engine& e, const PointerEvent&) { gameShell(e).resumeFun(); }
 void nxtpage(Engine& e, const PointerEvent&) { gameShell(e).nxtpage(); }
 void playNow(Engine& e, const PointerEvent&) { gameShell(e).playNow(); }
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
-void handleDeactivate(Engine& e) { gameShell(e).clock.handleDeactivate(); }
-void onResume(Engine& e) { gameShell(e).clock.onResume(); }
+void handleDeactivate(Engine& e) { gameShell(e).gameClock().handleDeactivate(); }
+void onResume(Engine& e) { gameShell(e).gameClock().onResume(); }
 
 // --- the shell's frames ------------------------------------------------------------------------
 
@@ -67,7 +71,7 @@ void instructionsFrame(Engine& e, ClipId) {
     armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
 }
 
-void sceneFrame(Engine& e, ClipId self) { gameShell(e).nav.sceneEntry(e.currentFrame(self)); }
+void sceneFrame(Engine& e, ClipId self) { gameShell(e).sceneEntry(e.currentFrame(self)); }
 
 void finalFrame(Engine& e, ClipId) {
     GameShell& s = gameShell(e);
@@ -177,22 +181,30 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
-    if (auto fault = puzzles::checkOneLockPerAnswer(content)) return fault;
-    return puzzles::clueCheckAtLoad(content, bound);
+    if (auto fault = inventory::checkPickups(content)) return fault;
+    if (auto fault = game::checkOneLockPerAnswer(content)) return fault;
+    return game::clueCheckAtLoad(content, bound);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
     auto shell = std::make_unique<GameShell>(e, store);
-    e.setHost(shell.get());
+    e.setHost<game::Context>(shell.get());
     return shell;
 }
 
 }  // namespace
 
 GameShell::GameShell(Engine& e, platform::Store& store)
-    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
+    : game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
+      myVar_(store),
+      clock_(*this),
+      nav_(*this),
+      views_(*this),
+      bar_(*this),
+      services(e),
+      walkthrough_(*this, services) {}
 
-GameShell& gameShell(Engine& engine) { return *engine.host<GameShell>(); }
+GameShell& gameShell(Engine& engine) { return static_cast<GameShell&>(game::context(engine)); }
 
 platform::GameModule gameModule() {
     return {.name = "tarrowind",
@@ -208,12 +220,60 @@ platform::GameModule gameModule() {
             // is no key of any version and is not read at every start.
             .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
-            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
+            .pauseCover = "pauseBg"};
 }
 
-ClipId GameShell::control(std::string_view name) const { return engine.child(engine.root(), name); }
-
 std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
+
+void GameShell::sceneEntry(int frame) {
+    Engine& e = engine;
+    e.stop(root());
+    const std::optional<int> scene = nav.currentScene();
+    if (!scene) return;
+    myVar.setNumber(keys::cframe, frame);
+    myVar.flush();
+    if (*scene == 0) {
+        services.armRateButton(control("rateBtn"));
+        e.setSystemPointerVisible(true);
+        bar.DragClip = false;
+    }
+
+    // Once per game: the open view, the clock, the banner and the bar as the record has them.
+    const bool paused = myVar.isTrue(keys::gametimePause);
+    if (!once) {
+        views.restoreOpenView(*scene);
+        clock_.start();
+        // A game resumed in pause keeps the banner away, as pausing took it away.
+        if (!myVar.nextClicked && !paused) services.showAdBottomCenter();
+        // The clock now runs for this scene; a stop by the application leaving the front in an
+        // earlier run is over.
+        if (myVar.isTrue(keys::timedeactive)) {
+            myVar.setBool(keys::timedeactive, false);
+            myVar.flush();
+        }
+        once = true;
+        bar.restore();
+        clock_.restoreText();
+    }
+
+    // Every entry.
+    e.setVisible(control("BlackTween"), false);
+    walkthrough.sceneEntry();
+    // A pause in force shows as paused, so what the player sees matches what the clock does.
+    e.setVisible(control("pauseBg"), paused);
+    const ClipId pause = control("pause_btn");
+    e.gotoAndStop(pause, paused ? "paused" : "running");
+    const ClipId barClip = control("pannals");
+    e.setHandCursor(barClip, true);
+    e.setFocusExcluded(barClip, true);
+    nav.connectArrows();
+    platform::armButton(e, pause, PointerEventType::Press, GameClock::pausePressed);
+    bar.inventrys();
+
+    nav.BtnVisible_Fun();
+    views.registerScene(*scene);
+}
 
 void GameShell::setBootFields() {
     once = false;

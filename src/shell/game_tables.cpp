@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
 #include "inventory/table_check.h"
 #include "platform/engine/table.h"
-#include "puzzles/answers.h"
-#include "shell/save_keys.h"
+#include "game/answers.h"
+#include "game/save_keys.h"
 #include "views/completion.h"
 
 namespace tw::shell {
@@ -39,15 +40,16 @@ std::optional<platform::ContentError> loadTables(const platform::ContentSet& con
     try {
         // In the order the tables name each other: each is read against the ones installed
         // before it, and on a fault all of them are put back.
-        done.install(readKeys(content, views::viewCount(content)), installKeys);
+        done.install(game::readKeys(content, views::viewCount(content)), game::installKeys);
         done.install(views::readCompletion(content), views::installCompletion);
-        done.install(puzzles::readAnswers(content), puzzles::installAnswers);
+        done.install(game::readAnswers(content), game::installAnswers);
         done.install(inventory::readCatalogue(content), inventory::installCatalogue);
         if (auto fault = inventory::checkBar(content, inventory::catalogue())) {
             done.undo();
             return fault;
         }
         done.install(inventory::readClosing(content), inventory::installClosing);
+        done.install(inventory::readDropRules(content), inventory::installDropRules);
         return std::nullopt;
     } catch (platform::TableFault& f) {
         done.undo();

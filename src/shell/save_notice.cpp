@@ -5,6 +5,9 @@
 #include "shell/game_shell.h"
 
 namespace tw::shell {
+
+using game::MyVar;
+namespace keys = game::keys;
 namespace {
 
 using platform::ClipId;

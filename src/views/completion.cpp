@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "platform/engine/table.h"
-#include "shell/game_shell.h"
-#include "shell/save_keys.h"
+#include "game/context.h"
+#include "game/save_keys.h"
 #include "views/record.h"
 
 namespace tw::views {
@@ -62,13 +62,13 @@ std::vector<CompletionRow> readCompletion(const platform::ContentSet& content) {
         r.needs = row.texts("needs");
         for (std::size_t k = 0; k < r.needs.size(); ++k) {
             const std::string& need = r.needs[k];
-            const auto& keys = shell::saveKeys();
-            const auto key = std::find_if(keys.begin(), keys.end(), [&](const shell::SaveKey& sk) { return sk.name == need; });
+            const auto& keys = game::saveKeys();
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](const game::SaveKey& sk) { return sk.name == need; });
             if (key == keys.end()) {
                 row.failAt("needs", k, "needs the record key \"" + need + "\", which the key table (" +
-                                           std::string(shell::kKeyTable) + ") does not have; add it there or fix the name");
+                                           std::string(game::kKeyTable) + ") does not have; add it there or fix the name");
             }
-            if (!shell::isFlag(*key)) {
+            if (!game::isFlag(*key)) {
                 row.failAt("needs", k, "needs \"" + need + "\", which is not a flag (a taken flag or a true/false key)");
             }
         }
@@ -82,7 +82,7 @@ std::vector<CompletionRow> installCompletion(std::vector<CompletionRow> next) {
     return next;
 }
 
-bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view picking) {
+bool rowHolds(const game::MyVar& v, const CompletionRow& row, std::string_view picking) {
     for (std::string_view need : row.needs) {
         if (need.empty() || need == picking) continue;
         if (!holds(v, need)) return false;
@@ -93,8 +93,8 @@ bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view 
 bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
     const CompletionRow* row = completionRow(view);
     if (row == nullptr) return false;
-    shell::MyVar& v = shell::gameShell(e).myVar;
-    const shell::Key done = shell::keys::viewDone(row->view);
+    game::MyVar& v = game::context(e).myVar;
+    const game::Key done = game::keys::viewDone(row->view);
     if (v.isTrue(done) || !rowHolds(v, *row, how.picking)) return false;
     v.setBool(done, true);
     if (!how.noFlush) v.flush();
@@ -105,11 +105,11 @@ void completeAll(platform::Engine& e, std::span<const std::string> views, Comple
     for (const std::string& view : views) complete(e, view, how);
 }
 
-bool allDone(const shell::MyVar& v, std::span<const std::string> views) {
+bool allDone(const game::MyVar& v, std::span<const std::string> views) {
     if (views.empty()) return false;
     for (const std::string& view : views) {
         const CompletionRow* row = completionRow(view);
-        if (row == nullptr || !v.isTrue(shell::keys::viewDone(row->view))) return false;
+        if (row == nullptr || !v.isTrue(game::keys::viewDone(row->view))) return false;
     }
     return true;
 }

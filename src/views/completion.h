@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/my_var.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
 #include "platform/engine/engine.h"
@@ -67,7 +68,7 @@ struct CompleteHow {
 };
 
 /// The row of `view` holds in the record (counting `how.picking` as taken).
-bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_view picking = {});
+bool rowHolds(const game::MyVar& record, const CompletionRow& row, std::string_view picking = {});
 
 /// Marks `view` done when its row holds: sets its done flag and flushes (unless how.noFlush). Returns true when the flag became true now. A view already
 /// done, or one whose row does not hold, is left as it is; an empty name does nothing.
@@ -75,6 +76,6 @@ bool complete(platform::Engine& engine, std::string_view view, CompleteHow how =
 /// The same for each view named.
 void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
 /// Every one of the views (at least one) is marked done in the record.
-bool allDone(const shell::MyVar& record, std::span<const std::string> views);
+bool allDone(const game::MyVar& record, std::span<const std::string> views);
 
 }  // namespace tw::views

@@ -3,7 +3,7 @@
 //
 //   pickup { "item": id, "taken": key, "done": view, "closing": bool, "copy": name,
 //            "removes": id, "clue": key }
-//     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
+//     item     the item's id (content/tables/items.json); a stacked item (tablet, glass, wheel) is taken on a press
 //              and joins the pieces in hand, any other on a click
 //     taken    the spot's taken flag (0 still there, 1 taken)
 //     done     the view the pick completes (views/completion.h), marked done when its row holds;
@@ -36,14 +36,5 @@ void registerPickupBehaviours(platform::BehaviourRegistry& registry);
 /// Shows and arms a spot by the record, as its every appearance does: hidden once taken or while
 /// its `after` flag is false. Does nothing for an invalid handle.
 void showSpot(platform::Engine& engine, platform::ClipId spot);
-
-/// A pickup spot as content places it.
-struct PickupSpot {
-    int item = 0;
-    std::string taken;     ///< its taken flag
-    bool closing = false;  ///< the bar's closing rule writes the flag, at the landing
-};
-/// Every pickup spot placed in content, once per taken flag, in the order of the symbols.
-std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content);
 
 }  // namespace tw::views

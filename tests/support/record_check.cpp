@@ -5,7 +5,7 @@
 #include <map>
 
 #include "inventory/catalogue.h"
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 #include "views/completion.h"
 
 namespace tw::test {
@@ -16,7 +16,7 @@ using platform::StoreValue;
 std::optional<std::string> keyProblem(const std::string& key, const StoreValue& value) {
     static const std::map<std::string, std::optional<StoreValue>> table = [] {
         std::map<std::string, std::optional<StoreValue>> t;
-        for (const shell::SaveKey& k : shell::saveKeys()) t[k.name] = k.reset;
+        for (const game::SaveKey& k : game::saveKeys()) t[k.name] = k.reset;
         return t;
     }();
     const int views = static_cast<int>(views::completionTable().size());

@@ -165,6 +165,7 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Tex> glowTextures;
     std::string keyScratch;           ///< reused to build cache keys without allocating
     std::size_t budget = Renderer::kDefaultTextureBudget;
+    std::uint64_t artGeneration = 0;  ///< the art library's generation the art textures were made at
 
     // The frame being drawn; kept from frame to frame so that drawing allocates nothing.
     std::vector<Quad> quads;
@@ -779,6 +780,18 @@ struct Renderer::Impl {
         for (auto* cache : {&textTextures, &glowTextures}) std::erase_if(*cache, [&](const auto& kv) { return gone(kv.second); });
     }
 
+    /// Drops every texture made from the art's pixels (the art and the glows), to be made again.
+    void dropArt() {
+        for (auto& [piece, list] : artTextures) {
+            for (ArtTex& t : list) release(t.tex);
+        }
+        artTextures.clear();
+        for (auto& [key, t] : glowTextures) release(t);
+        glowTextures.clear();
+        // The new textures may take the old ones' addresses: the kept picture is drawn anew.
+        keptValid = false;
+    }
+
     std::size_t cached() const {
         std::size_t n = textTextures.size() + glowTextures.size();
         for (const auto& [piece, list] : artTextures) n += list.size();
@@ -829,6 +842,11 @@ void Renderer::draw(const Engine& engine) {
     Impl& m = *impl_;
     ++m.frame;
     ++m.stats.frames;
+    // Pixels that arrived since the textures were made (art_pack.h) replace them.
+    if (m.artGeneration != m.art.generation()) {
+        m.dropArt();
+        m.artGeneration = m.art.generation();
+    }
     const auto [w, h] = m.outputSize();
     const ContentSet& content = engine.content();
     m.stats.frameDrawCalls = 0;

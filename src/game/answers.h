@@ -16,10 +16,10 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
-#include "shell/save_keys.h"
+#include "game/my_var.h"
+#include "game/save_keys.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 
 enum class AnswerKind {
     Dials,     ///< each dial's position (its frame)
@@ -36,11 +36,17 @@ struct Answer {
     AnswerKind kind;
     /// One entry per control (or press, digit, socket): the values accepted there; most accept one.
     std::vector<std::vector<int>> accepted;
-    std::vector<shell::Key> clues;  ///< all must be true for the lock to open
-    shell::Key solved;
+    std::vector<Key> clues;  ///< all must be true for the lock to open
+    Key solved;
     /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
     std::vector<int> start = {};
+    /// The motif the lock's face and every clue picture carry ("red-circle": the art
+    /// motifs/red-circle.svg); empty for an answer whose clues cannot be taken for another's.
+    std::string motif = {};
 };
+
+/// The art piece of a motif: "motifs/<motif>.svg".
+std::string motifArt(std::string_view motif);
 
 /// Every lock and puzzle of the room.
 const std::vector<Answer>& answers();
@@ -69,7 +75,7 @@ std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::
                                                              std::initializer_list<AnswerKind> kinds,
                                                              std::string_view lock);
 /// Every clue flag the answer reads is true: the player has seen its clue.
-bool cluesSeen(const shell::MyVar& record, const Answer& answer);
+bool cluesSeen(const MyVar& record, const Answer& answer);
 
 /// A clue picture that shows something the answer does not accept, or a clue flag with no picture.
 struct ClueMismatch {
@@ -89,6 +95,11 @@ struct ClueMismatch {
 ///     of a pattern: a filled dot has one mark, an empty ring none);
 ///   - for a Tower answer, show<k> is disc k and shows the peg it stands on: n of the child
 ///     place<n> whose origin is nearest its own along x (discs and pegs are placed by centre).
+/// An answer with a motif needs the art of its motif (motifArt) among the placements of every
+/// clue picture's symbol, and beside every lock of it (in the symbol placing the lock, or in the
+/// lock's own symbol); a picture that shows another answer's motif is refused too. Where an
+/// answer reads several clue flags, a picture that shows all of its controls is refused: the code
+/// seen there whole would be refused until the other pictures are seen.
 /// The check fails a picture that shows another value or that it cannot read, a picture whose
 /// clue flag is not one its answer reads, a clue flag of an answer with no picture, and an
 /// answer whose pictures together leave a control unshown (the exit code's four shape clues
@@ -107,8 +118,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
 /// one answer: the second could never be solved apart from the first. The fault, or nothing.
 std::optional<platform::ContentError> checkOneLockPerAnswer(const platform::ContentSet& content);
 
-/// The behaviours of clue pictures, of the locks (the dial lock, the dot lock, the sequence pad)
-/// and of the two puzzles (the tower, the swap puzzle).
-void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
-
-}  // namespace tw::puzzles
+}  // namespace tw::game

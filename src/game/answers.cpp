@@ -1,4 +1,4 @@
-#include "puzzles/answers.h"
+#include "game/answers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,8 @@
 #include <utility>
 
 #include "platform/engine/table.h"
-#include "puzzles/clock.h"
-#include "puzzles/dial_lock.h"
-#include "puzzles/dot_lock.h"
-#include "puzzles/exit_keypad.h"
-#include "puzzles/sequence_pad.h"
-#include "puzzles/swap_puzzle.h"
-#include "puzzles/tower.h"
-#include "shell/game_shell.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 namespace {
 
 std::vector<Answer>& installed() {
@@ -25,7 +17,7 @@ std::vector<Answer>& installed() {
     return table;
 }
 
-constexpr std::string_view kColumns[] = {"name", "kind", "values", "clues", "solved", "start"};
+constexpr std::string_view kColumns[] = {"name", "kind", "values", "clues", "solved", "start", "motif"};
 
 constexpr std::pair<std::string_view, AnswerKind> kKinds[] = {
     {"dials", AnswerKind::Dials},       {"counters", AnswerKind::Counters}, {"switches", AnswerKind::Switches},
@@ -33,15 +25,15 @@ constexpr std::pair<std::string_view, AnswerKind> kKinds[] = {
     {"order", AnswerKind::Order},
 };
 
-shell::Key flagOf(const platform::TableRow& row, std::string_view column, const std::string& name, std::size_t entry,
+Key flagOf(const platform::TableRow& row, std::string_view column, const std::string& name, std::size_t entry,
                   bool list) {
-    if (!shell::isRecordKey(name)) {
+    if (!isRecordKey(name)) {
         const std::string message = "names the record key \"" + name + "\", which the key table (" +
-                                    std::string(shell::kKeyTable) + ") does not have; add it there or fix the name";
+                                    std::string(kKeyTable) + ") does not have; add it there or fix the name";
         if (list) row.failAt(column, entry, message);
         row.fail(column, message);
     }
-    return shell::keyNamed(name);
+    return keyNamed(name);
 }
 
 Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& before) {
@@ -73,7 +65,17 @@ Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& befo
     } else if (row.has("start")) {
         row.fail("start", "gives a start order, which only an \"order\" answer has; remove it");
     }
+    a.motif = row.has("motif") ? row.text("motif") : std::string();
+    const auto shape = [](const std::string& motif) { return motif.substr(motif.find('-') + 1); };
+    if (row.has("motif") && a.motif.find('-') == std::string::npos) {
+        row.fail("motif", "names the motif \"" + a.motif + "\"; a motif is named \"<colour>-<shape>\" (its art is art/" +
+                              motifArt("<colour>-<shape>") + ")");
+    }
     for (const Answer& other : before) {
+        if (!a.motif.empty() && !other.motif.empty() && shape(other.motif) == shape(a.motif)) {
+            row.fail("motif", "gives the motif \"" + a.motif + "\" the shape of \"" + other.motif + "\" (the answer \"" +
+                                  other.name + "\"); two locks told apart by colour alone are not told apart: give it another shape");
+        }
         if (other.name == a.name) row.fail("name", "names the answer \"" + a.name + "\" a second time; each answer is named once");
         if (other.solved == a.solved) {
             row.fail("solved", "writes the solved flag \"" + std::string(a.solved.name) + "\" of the answer \"" + other.name +
@@ -124,6 +126,29 @@ std::string standsOn(const platform::SymbolDef& clue, const platform::Placement&
     return best;
 }
 
+/// The kinds of lock that show an answer's motif: those whose controls show digits.
+constexpr std::string_view kMotifLocks[] = {"dial_lock", "exit_view"};
+
+/// Why a symbol does not carry the answer's motif (it lacks the art, or carries another answer's);
+/// empty when it carries it, or the answer has none. `what` names the symbol in the message.
+std::string motifFault(std::span<const Answer> table, const Answer& a, const platform::SymbolDef* s, const std::string& what) {
+    if (a.motif.empty()) return {};
+    bool has = false;
+    for (const platform::Placement& c : s ? s->placements : std::vector<platform::Placement>{}) {
+        if (c.kind != platform::PlacementKind::Art) continue;
+        if (c.ref == motifArt(a.motif)) has = true;
+        for (const Answer& other : table) {
+            if (&other != &a && !other.motif.empty() && c.ref == motifArt(other.motif)) {
+                return what + " shows the motif \"" + other.motif + "\" of " + other.name + ", not " + a.name +
+                       "'s \"" + a.motif + "\"; place art " + motifArt(a.motif) + " instead";
+            }
+        }
+    }
+    if (has) return {};
+    return what + " shows no motif of " + a.name + ": place the art " + motifArt(a.motif) +
+           " in it, as beside the lock (the motif is in " + std::string(kAnswerTable.where) + ")";
+}
+
 std::string describe(const std::vector<int>& accepted) {
     std::string out;
     for (int v : accepted) out += (out.empty() ? "" : " or ") + std::to_string(v);
@@ -133,6 +158,8 @@ std::string describe(const std::vector<int>& accepted) {
 }  // namespace
 
 const std::vector<Answer>& answers() { return installed(); }
+
+std::string motifArt(std::string_view motif) { return "motifs/" + std::string(motif) + ".svg"; }
 
 std::vector<Answer> readAnswers(const platform::ContentSet& content) {
     const platform::Table table = platform::readTable(content, "answers", kColumns);
@@ -261,8 +288,8 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
     return std::nullopt;
 }
 
-bool cluesSeen(const shell::MyVar& v, const Answer& a) {
-    return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
+bool cluesSeen(const MyVar& v, const Answer& a) {
+    return std::all_of(a.clues.begin(), a.clues.end(), [&](const Key& k) { return v.isTrue(k); });
 }
 
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound,
@@ -291,9 +318,9 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                 continue;
             }
             const std::string flag = params.text("clue");
-            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const shell::Key& k) { return k.name == flag; })) {
+            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const Key& k) { return k.name == flag; })) {
                 std::string reads;
-                for (const shell::Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
+                for (const Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
                 out.push_back({where, "shows " + std::string(a->name) + " for the clue flag \"" + flag +
                                           "\", which that answer does not read (it reads " + reads + ")"});
                 continue;
@@ -307,7 +334,21 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                                           std::to_string(a->accepted.size())});
                 continue;
             }
+            // Where a lock reads several clue flags, a player who has seen one picture whole would
+            // be refused until the others are seen: each picture shows only its part.
+            if (a->clues.size() > 1 && first == 1 && last == static_cast<int>(a->accepted.size())) {
+                out.push_back({where, "shows the whole of " + std::string(a->name) + ", whose lock reads " +
+                                          std::to_string(a->clues.size()) +
+                                          " clue flags, so a player who has read it whole is refused until the other "
+                                          "pictures are seen; give it only its part (\"shows\": [first, last]), blank "
+                                          "where the others give the digits"});
+                continue;
+            }
             const platform::SymbolDef* clue = content.symbol(p.ref);
+            if (const std::string fault = motifFault(table, *a, clue, "its symbol"); !fault.empty()) {
+                out.push_back({where, "pairs with no lock: " + fault});
+                continue;
+            }
             bool right = true;
             for (int k = first; k <= last; ++k) {
                 const std::string name = "show" + std::to_string(k - first + 1);
@@ -334,8 +375,27 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
             for (int k = first; k <= last; ++k) covered[a->name].insert(k);
         }
     }
+    // Every lock of an answer with a motif carries it, beside its face or on it.
+    for (const auto& [name, s] : content.symbols) {
+        for (const platform::Placement& p : s.placements) {
+            const platform::SymbolDef* placed = p.kind == platform::PlacementKind::Symbol ? content.symbol(p.ref) : nullptr;
+            if (placed == nullptr || std::find(std::begin(kMotifLocks), std::end(kMotifLocks), placed->behaviour) == std::end(kMotifLocks)) {
+                continue;
+            }
+            const platform::ParamValue* value = nullptr;
+            if (const auto it = p.params.find("answer"); it != p.params.end()) value = &it->second;
+            if (const auto it = placed->params.find("answer"); value == nullptr && it != placed->params.end()) value = &it->second;
+            const std::string* answerName = value ? std::get_if<std::string>(value) : nullptr;
+            const Answer* a = answerName ? find(*answerName) : nullptr;
+            if (a == nullptr || a->motif.empty()) continue;
+            if (motifFault(table, *a, &s, "").empty() || motifFault(table, *a, placed, "").empty()) continue;
+            out.push_back({s.file + " at " + p.source,
+                           "the lock \"" + p.name + "\" of " + a->name + " pairs with no clue: " +
+                               motifFault(table, *a, &s, "the symbol \"" + s.name + "\" that places it")});
+        }
+    }
     for (const Answer& a : table) {
-        for (const shell::Key& k : a.clues) {
+        for (const Key& k : a.clues) {
             if (pictured[a.name].count(std::string(k.name)) == 0) {
                 out.push_back({"", "the clue flag " + std::string(k.name) + " of " +
                                                               std::string(a.name) +
@@ -405,30 +465,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
     return error;
 }
 
-namespace {
-
-// A clue picture records its clue each time it is shown.
-void cluePictureShown(platform::Engine& e, platform::ClipId self) {
-    shell::MyVar& v = shell::gameShell(e).myVar;
-    v.setBool(shell::keyNamed(e.params(self).text("clue")), true);
-    v.flush();
-}
-
-}  // namespace
-
-void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
-    registerDialLock(r);
-    registerDotLock(r);
-    registerSequencePad(r);
-    registerClock(r);
-    registerExitKeypad(r);
-    registerTower(r);
-    registerSwapPuzzle(r);
-    r.add({.name = "clue_picture",
-           .actions = {{1, cluePictureShown}},
-           .params = {{"clue", platform::ParamType::RecordKey},
-                      {"answer", platform::ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
-}
-
-}  // namespace tw::puzzles
+}  // namespace tw::game

@@ -18,7 +18,7 @@
 #include "platform/engine/content.h"
 #include "platform/store/store.h"
 
-namespace tw::shell {
+namespace tw::game {
 
 /// Where the key table is, for the fix of a fault that names a key it lacks.
 inline constexpr std::string_view kKeyTable = "content/tables/keys.json";
@@ -97,4 +97,4 @@ Key drawopen(int n);      ///< drawopen1 ..
 Key viewDone(int view);   ///< mv<view>Done, one per row of the completion table
 }  // namespace keys
 
-}  // namespace tw::shell
+}  // namespace tw::game

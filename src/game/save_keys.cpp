@@ -1,4 +1,4 @@
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,7 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/table.h"
 
-namespace tw::shell {
+namespace tw::game {
 namespace {
 
 using platform::StoreValue;
@@ -144,4 +144,4 @@ Key drawopen(int n) { return numberedKey("drawopen", n, ""); }
 Key viewDone(int view) { return numberedKey("mv", view, "Done"); }
 }  // namespace keys
 
-}  // namespace tw::shell
+}  // namespace tw::game

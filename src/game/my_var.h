@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "game/save_keys.h"
 #include "platform/store/store.h"
-#include "shell/save_keys.h"
 
-namespace tw::shell {
+namespace tw::game {
 
 class MyVar {
 public:
@@ -73,4 +73,4 @@ public:
     std::function<void()> flushed;
 };
 
-}  // namespace tw::shell
+}  // namespace tw::game
