@@ -375,6 +375,18 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         {"two answers writing one solved flag", "tables/answers.json", R"("solved": "NumberDone")", R"("solved": "CuboardDone")",
          "tables/answers.json at /rows/1/solved: row 2 of tables/answers.json writes the solved flag \"CuboardDone\" of the "
          "answer \"Cuboard\""},
+        // A clue pairs with its lock one way, and a code seen whole is never refused.
+        {"two motifs of one shape", "tables/answers.json", R"("motif": "blue-square")", R"("motif": "blue-circle")",
+         "tables/answers.json at /rows/1/motif: row 2 of tables/answers.json gives the motif \"blue-circle\" the shape of "
+         "\"red-circle\" (the answer \"Cuboard\")"},
+        {"a clue picture without its lock's motif", "walls/main.json",
+         R"({"art": "motifs/purple-star.svg", "name": "motif", "x": -18, "y": 24, "scaleX": 0.6, "scaleY": 0.6}, )", "",
+         "walls/main.json at /symbols/17/layers/3/0: pairs with no lock: its symbol shows no motif of Text"},
+        {"a lock without its motif", "walls/f3.json",
+         R"(, {"art": "motifs/purple-star.svg", "name": "motif", "frames": 2,)", R"(, {"art": "walls/parts/start_mark.svg", "name": "motif", "frames": 2,)",
+         "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
+        {"a picture of a two-flag lock that shows all of it", "walls/f3.json", R"("answer": "Color", "shows": [3, 4])",
+         R"("answer": "Color")", "walls/f3.json at /symbols/10/layers/2/0: shows the whole of Color, whose lock reads 2 clue flags"},
         {"a drop rule naming an item outside the catalogue", "tables/drops.json", R"({ "item": 2, "scene": "f3")",
          R"({ "item": )" + next + R"(, "scene": "f3")",
          "tables/drops.json at /rows/0/item: row 1 of tables/drops.json names the item " + next +

@@ -225,6 +225,39 @@ var Module = (function () {
   /// A copy is under way or waiting.
   module.twCopying = function () { return copying || again; };
 
+  // --- a recorded session (?record) --------------------------------------------------------------
+  // The game records the session; while its pause cover shows, a button saves the recording as a
+  // file: the scenario script that replays it headless (the README's "A recorded session").
+  module.twRecord = query.has('record');
+  if (module.twRecord) {
+    const save = document.createElement('button');
+    save.id = 'save-recording';
+    save.textContent = 'Save the recording';
+    save.style.cssText = 'position:fixed;left:50%;bottom:16px;transform:translateX(-50%);display:none;z-index:10;' +
+                         'min-height:48px;padding:10px 20px;font:20px sans-serif;border-radius:10px;' +
+                         'border:2px solid #222;background:#fff;color:#111';
+    document.body.appendChild(save);
+    module.twRecording = function () { return module.ccall('tw_web_recording', 'string', [], []); };
+    module.twPauseShown = function (shown) { save.style.display = shown ? 'block' : 'none'; };
+    // Touches never reach the page's listeners below (which stop the browser's own clicks).
+    function download(event) {
+      event.preventDefault();
+      event.stopPropagation();
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([module.twRecording()], { type: 'text/plain' }));
+      link.download = 'tarrowind-session-' + new Date().toISOString().replace(/[:.]/g, '-') + '.scn';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }
+    save.addEventListener('click', download);
+    for (const type of ['touchstart', 'touchend']) save.addEventListener(type, function (event) {
+      event.stopPropagation();
+      if (type === 'touchend') download(event);
+    }, { passive: false });
+  }
+
   // --- for tests and QA: scenario lines on the running game ---------------------------------------
   module.twCheck = function (lines) { return module.ccall('tw_web_check', 'string', ['string'], [lines]); };
   module.twLocate = function (target) { return module.ccall('tw_web_locate', 'string', ['string'], [target]); };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/context.h"
+#include "game/save_keys.h"
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/inventory_bar.h"

@@ -5,8 +5,9 @@ Plays the opening by touch (Play, the instructions, a close-up, an item taken, d
 bar onto its target), reloads and checks that the game resumes in the same close-up with the item
 where it was; reloads in the middle of a pickup's flight; damages the record in the browser's
 storage and checks that the game starts cleanly with the old record kept; checks that the still
-title page sets no wake and holds the screen's wake lock while in front; and compares the page's
-pictures of a few states with the window build's, allowing for antialiasing.
+title page sets no wake and holds the screen's wake lock while in front; compares the page's
+pictures of a few states with the window build's, allowing for antialiasing; and records a
+session with ?record, saves it from the pause cover and replays it under node.
 
     page_test.py --build build/web --window-build build/web/host/tarrowind
 
@@ -288,6 +289,61 @@ def test_still_page_sleeps_and_keeps_screen_on(page):
     page.wait_for("expect next_btns visible")
 
 
+def test_recorded_session_replays(page, build):
+    """A session played by touch with ?record, saved from the pause cover, replays under node to the
+    same record, screen and picture; without one of its presses the replay fails."""
+    downloads = tempfile.mkdtemp(prefix="tw-recording-")
+    try:
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        page.open("art=1x&record")
+        title(page)
+        page.tap("play_btn")
+        page.wait_for("expect next_btns visible")
+        page.tap("next_btns")
+        page.wait_for("expect screen main\nexpect Right_btn visible")
+        page.tap("Right_btn")
+        page.tap("Clip2.mv10")
+        page.wait_for("expect Clip2.mv10 frame 2")
+        page.tap("Clip2.mv10.glass3")
+        page.wait_for("expect record glass3Num 1\nexpect input unlocked", 5)
+        page.tap("pause_btn")
+        page.wait_for("expect pauseBg visible")
+        shown = "return getComputedStyle(document.getElementById('save-recording')).display"
+        page.until(lambda: page.js(shown) == "block", 5, "the button that saves the recording")
+        at = page.js("const r = document.getElementById('save-recording').getBoundingClientRect();"
+                     "return [r.left + r.width / 2, r.top + r.height / 2]")
+        page.touch("touchStart", at)
+        page.touch("touchEnd")
+        page.until(lambda: any(n.endswith(".scn") for n in os.listdir(downloads)), 10, "the recording's download")
+        time.sleep(0.5)  # the download's last bytes
+        recording = os.path.join(downloads, next(n for n in os.listdir(downloads) if n.endswith(".scn")))
+        text = open(recording).read()
+        for needed in ("\nrecorded by ", "\nrestart\n", "\npress ", "\nexpect record glass3Num 1\n",
+                       "\nexpect record gametimePause true\n", "\nexpect picture 960x540:"):
+            assert needed in text, "the recording lacks %r:\n%s" % (needed, text)
+
+        node = shutil.which("node") or "/usr/bin/node"
+
+        def replay(script):
+            with tempfile.TemporaryDirectory() as save:
+                return subprocess.run([node, "--no-experimental-fetch", os.path.join(build, "tarrowind-node.js"),
+                                       "--headless", "--script", script, "--save-dir", save],
+                                      capture_output=True, text=True)
+
+        done = replay(recording)
+        assert done.returncode == 0, "the replay did not reach the session's end:\n" + done.stderr[-3000:]
+        assert "warning" not in done.stderr, done.stderr[-3000:]
+        lines = text.splitlines(keepends=True)
+        first = next(i for i, line in enumerate(lines) if line.startswith("press "))
+        tampered = os.path.join(downloads, "tampered.scn.txt")
+        with open(tampered, "w") as out:
+            out.writelines(lines[:first] + lines[first + 1:])
+        failed = replay(tampered)
+        assert failed.returncode == 1, "a replay without the first press passed:\n" + failed.stderr[-3000:]
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
 def compare(web, window, name, out):
     """Equal but for antialiasing: each of the page's pixels lies, within a small tolerance, between
     the darkest and the brightest of the window build's pixels around it (one pixel each way),
@@ -351,6 +407,7 @@ def main():
         ("damaged record", lambda p: test_damaged_record(p)),
         ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
         ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
+        ("a recorded session replays", lambda p: test_recorded_session_replays(p, os.path.abspath(args.build))),
     ]
     failed = 0
     for name, run in tests:

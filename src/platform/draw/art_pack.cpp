@@ -73,21 +73,6 @@ SDL_RWops* appendingStream(std::string& into) {
     return rw;
 }
 
-std::string encodePng(const ArtImage& image, std::string& error) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) {
-        error = SDL_GetError();
-        return {};
-    }
-    std::string bytes;
-    SDL_RWops* rw = appendingStream(bytes);
-    const int rc = rw != nullptr ? IMG_SavePNG_RW(s, rw, 1) : -1;
-    SDL_FreeSurface(s);
-    if (rc != 0) error = IMG_GetError();
-    return bytes;
-}
-
 /// A piece's pictures inside the pack's bytes, decoded on demand.
 class PackSource final : public ArtSource {
 public:
@@ -139,6 +124,21 @@ private:
 };
 
 }  // namespace
+
+std::string encodePng(const ArtImage& image, std::string& error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
+                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (s == nullptr) {
+        error = SDL_GetError();
+        return {};
+    }
+    std::string bytes;
+    SDL_RWops* rw = appendingStream(bytes);
+    const int rc = rw != nullptr ? IMG_SavePNG_RW(s, rw, 1) : -1;
+    SDL_FreeSurface(s);
+    if (rc != 0) error = IMG_GetError();
+    return bytes;
+}
 
 DrawScales drawScales(const ContentSet& content) {
     Walk walk{content, {}, {}};

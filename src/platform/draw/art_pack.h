@@ -35,4 +35,7 @@ std::string writeArtPack(const ArtLibrary& art, const DrawScales& scales, int ti
 /// Reads a pack written by writeArtPack(). Fails naming the file and the fix when it is not one.
 std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::string& file);
 
+/// The image as PNG bytes; empty, with what went wrong in `error`, when it cannot be encoded.
+std::string encodePng(const ArtImage& image, std::string& error);
+
 }  // namespace tw::platform

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/draw/art_pack.h"
 #include "platform/engine/log.h"
 
 namespace tw::platform {
@@ -878,11 +881,17 @@ std::string Renderer::savePng(const std::string& file) {
     const auto [w, h] = impl_->outputSize();
     std::vector<std::uint32_t> pixels = readPixels();
     if (pixels.empty()) return "cannot write \"" + file + "\": the picture is empty";
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) return "cannot write \"" + file + "\": " + SDL_GetError();
-    const int rc = IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) return "cannot write \"" + file + "\" (" + IMG_GetError() + "); check that its folder exists and is writable";
+    // Encoded in memory and written whole, so a write that fails (a full disk, /dev/full), at any
+    // byte up to the last one's reaching the file, fails the picture.
+    std::string error;
+    const std::string png = encodePng(ArtImage{.width = w, .height = h, .pixels = std::move(pixels)}, error);
+    if (png.empty()) return "cannot write \"" + file + "\": " + error;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        return "cannot write \"" + file + "\" (" + std::strerror(errno) + "); check that its folder exists, is writable and has room";
+    }
     return {};
 }
 

@@ -13,6 +13,9 @@
 // lines of a script, without boot) and says where a target is (tw_web_locate); Module.twWakeAt
 // is when the loop wakes next (+Infinity: only an event wakes it), Module.twScreens when each
 // screen (the top-level clip's label) was first presented.
+//
+// Opened with ?record, the page records the session (recorder.h) in memory: while the game's
+// pause cover shows, page.js offers "Save the recording", which downloads tw_web_recording().
 #pragma once
 
 #include "platform/app.h"
