@@ -19,6 +19,7 @@ using game::answer;
 using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;

@@ -30,6 +30,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.saveDir);
         } else if (a == "--script") {
             ok = value(cmd.script);
+        } else if (a == "--include-dir") {
+            ok = value(cmd.includeDir);
         } else if (a == "--screenshot") {
             ok = value(cmd.screenshot);
         } else if (a == "--arch") {
@@ -61,11 +63,12 @@ std::string usage() {
     std::string text =
         "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
         "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
-        "                 [--record FILE]\n"
+        "                 [--record FILE] [--include-dir DIR]\n"
         "  --content DIR     the content folder (holding game.json)\n"
         "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
         "  --headless        run without a window\n"
         "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+        "  --include-dir DIR the folder the script's includes are read below (default: the script's)\n"
         "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
         "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
         "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
@@ -95,7 +98,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;
     if (!cmd.script.empty()) {
-        auto loaded = loadScript(cmd.script);
+        auto loaded = loadScript(cmd.script, cmd.includeDir);
         if (auto* e = std::get_if<ScriptError>(&loaded)) {
             err << e->describe() << "\n";
             return 2;

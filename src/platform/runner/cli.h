@@ -21,6 +21,7 @@ struct CommandLine {
     std::string saveDir;
     bool headless = false;
     std::string script;
+    std::string includeDir;      ///< --include-dir: the script's includes may come from below it
     std::string screenshot;
     std::string arch;
     std::string artPack;
