@@ -17,9 +17,10 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
                                                           AppOptions options) {
     auto files = readContentDir(options.contentDir);
     if (auto* err = std::get_if<ContentError>(&files)) return err->describe();
-    auto art = options.artPack.empty() ? ArtLibrary::create(std::get<ContentFiles>(files)) : loadArtPack(options.artPack);
+    if (!options.artPack.empty()) options.artPacks = {options.artPack};
+    auto art = options.artPacks.empty() ? ArtLibrary::create(std::get<ContentFiles>(files)) : loadArtPacks(options.artPacks);
     if (auto* err = std::get_if<ContentError>(&art)) return err->describe();
-    if (!options.artPack.empty()) {
+    if (!options.artPacks.empty()) {
         // The packed pieces stand for the SVG files the content names.
         for (const std::string& piece : std::get<std::unique_ptr<ArtLibrary>>(art)->names()) {
             std::get<ContentFiles>(files).try_emplace("art/" + piece);

@@ -56,6 +56,8 @@ struct AppOptions {
     std::string architecture;   ///< empty: the machine's own
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
+    /// Art packs of several tiers read as one library (loadArtPacks()), when artPack is empty.
+    std::vector<std::string> artPacks;
     /// What the stand-ins of the outside services play (services/conditions.h).
     ServiceConditions services;
     int maxNesting = 64;

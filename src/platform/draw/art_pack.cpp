@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -95,9 +97,17 @@ public:
         double scale;
         std::size_t offset;
         std::size_t length;
+        std::shared_ptr<const std::string> blob;  ///< the pictures' bytes of the pack it is in
     };
-    PackSource(std::shared_ptr<const std::string> blob, std::string name, Rect box, std::vector<Picture> pictures)
-        : blob_(std::move(blob)), name_(std::move(name)), box_(box), pictures_(std::move(pictures)) {}
+    PackSource(std::string name, Rect box, std::vector<Picture> pictures)
+        : name_(std::move(name)), box_(box), pictures_(std::move(pictures)) {}
+    /// Takes in another pack's pictures of the piece; at a scale both hold, the first stays.
+    void add(const std::vector<Picture>& more) {
+        for (const Picture& p : more) {
+            if (std::none_of(pictures_.begin(), pictures_.end(), [&](const Picture& q) { return q.scale == p.scale; })) pictures_.push_back(p);
+        }
+        std::sort(pictures_.begin(), pictures_.end(), [](const Picture& a, const Picture& b) { return a.scale < b.scale; });
+    }
 
     std::optional<ArtImage> draw(double scale) const override {
         if (pictures_.empty()) return std::nullopt;
@@ -105,7 +115,7 @@ public:
         const auto found = std::find_if(pictures_.begin(), pictures_.end(),
                                         [scale](const Picture& p) { return p.scale >= scale - 1e-9; });
         const Picture& p = found != pictures_.end() ? *found : pictures_.back();
-        SDL_RWops* rw = SDL_RWFromConstMem(blob_->data() + p.offset, static_cast<int>(p.length));
+        SDL_RWops* rw = SDL_RWFromConstMem(p.blob->data() + p.offset, static_cast<int>(p.length));
         SDL_Surface* loaded = rw != nullptr ? IMG_LoadPNG_RW(rw) : nullptr;
         if (rw != nullptr) SDL_RWclose(rw);
         SDL_Surface* argb = loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
@@ -132,7 +142,6 @@ public:
     }
 
 private:
-    std::shared_ptr<const std::string> blob_;
     std::string name_;
     Rect box_;
     std::vector<Picture> pictures_;
@@ -194,7 +203,16 @@ std::string writeArtPack(const ArtLibrary& art, const DrawScales& scales, int ti
     return {};
 }
 
-std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::string& file) {
+namespace {
+
+/// The pieces read so far, with the source each keeps, to take in the next pack's pictures.
+struct Read {
+    std::map<std::string, ArtLibrary::PieceSource, std::less<>> pieces;
+    std::map<std::string, PackSource*, std::less<>> sources;
+};
+
+/// Reads one pack into `into`; a piece already there takes in this pack's pictures too.
+std::optional<ContentError> readPack(const std::string& file, Read& into) {
     const auto fail = [&file](const std::string& why) {
         return ContentError{file, "", why + "; build the art pack again (the tw_artpack target)"};
     };
@@ -213,7 +231,6 @@ std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::s
     // The pictures keep the bytes they are decoded from; the index is not needed past here.
     auto blob = std::make_shared<const std::string>(bytes->substr(start));
     bytes.reset();
-    std::map<std::string, ArtLibrary::PieceSource, std::less<>> pieces;
     for (const auto& piece : index["pieces"]) {
         try {
             const std::string name = piece.at("name").get<std::string>();
@@ -221,20 +238,37 @@ std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::s
             const Rect box{b.at(0).get<double>(), b.at(1).get<double>(), b.at(2).get<double>(), b.at(3).get<double>()};
             std::vector<PackSource::Picture> pictures;
             for (const auto& p : piece.at("pictures")) {
-                PackSource::Picture pic{p.at(0).get<double>(), p.at(1).get<std::size_t>(), p.at(2).get<std::size_t>()};
+                PackSource::Picture pic{p.at(0).get<double>(), p.at(1).get<std::size_t>(), p.at(2).get<std::size_t>(), blob};
                 if (pic.offset > blob->size() || pic.length > blob->size() - pic.offset || pic.length > INT32_MAX) {
                     return fail("the picture of \"" + name + "\" lies outside the art pack");
                 }
                 pictures.push_back(pic);
             }
-            std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b2) { return a.scale < b2.scale; });
-            auto source = std::make_unique<PackSource>(blob, name, box, std::move(pictures));
-            pieces.emplace(name, ArtLibrary::PieceSource{box, std::move(source)});
+            if (const auto known = into.sources.find(name); known != into.sources.end()) {
+                known->second->add(pictures);
+                continue;
+            }
+            auto source = std::make_unique<PackSource>(name, box, std::vector<PackSource::Picture>{});
+            source->add(pictures);
+            into.sources.emplace(name, source.get());
+            into.pieces.emplace(name, ArtLibrary::PieceSource{box, std::move(source)});
         } catch (const nlohmann::json::exception&) {
             return fail("the art pack's index is damaged");
         }
     }
-    return ArtLibrary::assemble(std::move(pieces));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::string& file) { return loadArtPacks({file}); }
+
+std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPacks(const std::vector<std::string>& files) {
+    Read read;
+    for (const std::string& file : files) {
+        if (std::optional<ContentError> error = readPack(file, read)) return *error;
+    }
+    return ArtLibrary::assemble(std::move(read.pieces));
 }
 
 }  // namespace tw::platform

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/draw/art.h"
 #include "platform/engine/content.h"
@@ -34,5 +35,9 @@ std::string writeArtPack(const ArtLibrary& art, const DrawScales& scales, int ti
 
 /// Reads a pack written by writeArtPack(). Fails naming the file and the fix when it is not one.
 std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::string& file);
+/// Reads the packs of several tiers of one content as one library: each piece holds the
+/// pictures of every pack (at a scale two packs hold, the earlier file's), so a window drawn at
+/// one pixel per unit gets the ordinary tier's and a full screen of twice the size the dense one's.
+std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPacks(const std::vector<std::string>& files);
 
 }  // namespace tw::platform

@@ -1,9 +1,11 @@
 #include "platform/runner/cli.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "platform/draw/render.h"
+#include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
 
@@ -71,8 +73,36 @@ std::string usage() {
     return text;
 }
 
+std::vector<std::string> freshArtPacks(const std::string& defaultArtDir, const std::string& contentDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> packs;
+    fs::file_time_type oldest = fs::file_time_type::max();
+    for (const char* tier : {"art-1x.pack", "art-2x.pack"}) {
+        const fs::path file = fs::path(defaultArtDir) / tier;
+        const auto when = fs::last_write_time(file, ec);
+        if (ec) {
+            trace("ART", "no art pack \"" + file.string() + "\" (build the tw_window_art target); drawing from the SVG files");
+            return {};
+        }
+        oldest = std::min(oldest, when);
+        packs.push_back(file.string());
+    }
+    for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->last_write_time(ec) <= oldest) continue;
+        trace("ART", "\"" + it->path().string() + "\" is newer than the art packs; drawing from the SVG files (build again to pack it)");
+        return {};
+    }
+    if (ec) {
+        trace("ART", "cannot look through \"" + contentDir + "\" (" + ec.message() + "); drawing from the SVG files");
+        return {};
+    }
+    return packs;
+}
+
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
-                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err) {
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err,
+                   const std::string& defaultArtDir) {
     if (cmd.help) {
         out << usage();
         return 0;
@@ -82,6 +112,9 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.saveDir = cmd.saveDir;
     options.architecture = cmd.arch;
     options.artPack = cmd.artPack;
+    if (cmd.artPack.empty() && cmd.contentDir.empty() && !defaultArtDir.empty()) {
+        options.artPacks = freshArtPacks(defaultArtDir, defaultContentDir);
+    }
     options.services = cmd.services;
 
     // The script is read before anything starts, so a bad script costs nothing.
