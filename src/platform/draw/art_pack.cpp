@@ -218,7 +218,12 @@ std::optional<ContentError> readPack(const std::string& file, Read& into) {
     };
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail("cannot read the art pack");
-    auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read whole, in one call: the pack is megabytes.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
+    if (size < 0 || !in.read(bytes->data(), size)) return fail("cannot read the art pack");
     if (bytes->size() < sizeof kMagic + 4 || bytes->compare(0, sizeof kMagic, kMagic, sizeof kMagic) != 0) {
         return fail("not an art pack");
     }
@@ -228,9 +233,9 @@ std::optional<ContentError> readPack(const std::string& file, Read& into) {
     if (start > bytes->size()) return fail("the art pack is cut short");
     const nlohmann::json index = nlohmann::json::parse(bytes->begin() + sizeof kMagic + 4, bytes->begin() + static_cast<std::ptrdiff_t>(start), nullptr, false);
     if (!index.is_object() || !index.contains("pieces") || !index["pieces"].is_array()) return fail("the art pack's index is damaged");
-    // The pictures keep the bytes they are decoded from; the index is not needed past here.
-    auto blob = std::make_shared<const std::string>(bytes->substr(start));
-    bytes.reset();
+    // The pictures keep the pack's bytes they are decoded from, offsets counted from `start`.
+    const std::shared_ptr<const std::string> blob = std::move(bytes);
+    const std::size_t pictureBytes = blob->size() - start;
     for (const auto& piece : index["pieces"]) {
         try {
             const std::string name = piece.at("name").get<std::string>();
@@ -239,9 +244,10 @@ std::optional<ContentError> readPack(const std::string& file, Read& into) {
             std::vector<PackSource::Picture> pictures;
             for (const auto& p : piece.at("pictures")) {
                 PackSource::Picture pic{p.at(0).get<double>(), p.at(1).get<std::size_t>(), p.at(2).get<std::size_t>(), blob};
-                if (pic.offset > blob->size() || pic.length > blob->size() - pic.offset || pic.length > INT32_MAX) {
+                if (pic.offset > pictureBytes || pic.length > pictureBytes - pic.offset || pic.length > INT32_MAX) {
                     return fail("the picture of \"" + name + "\" lies outside the art pack");
                 }
+                pic.offset += start;
                 pictures.push_back(pic);
             }
             if (const auto known = into.sources.find(name); known != into.sources.end()) {
