@@ -95,6 +95,7 @@ bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
 }
 
 void completeAll(platform::Engine& e, std::span<const std::string> views, CompleteHow how) {
+    const shell::MyVar::Moment moment(shell::ads(e).myVar);
     for (const std::string& view : views) complete(e, view, how);
 }
 

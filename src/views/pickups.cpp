@@ -35,6 +35,8 @@ void picked(Engine& e, const PointerEvent& ev) {
     const platform::Params& p = e.params(self);
     shell::Ads& s = shell::ads(e);
     shell::MyVar& v = s.myVar;
+    // The spot's flags, the view's completion and the bar's held list: one commit.
+    const shell::MyVar::Moment moment(v);
     const int item = p.integer("item");
 
     if (!p.flag("closing")) v.setNumber(shell::keyNamed(p.text("taken")), 1);
