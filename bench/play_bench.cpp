@@ -33,7 +33,7 @@
 #include "platform/runner/cli.h"
 #include "platform/runner/scenario.h"
 #include "platform/store/store.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "tour.h"
 
 namespace {

@@ -67,7 +67,7 @@
 #include "platform/runner/cli.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "tour.h"
 
 extern char** environ;

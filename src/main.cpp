@@ -4,7 +4,7 @@
 
 #include "demo/demo.h"
 #include "platform/runner/cli.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 int main(int argc, char** argv) {
     using namespace tw::platform;

@@ -7,15 +7,15 @@
 #include <limits>
 #include <optional>
 
+#include "game/save_keys.h"
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
-#include "shell/ads.h"
-#include "shell/save_keys.h"
-#include "support/temp_dir.h"
-#include "views/pickups.h"
+#include "inventory/spots.h"
+#include "shell/game_shell.h"
 #include "support/game_fixture.h"
+#include "support/temp_dir.h"
 
 namespace tw::test {
 namespace {
@@ -31,13 +31,13 @@ TEST(DropRules, RowsAreInTableOrderForKnownItemsAndNameOnlyKeysOfTheRecord) {
         EXPECT_NE(inventory::item(r.item), nullptr) << "row " << r.row;
         for (const inventory::Need& n : r.needs) {
             if (n.want != inventory::Need::None) {
-                EXPECT_TRUE(shell::isRecordKey(n.key)) << "row " << r.row << ": " << n.key;
+                EXPECT_TRUE(game::isRecordKey(n.key)) << "row " << r.row << ": " << n.key;
             }
         }
         bool ends = false;
         for (const inventory::Step& s : r.steps) {
             if (s.op == inventory::Step::Write) {
-                EXPECT_TRUE(shell::isRecordKey(s.arg)) << "row " << r.row << ": " << s.arg;
+                EXPECT_TRUE(game::isRecordKey(s.arg)) << "row " << r.row << ": " << s.arg;
             }
             if (s.op == inventory::Step::Play) {
                 EXPECT_FALSE(s.label.empty()) << "row " << r.row;
@@ -52,16 +52,16 @@ TEST(DropRules, RowsAreInTableOrderForKnownItemsAndNameOnlyKeysOfTheRecord) {
 TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
     for (const inventory::Item& it : inventory::catalogue()) {
         if (it.kind == inventory::ItemKind::Stacked) continue;
-        EXPECT_TRUE(shell::isRecordKey(it.taken)) << it.name;
+        EXPECT_TRUE(game::isRecordKey(it.taken)) << it.name;
         if (it.id != 1) {
-            EXPECT_TRUE(shell::isRecordKey(it.gone)) << it.name;
+            EXPECT_TRUE(game::isRecordKey(it.gone)) << it.name;
         }
     }
 }
 
 class InventoryGame : public FirstSceneFixture {
 protected:
-    shell::Ads& ads() { return shell::ads(engine()); }
+    shell::GameShell& ads() { return shell::gameShell(engine()); }
 };
 
 TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {
@@ -80,16 +80,16 @@ TEST_F(InventoryGame, AfterTheTeardownNoSlotArrowOrPauseReacts) {
 TEST_F(InventoryGame, CompletionChecksWriteTheirFlagOnceTheSetIsFullWithTheViewClosed) {
     struct Case {
         void (*check)(Engine&);
-        shell::Key (*places)(int);
+        game::Key (*places)(int);
         int count;
-        shell::Key done;
+        game::Key done;
     };
     const Case cases[] = {
-        {inventory::Wheel_Fun, shell::keys::wheelHitted, 4, shell::keys::Wheels_hitted},
-        {inventory::Round_Fun, shell::keys::roundHitted, 5, shell::keys::Rounds_hitted},
-        {inventory::Icon_Fun, shell::keys::iconHitted, 3, shell::keys::Icons_hitted},
+        {inventory::Wheel_Fun, game::keys::wheelHitted, 4, game::keys::Wheels_hitted},
+        {inventory::Round_Fun, game::keys::roundHitted, 5, game::keys::Rounds_hitted},
+        {inventory::Icon_Fun, game::keys::iconHitted, 3, game::keys::Icons_hitted},
     };
-    shell::MyVar& v = ads().myVar;
+    game::MyVar& v = ads().myVar;
     for (const Case& c : cases) {
         for (int n = 1; n < c.count; ++n) v.setBool(c.places(n), true);
         c.check(engine());
@@ -110,7 +110,7 @@ TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThat
     run("set record valueStoredArr [9,2]\nset record cloth1Num 1\nset record glass1Num 1\nset record glass2Num 1\n"
         "set record glass1_hitted true\nset record GlassCount 1\n");
     const auto baseline = app_->store()->values();
-    const auto spots = views::pickupSpots(engine().content());
+    const auto spots = inventory::pickupSpots(engine().content());
 
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
     const std::vector<std::optional<StoreValue>> wrong = {
@@ -134,9 +134,9 @@ TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThat
         } else {
             store->remove(key);
         }
-        shell::MyVar record(*store);
+        game::MyVar record(*store);
         const auto repaired = inventory::repairRecord(record, spots);
-        EXPECT_EQ(repaired.held, record.list(shell::keys::valueStoredArr).value_or(std::vector<int>{})) << key;
+        EXPECT_EQ(repaired.held, record.list(game::keys::valueStoredArr).value_or(std::vector<int>{})) << key;
         EXPECT_EQ(inventory::conservationProblems(record, spots), std::vector<std::string>{}) << key;
         return store->values();
     };
@@ -159,19 +159,38 @@ TEST_F(InventoryGame, EveryWrongValueOfAFlagOrCountIsRestoredAsTheSaneRecordThat
     }
 }
 
+// A held item whose taken flag says it still lies on its spot is not put in the bar: the spot
+// shows it, and the bar would show it a second time. Only a closing container's item, held as its
+// flight starts and flagged at its landing, is taken by the repair.
+TEST_F(InventoryGame, TheRepairNeverHoldsAnItemItsTakenFlagLeavesOnItsSpot) {
+    const auto spots = inventory::pickupSpots(engine().content());
+    for (const inventory::Item& it : inventory::catalogue()) {
+        if (it.taken.empty()) continue;
+        auto store = platform::Store::memory("repair");
+        game::MyVar record(*store);
+        record.reset_fun();
+        record.set(game::keys::valueStoredArr, std::vector<int>{it.id});
+        const auto repaired = inventory::repairRecord(record, spots);
+        const bool closing = inventory::closingRow(it.id) != nullptr;
+        EXPECT_EQ(repaired.held, closing ? std::vector<int>{it.id} : std::vector<int>{}) << it.name;
+        EXPECT_EQ(record.isTrue(game::keyNamed(it.taken)), closing) << it.name;
+        EXPECT_EQ(inventory::conservationProblems(record, spots), std::vector<std::string>{}) << it.name;
+    }
+}
+
 // The pieces of a stacked item are counted on the spots content places, however many: a fifth
 // glass spot's piece stays in hand through the restore.
 TEST_F(InventoryGame, AStackedItemsPiecesAreCountedOnEverySpotContentPlaces) {
-    auto spots = views::pickupSpots(engine().content());
-    EXPECT_EQ(std::count_if(spots.begin(), spots.end(), [](const views::PickupSpot& s) { return s.item == 9; }), 4);
+    auto spots = inventory::pickupSpots(engine().content());
+    EXPECT_EQ(std::count_if(spots.begin(), spots.end(), [](const inventory::PickupSpot& s) { return s.item == 9; }), 4);
     spots.push_back({9, "mv1Done", false});  // a fifth glass, as content could place one, with a flag of its own
-    shell::MyVar& v = ads().myVar;
-    for (const char* key : {"glass1Num", "glass2Num", "glass3Num", "glass4Num"}) v.setNumber(shell::keyNamed(key), 1);
-    v.setBool(shell::keys::viewDone(1), true);
-    v.setNumber(shell::keys::GlassCount, 5);
-    v.set(shell::keys::valueStoredArr, std::vector<int>{9});
+    game::MyVar& v = ads().myVar;
+    for (const char* key : {"glass1Num", "glass2Num", "glass3Num", "glass4Num"}) v.setNumber(game::keyNamed(key), 1);
+    v.setBool(game::keys::viewDone(1), true);
+    v.setNumber(game::keys::GlassCount, 5);
+    v.set(game::keys::valueStoredArr, std::vector<int>{9});
     const auto repaired = inventory::repairRecord(v, spots);
-    EXPECT_EQ(v.read(shell::keys::GlassCount), std::optional<StoreValue>(5.0));
+    EXPECT_EQ(v.read(game::keys::GlassCount), std::optional<StoreValue>(5.0));
     EXPECT_EQ(repaired.held, std::vector<int>{9});
     EXPECT_EQ(inventory::conservationProblems(v, spots), std::vector<std::string>{});
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "puzzles/answers.h"
+#include "game/answers.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {
@@ -42,7 +42,7 @@ const SequenceLock kLocks[] = {
 
 class SequenceLockTest : public FirstSceneFixture, public ::testing::WithParamInterface<SequenceLock> {
 protected:
-    const puzzles::Answer& answer() const { return *puzzles::answer(GetParam().answer); }
+    const game::Answer& answer() const { return *game::answer(GetParam().answer); }
     std::string open() const { return std::string("click ") + GetParam().view + "\nwait 500\n"; }
     std::string press(int button) const {
         return std::string("click ") + GetParam().keys + std::to_string(button) + "\nwait " +
@@ -79,7 +79,7 @@ TEST_P(SequenceLockTest, OneWrongPressKeepsItShutUntilItIsShownAnew) {
         run(sequence() + expectLock(l.shut) + kShowAnew + open());
     }
     run(sequence() + expectLock(l.opened));
-    run("expect record " + std::string(answer().solved.name) + " " + (l.answer == std::string("Clock") ? "false" : "true"));
+    run("expect record " + std::string(answer().solved.name) + " true");
 }
 
 // The sequence pressed before the clue opens nothing, not even once the clue is seen; shown anew
@@ -112,10 +112,10 @@ TEST_F(ClockTest, TheFirstOpeningPlaysOnceAlsoAfterARestart) {
 // side arrows back, the piece lying below it to take; a restart shows the wall.
 TEST_F(ClockTest, TheRewardReturnsToTheWallWithThePieceToTake) {
     std::string presses;
-    for (const auto& k : puzzles::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
+    for (const auto& k : game::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
     run(onWall(6, "set record mv21play true\nset record ClockClue true\n") + "click Clip3.mv21\nwait 500\n" + presses);
     run("expect input locked\nexpect Clip3.piece1 hidden\nwait 250\nexpect Clip3.mv21 label a5\nexpect input locked\n"
-        "expect record ClockDone false\n");
+        "expect record ClockDone true\nexpect record mv21Done false\n");
     run("wait 2400\nexpect Clip3.mv21 frame 1\nexpect input unlocked\nexpect record ClockDone true\n"
         "expect record mv21Done true\nexpect record mv33Done true\nexpect record mClipPressed false\n"
         "expect Down_btn hidden\nexpect Left_btn visible\nexpect Clip3.piece1 visible\nexpect Clip3.piece1 hand on\n");
@@ -124,14 +124,16 @@ TEST_F(ClockTest, TheRewardReturnsToTheWallWithThePieceToTake) {
         "expect Down_btn hidden\nexpect Clip3.piece1 hidden\n");
 }
 
-// A stop during the reward finds the pad armed again; the piece is not there yet.
-TEST_F(ClockTest, AStopDuringTheRewardFindsThePadAgain) {
+// A stop during the reward keeps the solve, as the swap puzzle and the tower keep theirs: the
+// reopened close-up plays the reward again and goes back to the wall with the piece to take.
+TEST_F(ClockTest, AStopDuringTheRewardKeepsTheSolve) {
     std::string presses;
-    for (const auto& k : puzzles::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
+    for (const auto& k : game::answer("Clock")->accepted) presses += "click Clip3.mv21.pad.dial.c" + std::to_string(k.front()) + "\n";
     run(onWall(6, "set record mv21play true\nset record ClockClue true\n") + "click Clip3.mv21\nwait 500\n" + presses +
         "wait 1000\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
-    run("expect Clip3.mv21 label a4\nexpect Clip3.mv21.pad.dial.c1 hand on\nexpect record ClockDone false\n"
-        "expect Clip3.piece1 hidden\n");
+    run("expect Clip3.mv21 label a5\nexpect record ClockDone true\nexpect input locked\n");
+    run("wait 2400\nexpect Clip3.mv21 frame 1\nexpect input unlocked\nexpect record mv21Done true\n"
+        "expect Clip3.piece1 visible\nclick Clip3.piece1\nwait 1000\nexpect record piece1Num 1\n");
 }
 
 // --- the exit keypad ---------------------------------------------------------------------------
@@ -149,7 +151,7 @@ protected:
     }
     static std::string code() {
         std::string out;
-        for (const auto& d : puzzles::answer("Exit")->accepted) out += std::to_string(d.front());
+        for (const auto& d : game::answer("Exit")->accepted) out += std::to_string(d.front());
         return out;
     }
     static std::string cluesUpTo(int n) {

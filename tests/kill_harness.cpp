@@ -47,13 +47,13 @@
 #include <thread>
 #include <vector>
 
+#include "game/save_keys.h"
+#include "inventory/inventory_bar.h"
+#include "inventory/spots.h"
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
-#include "inventory/inventory_bar.h"
-#include "shell/save_keys.h"
-#include "views/pickups.h"
+#include "shell/game_shell.h"
 #include "support/fault_vfs.h"
 #include "support/record_check.h"
 
@@ -302,7 +302,7 @@ class Lane {
 public:
     Lane(App& app, FaultVfs& vfs, fs::path dir, unsigned seed, std::ostream& log)
         : app_(app), vfs_(vfs), dir_(std::move(dir)), random_(seed), log_(log),
-          spots_(views::pickupSpots(app.content())) {}
+          spots_(inventory::pickupSpots(app.content())) {}
 
     fs::path save() const { return dir_ / "save"; }
 
@@ -455,7 +455,7 @@ private:
             // Every item in one place once the next boot's restore has repaired what a stop
             // in the middle of a move leaves (on the copy; the files stay as the kill left them).
             if (store->values().contains("cframe")) {
-                shell::MyVar record(*store);
+                game::MyVar record(*store);
                 inventory::repairRecord(record, spots_);
                 for (const std::string& problem : inventory::conservationProblems(record, spots_)) {
                     ++f.itemsNotConserved;
@@ -503,7 +503,7 @@ private:
     std::mt19937 random_;
     std::ostream& log_;
     Record expected_;  // the record as the previous check found it
-    std::vector<views::PickupSpot> spots_;
+    std::vector<inventory::PickupSpot> spots_;
     std::map<std::string, std::string> planted_;  // a planted damaged record not yet all moved aside
 };
 

@@ -10,9 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "inventory/catalogue.h"
 #include "inventory/table_check.h"
+#include "views/completion.h"
 #include "platform/runner/cli.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -97,11 +99,13 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         std::string file, path, message;
     };
     const std::string lock = "/symbols/0/layers/0/2", spot = "/symbols/0/layers/0/5";
+    const std::string pastTheEnd = std::to_string(inventory::catalogue().size() + 1);
+    const std::string viewPast = "mv" + std::to_string(views::completionTable().size() + 1);
     const Case cases[] = {
         {"the sound room binds", "", "", "game.json", "", "must name the behaviour of a game"},
         // Locks and their answers.
         {"an answer the table lacks", R"("answer": "Cuboard",)", R"("answer": "Cupboard",)", "room.json",
-         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (src/puzzles/answers.cpp)"},
+         lock + "/params/answer", "\"Cupboard\" given for \"answer\" is not an answer of the table (content/tables/answers.json)"},
         {"an answer of another kind", R"("answer": "Cuboard",)", R"("answer": "Click",)", "room.json",
          lock + "/params/answer", "the answer \"Click\" is switch states, which a dial lock cannot test"},
         {"a dial too few", R"("n": [1, 4], "dx": 60)", R"("n": [1, 3], "dx": 60)", "room.json", lock + "/params/answer",
@@ -135,18 +139,18 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
          "room.json", "/symbols/12/layers/0/0/params/answer",
          "the answer \"Bubble\" (4 values) needs the controls c1 to c4, but the symbol places no c1"},
         // Items and keys.
-        {"an item outside the catalogue", R"("item": 12)", R"("item": 26)", "room.json", spot + "/params/item",
-         "\"26\" given for \"item\" is not an item id of the catalogue (src/inventory/catalogue.cpp)"},
-        {"a view the completion table lacks", R"("done": "mv32")", R"("done": "mv35Done")", "room.json",
+        {"an item outside the catalogue", R"("item": 12)", "\"item\": " + pastTheEnd, "room.json", spot + "/params/item",
+         "\"" + pastTheEnd + "\" given for \"item\" is not an item id of the catalogue (content/tables/items.json)"},
+        {"a view the completion table lacks", R"("done": "mv32")", R"("done": ")" + viewPast + R"(Done")", "room.json",
          spot + "/params/done",
-         "\"mv35Done\" given for \"done\" is not a view of the completion table (mv1 to mv34, or its done flag "
-         "mv1Done to mv34Done) (src/views/completion.cpp)"},
+         "\"" + viewPast + "Done\" given for \"done\" is not a view of the completion table (mv<N>, or its done flag "
+         "mv<N>Done, for a row N of the table) (content/tables/views.json)"},
         // Views.
         {"a gate naming no key", R"(["open4"])", R"(["opne4"])", "room.json", "/symbols/1/layers/0/0/params/gate/0",
          "\"opne4\" given for \"gate\" is not a key of the save record"},
-        {"a view without a done flag", R"("name": "mv3")", R"("name": "mv35")", "room.json", "/symbols/1/layers/0/0",
-         "the key table has no view-done flag \"mv35Done\", so the view could never be marked done; add it to the "
-         "view-done family in src/shell/save_keys.cpp"},
+        {"a view without a done flag", R"("name": "mv3")", R"("name": ")" + viewPast + R"(")", "room.json", "/symbols/1/layers/0/0",
+         "the key table has no view-done flag \"" + viewPast + "Done\", so the view could never be marked done; add the "
+         "view's row to content/tables/views.json"},
         {"a view in no scene clip", R"("name": "Clip1")", R"("name": "Shelf")", "room.json", "/symbols/1/layers/0/0",
          "the view \"mv3\" is placed in \"Wall\", which is not a scene clip, so no scene ever arms it; place it in one "
          "of the scene clips (Clip1, Clip2, Clip3, Clip4, Clip5)"},
@@ -202,7 +206,7 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
     const Case cases[] = {
         {"the sound rule", [](DropRule&) {}, "", ""},
         {"a scene the shell lacks", [](DropRule& r) { r.scene = "f9"; }, "/symbols/0",
-         "drop rule 1 (src/inventory/drop_rules.cpp) holds only on the shell's scene \"f9\", but the symbol \"Shell\" "
+         "drop rule 1 (row 1 of tables/drops.json) holds only on the shell's scene \"f9\", but the symbol \"Shell\" "
          "has no such label"},
         {"a view the scene lacks", [](DropRule& r) { r.view = "Clip1.mv3"; }, "/symbols/1",
          "looks for the clip \"Clip1.mv3\", but the symbol \"Wall\" places nothing named \"mv3\"; place it or fix the row"},
@@ -234,14 +238,14 @@ TEST(LoadChecks, DropRulesAndClosingContainersNameOnlyWhatContentHas) {
         EXPECT_THAT(fault->message, HasSubstr(c.message));
     }
 
-    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", shell::keys::hammerNum, "a2"};
+    const inventory::ClosingRow closes{5, "main", "Clip1.mv2", "box1", "a3", game::keys::hammerNum, "a2", "row 2 of tables/closing.json"};
     EXPECT_FALSE(inventory::checkClosingRows(content, std::span(&closes, 1)).has_value());
     inventory::ClosingRow reopens = closes;
     reopens.playsFrom = "a4";
     const auto fault = inventory::checkClosingRows(content, std::span(&reopens, 1));
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->path, "/symbols/3");
-    EXPECT_THAT(fault->message, HasSubstr("the closing container of item 5 (src/inventory/catalogue.cpp) closes "
+    EXPECT_THAT(fault->message, HasSubstr("the closing container of item 5 (row 2 of tables/closing.json) closes "
                                           "\"box1\" by playing it from \"a4\", but the symbol \"Target\" has no such label"));
 }
 
@@ -314,8 +318,99 @@ TEST_F(GameContent, ADropRuleWhoseViewIsGoneIsRefused) {
     change("walls/f3.json", R"({"symbol": "View25", "name": "mv25"},)", "");
     const Outcome r = run();
     EXPECT_EQ(r.code, 2);
-    EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (src/inventory/drop_rules.cpp) "
+    EXPECT_THAT(r.err, HasSubstr("content error in walls/f3.json at /symbols/0: drop rule 1 (row 1 of tables/drops.json) "
                                  "looks for the clip \"Clip4.mv25\", but the symbol \"Clip4\" places nothing named \"mv25\""));
+}
+
+// The game's tables in content, each held against the others and against what content places:
+// a mistake that would start and then fail silently in play is refused at load, with exit 2, the
+// file, the JSON path and the fix.
+TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
+    const std::string items = "content/tables/items.json";
+    const std::string last = std::to_string(inventory::catalogue().size());
+    const std::string next = std::to_string(inventory::catalogue().size() + 1);
+    const std::string lastRow = "/rows/" + std::to_string(inventory::catalogue().size() - 1);
+    const std::string newItem = R"(, { "id": )" + next + R"(, "name": "lamp", "kind": "stacked", "count": "GlassCount", "placed": "glass{n}_hitted" })";
+    struct Case {
+        const char* what;
+        std::string file, from, to;  // one change to one content file
+        std::string message;         // what the error says, from "content error in"
+    };
+    const Case cases[] = {
+        {"an item with no slot in the bar", "tables/items.json", R"("gone": "icon3_hitted" })",
+         R"("gone": "icon3_hitted" })" + newItem,
+         "bar/bar.json at /symbols/1: the bar's symbol \"BarContent\" places no slot md" + next + " for item " + next +
+             " (lamp) of " + items},
+        {"a slot past the catalogue", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "symbol": "Item{n}")",
+         R"("n": [1, )" + next + R"(] }, "symbol": "Item{n}")", "bar/bar.json at /symbols/1/layers/1/"},
+        {"an item the flying item does not show", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "art": "items/item{n}.svg")",
+         R"("n": [1, 2] }, "art": "items/item{n}.svg")",
+         "bar/bar.json at /symbols/43: the flying item \"FlyingItem\" shows item 3 (tablet) of " + items +
+             " at its frame 3, but no art piece is placed on that frame"},
+        {"a column the catalogue does not have", "tables/items.json", R"({ "id": 2, "name")", R"({ "id": 2, "nmae")",
+         "tables/items.json at /rows/1/nmae: row 2 of tables/items.json has the column \"nmae\", which the table does not have"},
+        {"a taken flag the key table lacks", "tables/items.json", R"("taken": "cloth1Num")", R"("taken": "cloth1Nun")",
+         "tables/items.json at /rows/1/taken: row 2 of tables/items.json names the record key \"cloth1Nun\", which the key "
+         "table"},
+        {"two items with one taken flag", "tables/items.json", R"("taken": "icon3Num")", R"("taken": "icon2Num")",
+         "tables/items.json at " + lastRow + "/taken: row " + last + " of tables/items.json has the taken flag \"icon2Num\" of item 19"},
+        // A key typo in a table names the table, the row and the key, in every build.
+        {"a view needing a key the key table lacks", "tables/views.json", R"({ "view": 1, "needs": ["SdovDone"] })",
+         R"({ "view": 1, "needs": ["SdovDon"] })",
+         "tables/views.json at /rows/0/needs/0: row 1 of tables/views.json needs the record key \"SdovDon\", which the key "
+         "table (content/tables/keys.json) does not have"},
+        {"a closing flag the key table lacks", "tables/closing.json", R"("flag": "hammerNum")", R"("flag": "hammerNun")",
+         "tables/closing.json at /rows/1/flag: row 2 of tables/closing.json names the record key \"hammerNun\""},
+        {"a closing container of no item", "tables/closing.json", R"({ "item": 5,)", R"({ "item": )" + next + ",",
+         "tables/closing.json at /rows/1/item: row 2 of tables/closing.json names the item " + next +
+             ", which is not in the catalogue"},
+        {"a lock given another lock's answer", "walls/f3.json", R"("answer": "Text", "completes": ["mv7"])",
+         R"("answer": "Sdov", "completes": ["mv7"])",
+         "walls/f3.json at /symbols/26/layers/4/placements/0/params/answer: the lock \"lock\" in \"Mv28Drawer8\" names the "
+         "answer \"Sdov\" of the lock \"lock\" in \"Mv28Drawer7\" (walls/f3.json at /symbols/25/layers/4/placements/0), so "
+         "one of them could never write its solved flag; give it an answer of its own"},
+        {"an answer whose clue flag the key table lacks", "tables/answers.json", R"("clues": ["NumberClue"])",
+         R"("clues": ["NumberClu"])",
+         "tables/answers.json at /rows/1/clues/0: row 2 of tables/answers.json names the record key \"NumberClu\""},
+        {"two answers writing one solved flag", "tables/answers.json", R"("solved": "NumberDone")", R"("solved": "CuboardDone")",
+         "tables/answers.json at /rows/1/solved: row 2 of tables/answers.json writes the solved flag \"CuboardDone\" of the "
+         "answer \"Cuboard\""},
+        {"a drop rule naming an item outside the catalogue", "tables/drops.json", R"({ "item": 2, "scene": "f3")",
+         R"({ "item": )" + next + R"(, "scene": "f3")",
+         "tables/drops.json at /rows/0/item: row 1 of tables/drops.json names the item " + next +
+             ", which is not in the catalogue (content/tables/items.json, items 1 to " + last + "), so the drag could never do anything"},
+        {"a drop rule needing a key the key table lacks", "tables/drops.json", R"("needs": ["key1_hitted = false"])",
+         R"("needs": ["key1_hited = false"])", "tables/drops.json at /rows/17/needs/0: row 18 of tables/drops.json names the record key \"key1_hited\""},
+        {"a drop rule writing a key the key table lacks", "tables/drops.json", R"("write hammer_hitted")", R"("write hammer_hited")",
+         "tables/drops.json at /rows/1/steps/0: row 2 of tables/drops.json names the record key \"hammer_hited\""},
+        {"a drop rule with a step it does not have", "tables/drops.json", R"("write hammer_hitted", "play box1 a2")",
+         R"("write hammer_hitted", "plya box1 a2")",
+         "tables/drops.json at /rows/1/steps/1: row 2 of tables/drops.json has the step \"plya box1 a2\", which is none of"},
+        {"two pickups sharing one taken flag", "walls/f1.json", R"("item": 9, "taken": "glass3Num")",
+         R"("item": 9, "taken": "glass2Num")",
+         "walls/f1.json at /symbols/7/layers/1/placements/1/params/taken: the spot of item 9 (glass) (the spot \"glass2\" in "
+         "\"View15\") has the taken flag \"glass2Num\" of the spot \"glass3\" in \"View10\" (walls/f1.json at "
+         "/symbols/2/layers/1/placements/1), so one of them could never be taken; each piece of a stacked item needs its own flag"},
+        {"a holder naming a clip it does not place", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": ["wheel1", "wheel2", "wheel3", "wheel5"])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names the clip \"wheel5\", which the symbol \"Mv13Holder\" does not place; place it or fix the name"},
+        {"a holder with no clips beside its flags", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
+         R"("holders": [])",
+         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
+        {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
+         "tables/keys.json at /rows: the game's code reads the record key \"score\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scratch_.path("content"));
+        SetUp();
+        change(c.file, c.from, c.to);
+        const Outcome r = run();
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("content error in " + c.message));
+    }
 }
 
 }  // namespace

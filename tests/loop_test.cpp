@@ -12,7 +12,7 @@
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {

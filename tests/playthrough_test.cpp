@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {

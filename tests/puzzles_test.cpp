@@ -9,11 +9,11 @@
 #include <memory>
 #include <span>
 
+#include "game/answers.h"
 #include "platform/app.h"
 #include "platform/draw/art.h"
 #include "platform/engine/engine.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -23,26 +23,26 @@ namespace {
 using namespace platform;
 
 TEST(Answers, EveryEntryIsWellFormedAndMatchingTakesEveryControl) {
-    for (const puzzles::Answer& a : puzzles::answers()) {
+    for (const game::Answer& a : game::answers()) {
         SCOPED_TRACE(std::string(a.name));
-        EXPECT_EQ(puzzles::answer(a.name), &a);
+        EXPECT_EQ(game::answer(a.name), &a);
         EXPECT_TRUE(a.solved.name.ends_with("Done"));
         EXPECT_FALSE(a.clues.empty());
-        for (const shell::Key& c : a.clues) EXPECT_NE(c.name.find("Clue"), std::string_view::npos);
+        for (const game::Key& c : a.clues) EXPECT_NE(c.name.find("Clue"), std::string_view::npos);
         for (const auto& ok : a.accepted) EXPECT_FALSE(ok.empty());
         // An arrangement starts from an order of its own pieces that is not yet the answer.
-        if (a.kind == puzzles::AnswerKind::Order) {
+        if (a.kind == game::AnswerKind::Order) {
             std::vector<int> sorted = a.start;
             std::sort(sorted.begin(), sorted.end());
             std::vector<int> each(a.accepted.size());
             for (std::size_t k = 0; k < each.size(); ++k) each[k] = static_cast<int>(k) + 1;
             EXPECT_EQ(sorted, each);
-            EXPECT_FALSE(puzzles::matches(a, a.start));
+            EXPECT_FALSE(game::matches(a, a.start));
         } else {
             EXPECT_TRUE(a.start.empty());
         }
     }
-    const puzzles::Answer& mobile = *puzzles::answer("Mobile");
+    const game::Answer& mobile = *game::answer("Mobile");
     struct Case {
         std::vector<int> values;
         bool opens;
@@ -53,7 +53,7 @@ TEST(Answers, EveryEntryIsWellFormedAndMatchingTakesEveryControl) {
         {{2, 9, 12, 5, 9, 8, 12, 9, 11, 12, 4, 11}, false},  // the last dial has none
         {{2, 9, 3, 2, 6, 5, 9, 6, 2, 3, 4}, false},          // one control short
     };
-    for (const Case& c : cases) EXPECT_EQ(puzzles::matches(mobile, c.values), c.opens);
+    for (const Case& c : cases) EXPECT_EQ(game::matches(mobile, c.values), c.opens);
 }
 
 const std::string kCluePlaced =
@@ -98,7 +98,7 @@ public:
         BehaviourRegistry registry;
         shell::gameModule().registerBehaviours(registry);
         BindOptions options;
-        options.isRecordKey = shell::isRecordKey;
+        options.isRecordKey = game::isRecordKey;
         auto bound = bindBehaviours(content_, registry, options);
         if (auto* err = std::get_if<ContentError>(&bound)) throw std::runtime_error(err->describe());
         bound_ = std::get<BoundActions>(std::move(bound));
@@ -108,16 +108,16 @@ public:
     Engine& start() {
         store_ = Store::open(dir_.str(), "tarrowind");
         engine_ = std::make_unique<Engine>(content_, bound_, art_.get());
-        shell_ = std::make_unique<shell::Ads>(*engine_, *store_);
-        engine_->setHost(shell_.get());
+        shell_ = std::make_unique<shell::GameShell>(*engine_, *store_);
+        engine_->setHost<game::Context>(shell_.get());
         engine_->buildRoot();
         return *engine_;
     }
     /// The clue check over this room, with the cupboard lock's answer for the whole table.
-    std::vector<puzzles::ClueMismatch> mismatches() const {
-        return puzzles::checkClues(content_, bound_, std::span(puzzles::answer("Cuboard"), 1));
+    std::vector<game::ClueMismatch> mismatches() const {
+        return game::checkClues(content_, bound_, std::span(game::answer("Cuboard"), 1));
     }
-    shell::MyVar& record() { return shell_->myVar; }
+    game::MyVar& record() { return shell_->myVar; }
     ClipId dial(int k) { return engine_->find(engine_->root(), "lock.d" + std::to_string(k)); }
     void click(int k, int times) {
         const Point at{100.0 + 60 * (k - 1) + 20, 120};
@@ -143,26 +143,26 @@ private:
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<shell::Ads> shell_;
+    std::unique_ptr<shell::GameShell> shell_;
 };
 
 TEST(DialLock, OpensOnItsCombinationOnlyAfterTheClueAndRestsOpenWhenShownAgain) {
     LockRoom room(lockRoom(R"({"text": "4", "name": "show1"})"));
     Engine& e = room.start();
-    room.record().setBool(shell::keys::CuboardClue, false);  // the clue picture wrote it; unsee it
+    room.record().setBool(game::keys::CuboardClue, false);  // the clue picture wrote it; unsee it
 
     // The right combination before the clue opens nothing and leaves the dials armed.
     room.setDials({4, 9, 2, 6});
     EXPECT_EQ(e.currentFrame(room.dial(2)), 9);
-    EXPECT_FALSE(room.record().isTrue(shell::keys::CuboardDone));
+    EXPECT_FALSE(room.record().isTrue(game::keys::CuboardDone));
     EXPECT_TRUE(e.handCursor(room.dial(1)));
 
     // Shown anew, the dials start at position 1 again; now with the clue seen, it opens.
     room.showAnew();
     EXPECT_EQ(e.currentFrame(room.dial(2)), 1);
-    room.record().setBool(shell::keys::CuboardClue, true);
+    room.record().setBool(game::keys::CuboardClue, true);
     room.setDials({4, 9, 2, 6});
-    EXPECT_TRUE(room.record().isTrue(shell::keys::CuboardDone));
+    EXPECT_TRUE(room.record().isTrue(game::keys::CuboardDone));
     EXPECT_TRUE(e.inputLocked());
     EXPECT_FALSE(e.handCursor(room.dial(1)));
     const ClipId lockNow = e.find(e.root(), "lock");
@@ -198,7 +198,7 @@ TEST(ClueCheck, TheGamesOwnContentShowsEveryAnswerItNames) {
     shell::gameModule().registerBehaviours(registry);
     auto bound = bindBehaviours(app.content(), registry);
     ASSERT_TRUE(std::holds_alternative<BoundActions>(bound));
-    for (const auto& m : puzzles::checkClues(app.content(), std::get<BoundActions>(bound))) {
+    for (const auto& m : game::checkClues(app.content(), std::get<BoundActions>(bound))) {
         ADD_FAILURE() << m.where << ": " << m.message;
     }
 }

@@ -41,15 +41,15 @@
 #include <vector>
 
 #include "inventory/catalogue.h"
+#include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
+#include "inventory/spots.h"
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
 #include "rooms/navigation.h"
-#include "inventory/drop_rules.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/record_check.h"
-#include "views/pickups.h"
 
 namespace tw::test {
 namespace {
@@ -80,7 +80,7 @@ class Driver {
 public:
     Driver(App& app, const Options& o, fs::path save)
         : app_(app), runner_(app), random_(o.seed), options_(o), save_(std::move(save)),
-          spots_(views::pickupSpots(app.content())) {}
+          spots_(inventory::pickupSpots(app.content())) {}
 
     /// Plays every wall; false at the first broken check, which has been reported.
     bool run() {
@@ -115,7 +115,7 @@ public:
 
 private:
     Engine& engine() { return *app_.engine(); }
-    shell::Ads& ads() { return shell::ads(engine()); }
+    shell::GameShell& shell() { return shell::gameShell(engine()); }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
     double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
 
@@ -189,7 +189,7 @@ private:
         if (!hit) return true;
         std::string path = e.path(hit);
         const std::string head = path.substr(0, path.find('.'));
-        const auto scene = ads().nav.currentScene();
+        const auto scene = shell().nav.currentScene();
         const bool inScene = scene && head == rooms::kScenes[static_cast<std::size_t>(*scene)].clip;
         return inScene || head == "pannals" || head == "panel" || head == "Down_btn";
     }
@@ -281,7 +281,7 @@ private:
         }
         case 7: case 8: case 9: case 10: case 14: {  // a drag from a slot that shows
             std::vector<ClipId> slots;
-            for (ClipId s : ads().bar.array) {
+            for (ClipId s : shell().bar.array) {
                 if (e.shown(s) && drawn(s)) slots.push_back(s);
             }
             if (slots.empty()) break;
@@ -314,7 +314,7 @@ private:
         }
         case 13:
             note("click Down_btn");
-            ok = clickOn(ads().control("Down_btn"), "Down_btn");
+            ok = clickOn(shell().control("Down_btn"), "Down_btn");
             break;
         case 15: {
             const char* arrow = pick(2) == 0 ? "Up_Arr" : "Down_Arr";
@@ -330,7 +330,7 @@ private:
                 const char* arrow = pick(2) == 0 ? "Left_btn" : "Right_btn";
                 note(std::string("click ") + arrow);
                 ++walls;
-                ok = clickOn(ads().control(arrow), arrow);
+                ok = clickOn(shell().control(arrow), arrow);
             }
             break;
         case 19:
@@ -365,8 +365,8 @@ private:
         Engine& e = engine();
         std::vector<std::pair<ClipId, ClipId>> drags;  // slot, drop area
         for (const inventory::DropRule& rule : inventory::dropRules()) {
-            const ClipId slot = ads().bar.slot(rule.item);
-            if (!ads().bar.holds(rule.item) || !e.shown(slot) || !drawn(slot)) continue;
+            const ClipId slot = shell().bar.slot(rule.item);
+            if (!shell().bar.holds(rule.item) || !e.shown(slot) || !drawn(slot)) continue;
             const ClipId view = e.find(e.root(), std::string(rule.view));
             if (!e.valid(view) || !e.shown(view) || (rule.view != "panel" && e.currentFrame(view) != rule.viewFrame)) continue;
             const ClipId holder = rule.area.empty() ? view : e.find(view, std::string(rule.area));
@@ -390,12 +390,12 @@ private:
     /// wall (leaving the one open first), or the bar paged towards its slot.
     bool towardsADrop() {
         Engine& e = engine();
-        const auto scene = ads().nav.currentScene();
+        const auto scene = shell().nav.currentScene();
         if (!scene) return true;
         const std::string_view label = rooms::kScenes[static_cast<std::size_t>(*scene)].label;
         std::vector<const inventory::DropRule*> here;
         for (const inventory::DropRule& rule : inventory::dropRules()) {
-            if (ads().bar.holds(rule.item) && rule.view != "panel" && (rule.scene.empty() || rule.scene == label)) here.push_back(&rule);
+            if (shell().bar.holds(rule.item) && rule.view != "panel" && (rule.scene.empty() || rule.scene == label)) here.push_back(&rule);
         }
         if (here.empty()) return true;
         const inventory::DropRule& rule = *here[static_cast<std::size_t>(pick(static_cast<int>(here.size())))];
@@ -406,9 +406,9 @@ private:
             note(std::string("page the bar towards md") + std::to_string(rule.item) + ": click pannals." + arrow);
             return clickOn(e.find(e.root(), std::string("pannals.") + arrow), arrow);
         }
-        if (ads().myVar.isTrue(shell::keys::mClipPressed)) {
+        if (shell().myVar.isTrue(game::keys::mClipPressed)) {
             note("click Down_btn, towards " + std::string(rule.view));
-            return clickOn(ads().control("Down_btn"), "Down_btn");
+            return clickOn(shell().control("Down_btn"), "Down_btn");
         }
         note("click " + std::string(rule.view) + ", to drop md" + std::to_string(rule.item) + " there");
         return clickOn(view, std::string(rule.view)) && frames(12, log_.back());
@@ -441,7 +441,7 @@ private:
 
     void note(std::string line) {
         std::ostringstream o;
-        const auto scene = ads().nav.currentScene();
+        const auto scene = shell().nav.currentScene();
         const std::string wall = scene ? std::string(rooms::kScenes[static_cast<std::size_t>(*scene)].label) : wall_;
         o << "#" << events << " at " << std::lround(before_ + engine().now()) << " ms on " << wall << ": " << line;
         log_.push_back(o.str());
@@ -468,9 +468,9 @@ private:
     std::vector<std::string> problems() {
         std::vector<std::string> out;
         Engine& e = engine();
-        shell::Ads& s = ads();
+        shell::GameShell& s = shell();
         inventory::InventoryBar& bar = s.bar;
-        const shell::MyVar& v = s.myVar;
+        const game::MyVar& v = s.myVar;
 
         if (e.errors().size() > errors_) out.push_back("the game made a programming error: " + e.errors()[errors_]);
         for (const std::string& p : recordKeyProblems(v.variableShared)) out.push_back("record key " + p);
@@ -486,7 +486,7 @@ private:
             if (bar.array[k] != bar.slot(held[k])) out.push_back("place " + std::to_string(k) + " holds another slot than md" + std::to_string(held[k]));
             if (std::count(held.begin(), held.end(), held[k]) > 1) out.push_back("md" + std::to_string(held[k]) + " is held twice");
         }
-        if (v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{}) != held) out.push_back("the record's list is not the bar's");
+        if (v.list(game::keys::valueStoredArr).value_or(std::vector<int>{}) != held) out.push_back("the record's list is not the bar's");
 
         // Every held slot shows, but the one being dragged or flying back.
         const bool dragging = e.valid(e.dragged());
@@ -502,21 +502,21 @@ private:
         for (ClipId c : spotsShown) {
             const platform::Params& p = e.params(c);
             const int item = p.integer("item");
-            const bool taken = v.isTrue(shell::keyNamed(p.text("taken")));
+            const bool taken = v.isTrue(game::keyNamed(p.text("taken")));
             const bool inBar = !inventory::stacked(item) && bar.holds(item);
             if (taken || inBar) out.push_back(e.path(c) + " shows on its spot while " + (inBar ? "in the bar" : "taken"));
         }
 
         // Conserved, as a restore now would find the record.
         scratchCopy(v);
-        shell::MyVar copy(*scratch_);
+        game::MyVar copy(*scratch_);
         inventory::repairRecord(copy, spots_);
         for (const std::string& p : inventory::conservationProblems(copy, spots_)) out.push_back("conservation: " + p);
 
         if (held != lastHeld_) ++barChanges;
         lastHeld_ = held;
         locked += e.inputLocked();
-        const bool open = v.isTrue(shell::keys::mClipPressed);
+        const bool open = v.isTrue(game::keys::mClipPressed);
         views += open && !lastOpen_;
         lastOpen_ = open;
 
@@ -562,7 +562,7 @@ private:
     }
 
     /// The live record copied into a store that is never flushed.
-    void scratchCopy(const shell::MyVar& v) {
+    void scratchCopy(const game::MyVar& v) {
         if (!scratch_) scratch_ = platform::Store::open((save_.parent_path() / "scratch-never-written").string(), "copy");
         std::vector<std::string> gone;
         for (const auto& [key, value] : scratch_->values()) gone.push_back(key);
@@ -575,7 +575,7 @@ private:
     std::mt19937 random_;
     Options options_;
     fs::path save_;
-    std::vector<views::PickupSpot> spots_;
+    std::vector<inventory::PickupSpot> spots_;
     std::unique_ptr<platform::Store> scratch_;
     std::vector<std::string> log_;
     std::string wall_;

@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "inventory/inventory_bar.h"
+#include "inventory/spots.h"
 #include "platform/app.h"
 #include "platform/engine/log.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/record_check.h"
-#include "views/pickups.h"
 
 namespace tw::test {
 namespace {
@@ -105,7 +105,7 @@ public:
         }
         app_ = std::move(std::get<std::unique_ptr<App>>(loaded));
         runner_ = std::make_unique<platform::ScenarioRunner>(*app_);
-        spots_ = views::pickupSpots(app_->content());
+        spots_ = inventory::pickupSpots(app_->content());
     }
     const std::string& error() const { return error_; }
     App& app() { return *app_; }
@@ -155,7 +155,7 @@ public:
         for (const auto& [key, value] : record) scratch_->write(key, value);
         std::vector<std::string> out = recordKeyProblems(*scratch_);
         if (!record.contains("cframe")) return out;
-        shell::MyVar copy(*scratch_);
+        game::MyVar copy(*scratch_);
         inventory::repairRecord(copy, spots_);
         for (const std::string& p : inventory::conservationProblems(copy, spots_)) out.push_back("conservation: " + p);
         return out;
@@ -174,7 +174,7 @@ private:
     std::string error_;
     std::unique_ptr<App> app_;
     std::unique_ptr<platform::ScenarioRunner> runner_;
-    std::vector<views::PickupSpot> spots_;
+    std::vector<inventory::PickupSpot> spots_;
     std::unique_ptr<Store> scratch_;
 };
 

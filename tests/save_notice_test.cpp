@@ -19,7 +19,7 @@ class SaveNoticeTest : public GameFixture {
 protected:
     /// The record as the next run would find it.
     std::optional<StoreValue> onDisk(const std::string& key) const {
-        return Store::open(save_.str(), shell::MyVar::kStoreName)->read(key);
+        return Store::open(save_.str(), game::MyVar::kStoreName)->read(key);
     }
 
     FaultVfs vfs_;

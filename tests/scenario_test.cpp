@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "platform/runner/cli.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::test {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/services/services.h"
 #include "services/store_links.h"
 #include "services/store_links_settings.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/game_fixture.h"
 #include "support/world.h"
 
@@ -249,7 +249,7 @@ TEST_F(ServicesGame, TheShellSetsUpAdvertisingPushAndRatingInThatOrderThenReward
     EXPECT_EQ(setUp[1].rfind("PUSH: set up push notifications for application", 0), 0u) << setUp[1];
     EXPECT_EQ(setUp[2].rfind("RATE: set up the rating prompt for application", 0), 0u) << setUp[2];
     EXPECT_EQ(setUp[3].rfind("REWARDED: set up", 0), 0u) << setUp[3];
-    EXPECT_TRUE(shell::ads(engine()).services.ads.adIsVisible);
+    EXPECT_TRUE(shell::gameShell(engine()).services.ads.adIsVisible);
 }
 
 TEST_F(ServicesGame, PreloadingWhileTheIntrosInterstitialLoadsIsRefusedAndTraced) {
@@ -257,7 +257,7 @@ TEST_F(ServicesGame, PreloadingWhileTheIntrosInterstitialLoadsIsRefusedAndTraced
     std::vector<std::string> lines;
     {
         ScopedTraceSink sink([&](std::string_view line) { lines.emplace_back(line); });
-        shell::ads(engine()).services.preloadInterstitialAd();
+        shell::gameShell(engine()).services.preloadInterstitialAd();
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "ADS: preload an interstitial", "AD NETWORK: interstitial refused: one is still loading",

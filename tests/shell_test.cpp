@@ -11,9 +11,10 @@
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "shell/game_clock.h"
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
+#include "views/completion.h"
 
 namespace tw::test {
 namespace {
@@ -24,12 +25,12 @@ using namespace platform;
 TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent) {
     TempDir dir;
     auto store = Store::open(dir.str(), "tarrowind");
-    shell::MyVar v(*store);
+    game::MyVar v(*store);
     // An earlier game left things behind, in memory and on disk.
-    v.set(shell::keys::score, 4242.0);
-    v.set(shell::keys::valueStoredArr, std::vector<int>{5, 2});
-    v.set(shell::keys::min, std::string("70"));
-    v.set(shell::keys::viewDone(12), true);
+    v.set(game::keys::score, 4242.0);
+    v.set(game::keys::valueStoredArr, std::vector<int>{5, 2});
+    v.set(game::keys::min, std::string("70"));
+    v.set(game::keys::viewDone(12), true);
     store->write("some_unknown_key", true);  // a record from another version
     v.valueArr = {5, 2};
     v.nextClicked = true;
@@ -39,7 +40,7 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     EXPECT_EQ(store->pendingCount(), 0u);  // one flush, and it went through
     auto reopened = Store::open(dir.str(), "tarrowind");
     std::set<std::string> names;
-    for (const shell::SaveKey& k : shell::saveKeys()) {
+    for (const game::SaveKey& k : game::saveKeys()) {
         EXPECT_TRUE(names.insert(k.name).second) << "listed twice: " << k.name;
         EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
     }
@@ -64,41 +65,42 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
 }
 
 TEST(SaveRecord, EveryNamedKeyIsInTheTableAndAnUnknownNameIsAnError) {
-    const std::vector<shell::Key> named = {
-#define TW_KEY_ENTRY(name) shell::keys::name,
+    const std::vector<game::Key> named = {
+#define TW_KEY_ENTRY(name) game::keys::name,
         TW_NAMED_KEYS(TW_KEY_ENTRY)
 #undef TW_KEY_ENTRY
     };
-    for (const shell::Key& k : named) EXPECT_TRUE(shell::isRecordKey(k.name)) << k.name;
-    EXPECT_EQ(shell::keys::viewDone(34).name, "mv34Done");
-    EXPECT_EQ(shell::keys::winebottleHitted(4).name, "winebottle4_hitted");
-    EXPECT_EQ(shell::keyNamed("open7").name, "open7");
+    for (const game::Key& k : named) EXPECT_TRUE(game::isRecordKey(k.name)) << k.name;
+    const int views = static_cast<int>(views::completionTable().size());
+    EXPECT_EQ(game::keys::viewDone(views).name, "mv" + std::to_string(views) + "Done");
+    EXPECT_EQ(game::keys::winebottleHitted(4).name, "winebottle4_hitted");
+    EXPECT_EQ(game::keyNamed("open7").name, "open7");
     // A misspelt key or a number outside its family stops a debug build at once.
-    EXPECT_DEATH(shell::keyNamed("opne3"), "not in the key table");
-    EXPECT_DEATH(shell::keys::open(9), "not in the key table");
-    EXPECT_DEATH(shell::keys::viewDone(35), "not in the key table");
+    EXPECT_DEATH(game::keyNamed("opne3"), "not in the key table");
+    EXPECT_DEATH(game::keys::open(9), "not in the key table");
+    EXPECT_DEATH(game::keys::viewDone(views + 1), "not in the key table");
 }
 
 TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
     TempDir dir;
     auto store = Store::open(dir.str(), "tarrowind");
-    shell::MyVar v(*store);
+    game::MyVar v(*store);
     // A damaged record: flags of the wrong type.
-    v.set(shell::keys::open(1), std::string("true"));
-    v.set(shell::keys::open(2), 1.0);
-    v.set(shell::keys::open(3), false);
-    v.set(shell::keys::cframe, 4.5);
+    v.set(game::keys::open(1), std::string("true"));
+    v.set(game::keys::open(2), 1.0);
+    v.set(game::keys::open(3), false);
+    v.set(game::keys::cframe, 4.5);
     struct Case {
-        shell::Key key;
+        game::Key key;
         bool isTrue, isFalse;
         bool integer;
     };
     const std::vector<Case> cases = {
-        {shell::keys::open(4), false, false, false},  // absent
-        {shell::keys::open(1), false, false, false},
-        {shell::keys::open(2), true, false, true},  // a flag is set by true or the number 1
-        {shell::keys::open(3), false, true, false},
-        {shell::keys::cframe, false, false, false},  // not a whole number
+        {game::keys::open(4), false, false, false},  // absent
+        {game::keys::open(1), false, false, false},
+        {game::keys::open(2), true, false, true},  // a flag is set by true or the number 1
+        {game::keys::open(3), false, true, false},
+        {game::keys::cframe, false, false, false},  // not a whole number
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v.isTrue(c.key), c.isTrue) << c.key.name;
@@ -106,8 +108,8 @@ TEST(SaveRecord, AnAbsentOrMistypedKeyIsNeitherTrueNorFalseNorANumber) {
         EXPECT_EQ(v.integer(c.key, 0, 100).has_value(), c.integer) << c.key.name;
     }
     // mirror1_hitted and mirror_1_hitted are two keys.
-    v.setBool(shell::keys::mirror1_hitted, true);
-    EXPECT_FALSE(v.has(shell::keys::mirror_1_hitted));
+    v.setBool(game::keys::mirror1_hitted, true);
+    EXPECT_FALSE(v.has(game::keys::mirror_1_hitted));
 }
 
 TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
@@ -119,6 +121,51 @@ TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
 }
 
 using GameTest = FirstSceneFixture;
+
+// The clock's text is what the counted seconds make it, whatever the record holds for it: a text
+// of any length or form is rebuilt from the count before it is shown, and saved so. Without a
+// count, a text that is not a clock's stays unshown.
+TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
+    const std::string huge(70000, '7');
+    struct Case {
+        const char* name;
+        std::optional<StoreValue> min, sec, count;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"a text past the renderer's limit", huge, std::string("05"), 125.0, "02:05"},
+        {"letters", std::string("ab"), std::string("cd"), 61.0, "01:01"},
+        {"seconds past 59", std::string("00"), std::string("75"), 75.0, "01:15"},
+        {"one tick behind its count", std::string("00"), std::string("09"), 10.0, "00:10"},
+        {"a number for a text", 3.0, 4.0, 184.0, "03:04"},
+        {"no count, a long text", huge, std::string("05"), std::nullopt, "00:00"},
+        {"no count, a clock's text", std::string("12"), std::string("34"), std::nullopt, "12:34"},
+    };
+    for (const Case& c : cases) {
+        // A restart makes the shell anew: its record is looked up each time.
+        game::MyVar* record = &shell::gameShell(engine()).myVar;
+        const auto put = [&](game::Key key, const std::optional<StoreValue>& value) {
+            if (value) record->set(key, *value); else record->remove(key);
+        };
+        put(game::keys::min, c.min);
+        put(game::keys::sec, c.sec);
+        put(game::keys::timerunss, c.count);
+        record->setBool(game::keys::timerbool, true);  // the clock stands still, so no tick rewrites it
+        record->setBool(game::keys::gametimePause, true);
+        record->flush();
+        engine().setText(engine().child(engine().root(), "timer_txt"), "00:00");
+        run("restart\nwait 13000\nclick resumeBtn\nwait 600\nexpect timer_txt text \"" + c.shown + "\"\n");
+        record = &shell::gameShell(engine()).myVar;
+        if (c.count) {
+            EXPECT_EQ(record->text(game::keys::min), c.shown.substr(0, c.shown.size() - 3)) << c.name;
+            EXPECT_EQ(record->text(game::keys::sec), c.shown.substr(c.shown.size() - 2)) << c.name;
+        }
+        if (HasFailure()) {
+            ADD_FAILURE() << "case: " << c.name;
+            return;
+        }
+    }
+}
 
 TEST_F(GameTest, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {
     Engine& e = engine();
@@ -147,7 +194,12 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
-    // Up goes one page of 347 px at a time, four pages at the most; down comes back.
+    // Up goes one page of 347 px at a time, four pages at the most with 25 slots held, five a page
+    // (the held list alone says how far it goes: bar_pages.scn plays it from a record); down
+    // comes back.
+    auto& held = shell::gameShell(e).myVar.valueArr;
+    held.clear();
+    for (int id = 1; id <= 25; ++id) held.push_back(id);
     const std::vector<std::pair<std::string, double>> steps = {
         {"click pannals.Up_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
         {"click pannals.Up_Arr\nwait 500\n", -694},

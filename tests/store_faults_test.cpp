@@ -5,7 +5,8 @@
 #include "support/fault_vfs.h"
 #include "support/store_fixture.h"
 
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
+#include "views/completion.h"
 
 #include <map>
 #include <optional>
@@ -20,7 +21,7 @@ using Record = std::map<std::string, StoreValue, std::less<>>;
 /// A game under way: every key of the save record, with progress that grows with `step`.
 Record gameState(int step) {
     Record r;
-    for (const shell::SaveKey& k : shell::saveKeys()) {
+    for (const game::SaveKey& k : game::saveKeys()) {
         if (k.reset) r[k.name] = *k.reset;
     }
     r["cframe"] = 4.0 + step % 5;
@@ -30,7 +31,7 @@ Record gameState(int step) {
     r["min"] = std::string("0") + std::to_string(step);
     r["sec"] = std::string("40");
     r["mcClip"] = std::to_string(step + 8);
-    for (int view = 1; view <= 4 * step && view <= 34; ++view) r["mv" + std::to_string(view) + "Done"] = true;
+    for (int view = 1; view <= 4 * step && view <= static_cast<int>(views::completionTable().size()); ++view) r["mv" + std::to_string(view) + "Done"] = true;
     if (step % 2 == 1) r["valueStoredArr"] = std::vector<int>{5, 2, step};  // absent on even steps
     return r;
 }
@@ -313,7 +314,7 @@ TEST_F(StoreFaultTest, RecordThatCannotBeReadAtOpenIsNotWrittenOverLaterInTheRun
     EXPECT_FALSE(store->readOnly());
 
     // A new game in memory; the file becomes readable again in the middle of it.
-    for (const shell::SaveKey& k : shell::saveKeys()) {
+    for (const game::SaveKey& k : game::saveKeys()) {
         if (k.reset) store->write(k.name, *k.reset);
     }
     EXPECT_FALSE(store->flush());

@@ -372,6 +372,37 @@ const DamageCase kDamageCases[] = {
          bytes[18] = 3;
          writeBytes(dir / "save.db", bytes);
      }},
+    // SQLite keeps a table's whole definition: one that only adds a constraint or a generated
+    // column has the same columns, and would refuse the game's writes later.
+    {"OwnRecordWithACheckConstraint",
+     [](const fs::path& dir) {
+         RawDb raw(dir / "save.db");
+         raw.exec("CREATE TABLE record(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                  "value, CHECK (kind < 3)) WITHOUT ROWID");
+         raw.exec("PRAGMA application_id = 1415009110; PRAGMA user_version = 1");
+     }},
+    {"OwnRecordWithAStoredGeneratedColumn",
+     [](const fs::path& dir) {
+         RawDb raw(dir / "save.db");
+         raw.exec("CREATE TABLE record(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                  "value, twice AS (kind * 2) STORED) WITHOUT ROWID");
+         raw.exec("PRAGMA application_id = 1415009110; PRAGMA user_version = 1");
+     }},
+    // Another game's log beside this record: replayed, its pages would make a game of both.
+    {"LogOfAnotherRecord",
+     [](const fs::path& dir) {
+         makeOwnRecord(dir);
+         const fs::path other = dir / "other";
+         auto store = Store::open(other.string(), "save");
+         for (int i = 0; i < 200; ++i) store->write("key." + std::to_string(i), 2.0);
+         ASSERT_TRUE(store->flush());
+         store->write("key.1", 3.0);
+         ASSERT_TRUE(store->flush());
+         // Copied while that game runs, as a kill would leave it.
+         fs::copy_file(other / "save.db-wal", dir / "save.db-wal");
+         store.reset();
+         fs::remove_all(other);
+     }},
     {"NewerRecordVersion",
      [](const fs::path& dir) {
          makeOwnRecord(dir);
@@ -433,6 +464,80 @@ TEST_F(StoreTest, RowsOfUnknownKindAreSkippedWithATraceLine) {
     EXPECT_EQ(trace.count("skipped key \"negative\": unknown kind -1"), 1u);
     EXPECT_EQ(trace.count("skipped key \"real.kind\": a kind that is not an integer"), 1u);
     EXPECT_EQ(trace.count("moved aside"), 0u);
+}
+
+// What the game reads for a row it cannot decode is no value, and the record comes to hold
+// exactly that: the row is removed at the next flush. A key the game does not have is kept while
+// small (a later version's), and a large one is not kept at all; the game's own keys are kept
+// whatever their size (the game repairs them).
+TEST_F(StoreTest, RowsThatCannotBeDecodedAndLargeUnknownRowsAreRemovedAtTheNextFlush) {
+    const platform::StoreKeeping keeping{[](std::string_view key) { return key.rfind("own.", 0) == 0; }, 1024};
+    const std::string large(2 << 20, 'z');
+    {
+        auto store = Store::open(dir_.string(), "save", keeping);
+        store->write("own.good", 1.0);
+        store->write("own.large", large);
+        store->write("later.small", std::string(900, 's'));
+        store->write("later.large", std::string(1100, 'l'));
+        store->write("later.huge", large);
+        ASSERT_TRUE(store->flush());
+    }
+    RawDb(file()).exec("INSERT INTO record VALUES('own.flag', 99, 1), ('own.null', 1, NULL), "
+                       "('own.negative', -1, 1), ('later.list', 4, 'x')");
+    {
+        TraceLines trace;
+        auto store = Store::open(dir_.string(), "save", keeping);
+        EXPECT_EQ(trace.count("skipped key"), 6u) << trace.joined();
+        EXPECT_EQ(trace.count("removed at the next flush"), 6u) << trace.joined();
+        std::vector<std::string> kept;
+        for (const auto& [key, value] : store->values()) kept.push_back(key);
+        EXPECT_EQ(kept, (std::vector<std::string>{"later.small", "own.good", "own.large"}));
+        ASSERT_TRUE(store->flush());
+    }
+    EXPECT_EQ(RawDb(file()).queryText("SELECT group_concat(key, ' ') FROM (SELECT key FROM record ORDER BY key)"),
+              "later.small own.good own.large");
+    TraceLines again;
+    EXPECT_EQ(Store::open(dir_.string(), "save", keeping)->values().size(), 3u);
+    EXPECT_EQ(again.count("skipped key"), 0u) << again.joined();
+}
+
+// A flush refused by the record itself (its table changed under the game) is no fault of the
+// folder: the record is moved aside as it stands, and the whole game in memory, not only the
+// changes since the last flush, is saved in a record made anew.
+TEST_F(StoreTest, AFlushTheRecordRefusesMovesItAsideAndSavesTheWholeGameAnew) {
+    struct Case {
+        const char* name;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"a constraint", "DROP TABLE record; CREATE TABLE record(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                         "value, CHECK (kind <> 3)) WITHOUT ROWID"},
+        {"no table", "DROP TABLE record"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        auto store = open();
+        for (int i = 0; i < 30; ++i) store->write("key." + std::to_string(i), static_cast<double>(i));
+        ASSERT_TRUE(store->flush());
+        RawDb(file()).exec(c.change);
+        TraceLines trace;
+        store->write("name", std::string("text"));
+        EXPECT_TRUE(store->flush()) << c.name << "\n" << trace.joined();
+        EXPECT_TRUE(store->saving()) << c.name;
+        EXPECT_EQ(trace.count("the record refused a write"), 1u) << c.name << "\n" << trace.joined();
+        EXPECT_EQ(trace.count("not the folder: moved aside to save.db.damaged-"), 1u) << c.name;
+        store.reset();
+        auto again = open();
+        EXPECT_EQ(again->values().size(), 31u) << c.name;
+        EXPECT_EQ(again->read("key.0"), std::optional<StoreValue>(0.0)) << c.name;
+        EXPECT_EQ(again->read("name"), std::optional<StoreValue>(std::string("text"))) << c.name;
+        std::size_t asides = 0;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            asides += entry.is_directory() && fs::exists(entry.path() / "save.db");
+        }
+        EXPECT_EQ(asides, 1u) << c.name;
+    }
 }
 
 // ---- what stands in the record's place -----------------------------------------------------

@@ -4,12 +4,17 @@
 // a view made clickable). The rules themselves are tested with the bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "rooms/navigation.h"
+#include "views/completion.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/runner/scenario.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
 namespace tw::test {
@@ -40,6 +45,7 @@ protected:
         run("set record cframe " + std::to_string(screen) + "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
     }
     Engine& engine() { return *app_->engine(); }
+    const platform::ContentSet& content() const { return app_->content(); }
     /// What a drop rule does to start a target: input locked, the flag written, play from the label.
     void startLikeARule(const std::string& target, const std::string& flag, const std::string& label) {
         run("set record " + flag + " true\n");
@@ -95,7 +101,7 @@ TEST_P(TargetTest, LocksInputWhileItPlaysAndDoesItsEndAtItsRestingFrame) {
     resumeOn(c.screen);
     if (*c.view != '\0') run(std::string("click ") + c.view + "\nwait 300\n");
     Engine& e = engine();
-    const ClipId down = shell::ads(e).control("Down_btn");
+    const ClipId down = shell::gameShell(e).control("Down_btn");
     // The cloth's rule takes the back button's input away; the box gives it back at its end.
     e.setMouseEnabled(down, false);
     // The light's rule writes nothing before it plays: its end writes the mirror's flag.
@@ -274,13 +280,23 @@ struct CloseUp {
     std::string path;
 };
 
-std::vector<CloseUp> everyCloseUp() {
+/// Every view of every wall, as content places it (a scene clip's children mv<N>), wall by wall
+/// in the order of the scenes, each wall's views by number.
+std::vector<CloseUp> everyCloseUp(const platform::ContentSet& content) {
     std::vector<CloseUp> out;
-    const int first[] = {1, 10, 17, 23, 30, 35};
-    for (int s = 0; s < 5; ++s) {
-        for (int v = first[s]; v < first[s + 1]; ++v) {
-            out.push_back({4 + s, "Clip" + std::to_string(s + 1) + ".mv" + std::to_string(v)});
+    const platform::SymbolDef* root = content.symbol(content.root);
+    for (const rooms::Scene& scene : rooms::kScenes) {
+        const platform::SymbolDef* wall = content.walk(*root, scene.clip).target;
+        if (wall == nullptr) continue;
+        std::vector<int> numbers;
+        for (const platform::Placement& p : wall->placements) {
+            if (p.name.size() > 2 && p.name.starts_with("mv") &&
+                p.name.find_first_not_of("0123456789", 2) == std::string::npos) {
+                numbers.push_back(std::stoi(p.name.substr(2)));
+            }
         }
+        std::sort(numbers.begin(), numbers.end());
+        for (int v : numbers) out.push_back({scene.frame, std::string(scene.clip) + ".mv" + std::to_string(v)});
     }
     return out;
 }
@@ -303,7 +319,8 @@ const char* const kOpened =
 // Each close-up shows its object large: most of the game area's height (or, for a wide one, most
 // of the width between the bar and the right edge), clear of the bar and the shell's buttons.
 TEST_F(ViewsTest, EveryCloseUpShowsItsObjectLargeClearOfTheButtons) {
-    const std::vector<CloseUp> closeUps = everyCloseUp();
+    const std::vector<CloseUp> closeUps = everyCloseUp(content());
+    ASSERT_EQ(closeUps.size(), views::completionTable().size());  // every view of the table is on a wall
     std::vector<Rect> objects(closeUps.size());
     // Closed, then with everything opened: what opens out of the object counts for its size.
     for (const char* state : {kGatesOpen, kOpened}) {
@@ -357,7 +374,7 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
         SCOPED_TRACE(state);
         run("restart\nwait 13000\nclick play_btn\nclick next_btns\n" + std::string(kGatesOpen) + state);
         int screen = 0;
-        for (const CloseUp& c : everyCloseUp()) {
+        for (const CloseUp& c : everyCloseUp(content())) {
             SCOPED_TRACE(c.path);
             if (c.screen != screen) resumeOn(screen = c.screen);
             // By 500 ms the longest first opening (the clock's hands spinning away) is over.
@@ -383,7 +400,7 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
                     run("click @Down_btn1\nwait 300\n");
                 }
             }
-            if (e.shown(shell::ads(e).control("Down_btn"))) run("click Down_btn\nwait 300\n");
+            if (e.shown(shell::gameShell(e).control("Down_btn"))) run("click Down_btn\nwait 300\n");
         }
     }
     EXPECT_GT(controls, 40);

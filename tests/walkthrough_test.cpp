@@ -27,7 +27,7 @@ protected:
         FirstSceneFixture::SetUp();
         run("click walk_btn\nclick watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
     }
-    services::Walkthrough& walk() { return shell::ads(engine()).walkthrough; }
+    services::Walkthrough& walk() { return shell::gameShell(engine()).walkthrough; }
     ClipId head() { return engine().find(engine().root(), "walkplay.cont1.head"); }
     /// Where on screen the head's centre is at x along the bar.
     Point onBar(double x) { return engine().localToGlobal(engine().parent(head()), Point{x, 0}); }
@@ -139,6 +139,44 @@ TEST(Film, AMomentShowsTheGameAsTheRouteLeftItThenGoingOnOrBack) {
     film.showAt(film.durationMs() + 5000);
     EXPECT_EQ(film.shownAt(), film.durationMs());
     EXPECT_EQ(film.engine()->currentLabel(film.engine()->root()), "finalpages");
+}
+
+// The finger of the film: a tap shows where it pressed until shortly after it lifted, a drag
+// where it has got to with the points it passed.
+TEST(Film, AMomentShowsTheFingerWhereItPressesAndTheTrailOfItsDrag) {
+    TempDir save;
+    AppOptions o;
+    o.contentDir = TW_CONTENT_DIR;
+    o.saveDir = save.str();
+    auto app = std::move(std::get<std::unique_ptr<App>>(App::load({shell::gameModule()}, o)));
+    const std::string script = save.file("touches.scn", "wait 13000\nclick 480,500\nwait 1000\ndrag 300,300 600,300\nwait 1000\n");
+    auto made = Film::record(*app, script, 0);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Film>>(made)) << std::get<std::string>(made);
+    const Film& film = *std::get<std::unique_ptr<Film>>(made);
+    struct Case {
+        double ms;
+        bool shown;
+        bool down;
+        double minX, maxX;  ///< where the finger is, along x
+        std::size_t minTrail;
+    };
+    const Case cases[] = {
+        {12900, false, false, 0, 0, 0},      // before any press
+        {13100, true, false, 480, 480, 0},   // just after the tap
+        {13500, false, false, 0, 0, 0},      // lifted longer ago than it stays shown
+        {14100, true, true, 301, 599, 1},    // the drag on its way
+        {14400, true, false, 600, 600, 5},   // just lifted at its end, the whole trail
+        {14800, false, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Touch> t = film.touchAt(c.ms);
+        ASSERT_EQ(t.has_value(), c.shown) << c.ms;
+        if (!t) continue;
+        EXPECT_EQ(t->down, c.down) << c.ms;
+        EXPECT_GE(t->at.x, c.minX) << c.ms;
+        EXPECT_LE(t->at.x, c.maxX) << c.ms;
+        EXPECT_GE(t->trail.size(), c.minTrail) << c.ms;
+    }
 }
 
 TEST(Film, AScriptThatDoesNotPlayToItsEndIsRefusedNamingIt) {

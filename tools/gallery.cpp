@@ -29,10 +29,11 @@
 #include <variant>
 #include <vector>
 
+#include "game/save_keys.h"
 #include "inventory/catalogue.h"
+#include "shell/game_tables.h"
 #include "platform/engine/content.h"
 #include "platform/engine/content_files.h"
-#include "shell/save_keys.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void stateRecord(const State& s, std::set<std::string>& out) {
             if (b.name == base) stateRecord(b, out);
         }
     }
-    for (const tw::shell::SaveKey& k : tw::shell::saveKeys()) {
+    for (const tw::game::SaveKey& k : tw::game::saveKeys()) {
         if (!k.reset || std::regex_match(k.name, kViewDone)) continue;
         for (const std::regex& family : s.keys) {
             if (!std::regex_match(k.name, family)) continue;
@@ -228,7 +229,7 @@ Sheet panelScript(const std::vector<const State*>& states, const std::string& di
             first = false;
             // Held, whatever the state says of the flag that takes it out of the bar for good.
             out << "set record valueStoredArr [" << item.id << "]\nset record " << item.taken << " 1\n";
-            for (const tw::shell::SaveKey& k : tw::shell::saveKeys()) {
+            for (const tw::game::SaveKey& k : tw::game::saveKeys()) {
                 if (k.name == item.gone && k.reset) {
                     const bool number = std::holds_alternative<double>(*k.reset);
                     out << "set record " << k.name << (number ? " 0" : " false") << "\n";
@@ -319,6 +320,7 @@ int main(int argc, char** argv) {
     auto parsed = tw::platform::parseContent(std::get<tw::platform::ContentFiles>(files));
     if (auto* e = std::get_if<tw::platform::ContentError>(&parsed)) return usage(e->describe());
     const ContentSet& set = std::get<ContentSet>(parsed);
+    if (const auto fault = tw::shell::loadTables(set)) return usage(fault->describe());
 
     const std::filesystem::path out = std::filesystem::absolute(outDir);
     std::filesystem::create_directories(out / "scripts");

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "game/context.h"
 #include "inventory/catalogue.h"
 #include "inventory/drop_rules.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
+#include "rooms/navigation.h"
 
 namespace tw::inventory {
 
@@ -16,7 +18,7 @@ using platform::PointerEventType;
 
 namespace {
 
-ClipId flying(Engine& e) { return shell::ads(e).control("called"); }
+ClipId flying(Engine& e) { return game::context(e).control("called"); }
 
 /// The pointer back, the flying item no longer following it, the release no longer heard.
 void endDrag(Engine& e) {
@@ -26,9 +28,9 @@ void endDrag(Engine& e) {
 }
 
 void openPanel(Engine& e, const Item& it) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     // The view stays open on screen, but a restart no longer reopens it (not flushed here).
-    s.myVar.setBool(shell::keys::mClipPressed, false);
+    s.myVar.setBool(game::keys::mClipPressed, false);
     s.bar.DragClip = true;
     const ClipId panel = s.control("panel");
     e.setPosition(panel, kPanelOpenX, kPanelOpenY);
@@ -39,7 +41,7 @@ void openPanel(Engine& e, const Item& it) {
 }  // namespace
 
 void connectSlots(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     for (int id = 1; id <= s.bar.total; ++id) {
         const ClipId slot = s.bar.slot(id);
         if (e.valid(slot)) platform::armButton(e, slot, PointerEventType::Press, pannalscontentclicks);
@@ -49,7 +51,7 @@ void connectSlots(Engine& e) {
 }
 
 void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     InventoryBar& bar = s.bar;
     bar.playSound("Button");
     if (bar.coomonboo) return;
@@ -93,24 +95,24 @@ void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     e.setAlpha(called, 1);
     e.setVisible(called, true);
     e.startDrag(called, true);
-    s.DisabledFun();
+    s.nav.DisabledFunc();
     e.listenStage(PointerEventType::Release, hitfunscheck);
 }
 
 void guardRelease(Engine& e) {
-    shell::ads(e).bar.abcdefgh = true;
+    game::context(e).bar.abcdefgh = true;
     e.after(kReleaseGuardMs, boolabcdstru);
 }
 
-void boolabcdstru(Engine& e) { shell::ads(e).bar.abcdefgh = false; }
+void boolabcdstru(Engine& e) { game::context(e).bar.abcdefgh = false; }
 
 void hitfunscheck(Engine& e, const PointerEvent&) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     InventoryBar& bar = s.bar;
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
         // The target's flags and the used item leaving the bar: one commit.
-        const shell::MyVar::Moment moment(s.myVar);
+        const game::MyVar::Moment moment(s.myVar);
         applyRule(e, *rule);
         guardRelease(e);
         return;
@@ -118,11 +120,11 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     if (stacked(bar.ans)) bar.giveOneBack(bar.ans);
     allhidefun(e);
     guardRelease(e);
-    s.EnabledFun();
+    s.nav.EnabledFunc();
 }
 
 void coomonremo(Engine& e, bool keepLock) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     InventoryBar& bar = s.bar;
     bar.playSound("Button");
     endDrag(e);
@@ -135,7 +137,7 @@ void coomonremo(Engine& e, bool keepLock) {
 }
 
 void allhidefun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     endDrag(e);
     s.bar.coomonboo = false;
     s.bar.moveFlying({.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
@@ -143,7 +145,7 @@ void allhidefun(Engine& e) {
 }
 
 void showobjects(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     e.setX(flying(e), InventoryBar::kParkAfterDrag);
     for (int id = 1; id <= s.bar.total; ++id) e.setVisible(s.bar.slot(id), true);
 }
@@ -156,13 +158,13 @@ void stackedEndingStart(Engine& e) {
 void stackedTakeFun(Engine& e, int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    shell::Ads& s = shell::ads(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     bool allPlaced = true;
     for (int n = 1; n <= kStackedPlaces; ++n) allPlaced = allPlaced && v.isTrue(st->placed(n));
     if (countOf(v, st->count) > 0 && !allPlaced) {
         // Pieces remain and a place is free: the slot stays with its count.
-        s.EnabledFun();
+        s.nav.EnabledFunc();
         allhidefun(e);
         return;
     }
@@ -175,7 +177,7 @@ void stackedTakeFun(Engine& e, int id) {
 }
 
 void btncloserfuns(Engine& e, const PointerEvent&) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     s.bar.DragClip = false;
     const ClipId panel = s.control("panel");
     e.setPosition(panel, kPanelClosedX, kPanelClosedY);
@@ -183,10 +185,10 @@ void btncloserfuns(Engine& e, const PointerEvent&) {
 }
 
 void allremovedfuns(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     s.clock.stop();
     s.nav.disconnectArrows();
-    e.unlisten(s.control("pause_btn"), PointerEventType::Press, shell::GameClock::pausePressed);
+    s.clock.disarmPause();
     for (int id = 1; id <= s.bar.total; ++id) {
         const ClipId slot = s.bar.slot(id);
         e.setHandCursor(slot, false);

@@ -1,10 +1,17 @@
 #include "inventory/drop_rules.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
+#include "game/context.h"
+#include "game/save_keys.h"
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
-#include "shell/ads.h"
+#include "inventory/inventory_bar.h"
+#include "platform/engine/table.h"
+#include "rooms/navigation.h"
+#include "rooms/zoom_views.h"
 
 namespace tw::inventory {
 
@@ -13,102 +20,122 @@ using platform::Engine;
 
 namespace {
 
-constexpr Need::Want T = Need::True, F = Need::False, One = Need::One;
-using S = Step;
-constexpr Where Up = Where::CloseUp;
+std::vector<DropRule>& installed() {
+    static std::vector<DropRule> rules;
+    return rules;
+}
 
-// Row, item, scene, where, view, view frame, target, target at, area, panel closed, needs, steps.
-constexpr std::array<DropRule, kDropRuleCount> kRules{{
-    // Single targets that animate: the input stays locked until their animation ends.
-    {1, 2, "f3", Up, "Clip4.mv25", 2, "box1", "a1", "box1", true, {},
-     {{{S::LockInput}, {S::DownBtnOff}, {S::Write, "cloth1_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    {2, 5, "f2", Up, "Clip3.mv20", 2, "box1", "a1", "box1", true, {},
-     {{{S::Write, "hammer_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    {3, 4, "f1", Up, "Clip2.mv14", 2, "", "", "", true, {},
-     {{{S::Write, "remote1_hitted"}, {S::Play, "", "a3"}, {S::Use}}}},
-    // The glasses on the table, places 1 to 4 in turn, once the cloth is off it.
-    {4, 9, "f2", Up, "Clip3.mv18", 2, "", "", "box1", true, {{{"cloth1Num", One}, {"glass1_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "glass1_hitted"}, {S::StackedTake}, {S::Show, "box1.glass1"}}}},
-    {5, 9, "f2", Up, "Clip3.mv18", 2, "", "", "box1", true, {{{"cloth1Num", One}, {"glass2_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "glass2_hitted"}, {S::StackedTake}, {S::Show, "box1.glass2"}}}},
-    {6, 9, "f2", Up, "Clip3.mv18", 2, "", "", "box1", true, {{{"cloth1Num", One}, {"glass3_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "glass3_hitted"}, {S::StackedTake}, {S::Show, "box1.glass3"}}}},
-    {7, 9, "f2", Up, "Clip3.mv18", 2, "", "", "box1", true, {{{"cloth1Num", One}, {"glass4_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "glass4_hitted"}, {S::StackedTake}, {S::Show, "box1.glass4"}}}},
-    // A tablet into the first placed glass that is still empty.
-    {8, 3, "f2", Up, "Clip3.mv18", 2, "box1.glass1", "a1", "box1", true, {{{"glass1_hitted", T}, {"tablet1_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "tablet1_hitted"}, {S::StackedTake}, {S::Play, "box1.glass1", "a2"}}}},
-    {9, 3, "f2", Up, "Clip3.mv18", 2, "box1.glass2", "a1", "box1", true, {{{"glass2_hitted", T}, {"tablet2_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "tablet2_hitted"}, {S::StackedTake}, {S::Play, "box1.glass2", "a2"}}}},
-    {10, 3, "f2", Up, "Clip3.mv18", 2, "box1.glass3", "a1", "box1", true, {{{"glass3_hitted", T}, {"tablet3_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "tablet3_hitted"}, {S::StackedTake}, {S::Play, "box1.glass3", "a2"}}}},
-    {11, 3, "f2", Up, "Clip3.mv18", 2, "box1.glass4", "a1", "box1", true, {{{"glass4_hitted", T}, {"tablet4_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "tablet4_hitted"}, {S::StackedTake}, {S::Play, "box1.glass4", "a2"}}}},
-    // The wine into the first glass holding its tablet and not yet filled; the glass writes its
-    // flag and gives the bottle back when the wine has been poured.
-    {12, 1, "f2", Up, "Clip3.mv18", 2, "box1.glass1", "a3", "box1", true,
-     {{{"glass1_hitted", T}, {"tablet1_hitted", T}, {"winebottle1_hitted", F}}},
-     {{{S::Play, "box1.glass1", "a4"}, {S::Use}}}},
-    {13, 1, "f2", Up, "Clip3.mv18", 2, "box1.glass2", "a3", "box1", true,
-     {{{"glass2_hitted", T}, {"tablet2_hitted", T}, {"winebottle2_hitted", F}}},
-     {{{S::Play, "box1.glass2", "a4"}, {S::Use}}}},
-    {14, 1, "f2", Up, "Clip3.mv18", 2, "box1.glass3", "a3", "box1", true,
-     {{{"glass3_hitted", T}, {"tablet3_hitted", T}, {"winebottle3_hitted", F}}},
-     {{{S::Play, "box1.glass3", "a4"}, {S::Use}}}},
-    {15, 1, "f2", Up, "Clip3.mv18", 2, "box1.glass4", "a3", "box1", true,
-     {{{"glass4_hitted", T}, {"tablet4_hitted", T}, {"winebottle4_hitted", F}}},
-     {{{S::Play, "box1.glass4", "a4"}, {S::Use}}}},
-    // The mirror on the light, from the scene, once the switch is on.
-    {16, 11, "f4", Where::Scene, "Clip5.mv34", 1, "light", "a1", "light", true, {{{"open7", T}, {"mirror1_hitted", F}}},
-     {{{S::Play, "light", "a2"}, {S::Use}}}},
-    // The piece set into the plaque on the examine panel, in any scene.
-    {17, 16, "", Where::Panel, "panel", 3, "box1", "a1", "box1", false, {},
-     {{{S::Write, "piece1_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    {18, 12, "f3", Up, "Clip4.mv29", 2, "box1", "a1", "box1", true, {{{"key1_hitted", F}}},
-     {{{S::Write, "key1_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    {19, 18, "f3", Up, "Clip4.mv29", 2, "box1", "a3", "box1", true, {{{"icon2Num", One}, {"screwdriver_hitted", F}}},
-     {{{S::Write, "screwdriver_hitted"}, {S::Play, "box1", "a4"}, {S::Use}}}},
-    {20, 20, "main", Up, "Clip1.mv2", 2, "box1", "a1", "box1", true, {{{"colorframe_hitted", F}}},
-     {{{S::Write, "colorframe_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    // A wheel onto the first free holder.
-    {21, 10, "f1", Up, "Clip2.mv13", 2, "box1", "a1", "box1", true, {{{"wheel1_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "wheel1_hitted"}, {S::StackedTake}, {S::Show, "box1.wheel1"}, {S::CheckWheels}}}},
-    {22, 10, "f1", Up, "Clip2.mv13", 2, "box1", "a1", "box1", true, {{{"wheel2_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "wheel2_hitted"}, {S::StackedTake}, {S::Show, "box1.wheel2"}, {S::CheckWheels}}}},
-    {23, 10, "f1", Up, "Clip2.mv13", 2, "box1", "a1", "box1", true, {{{"wheel3_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "wheel3_hitted"}, {S::StackedTake}, {S::Show, "box1.wheel3"}, {S::CheckWheels}}}},
-    {24, 10, "f1", Up, "Clip2.mv13", 2, "box1", "a1", "box1", true, {{{"wheel4_hitted", F}}},
-     {{{S::StackedStart}, {S::Write, "wheel4_hitted"}, {S::StackedTake}, {S::Show, "box1.wheel4"}, {S::CheckWheels}}}},
-    // Each round piece to its own holder.
-    {25, 14, "f2", Up, "Clip3.mv22", 2, "", "", "", true, {{{"round1_hitted", F}}},
-     {{{S::Write, "round1_hitted"}, {S::Show, "round1"}, {S::Use}, {S::CheckRounds}}}},
-    {26, 15, "f2", Up, "Clip3.mv22", 2, "", "", "", true, {{{"round2_hitted", F}}},
-     {{{S::Write, "round2_hitted"}, {S::Show, "round2"}, {S::Use}, {S::CheckRounds}}}},
-    {27, 6, "f2", Up, "Clip3.mv22", 2, "", "", "", true, {{{"round3_hitted", F}}},
-     {{{S::Write, "round3_hitted"}, {S::Show, "round3"}, {S::Use}, {S::CheckRounds}}}},
-    {28, 21, "f2", Up, "Clip3.mv22", 2, "", "", "", true, {{{"round4_hitted", F}}},
-     {{{S::Write, "round4_hitted"}, {S::Show, "round4"}, {S::Use}, {S::CheckRounds}}}},
-    {29, 22, "f2", Up, "Clip3.mv22", 2, "", "", "", true, {{{"round5_hitted", F}}},
-     {{{S::Write, "round5_hitted"}, {S::Show, "round5"}, {S::Use}, {S::CheckRounds}}}},
-    {30, 24, "f3", Up, "Clip4.mv26", 2, "box1", "a1", "box1", true, {{{"rod1_hitted", F}}},
-     {{{S::Write, "rod1_hitted"}, {S::Play, "box1", "a2"}, {S::Use}}}},
-    // Each icon to its own holder.
-    {31, 19, "f4", Up, "Clip5.mv30", 2, "box1", "a1", "box1", true, {{{"icon1_hitted", F}}},
-     {{{S::Write, "icon1_hitted"}, {S::Show, "box1.icon1"}, {S::Use}, {S::CheckIcons}}}},
-    {32, 13, "f4", Up, "Clip5.mv30", 2, "box1", "a1", "box1", true, {{{"icon2_hitted", F}}},
-     {{{S::Write, "icon2_hitted"}, {S::Show, "box1.icon2"}, {S::Use}, {S::CheckIcons}}}},
-    {33, 25, "f4", Up, "Clip5.mv30", 2, "box1", "a1", "box1", true, {{{"icon3_hitted", F}}},
-     {{{S::Write, "icon3_hitted"}, {S::Show, "box1.icon3"}, {S::Use}, {S::CheckIcons}}}},
-}};
+constexpr std::string_view kColumns[] = {"item", "scene", "where", "view", "frame", "target", "at",
+                                         "area", "panelOpen", "needs", "steps"};
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string_view::npos) break;
+        const std::size_t stop = std::min(text.find(' ', start), text.size());
+        out.emplace_back(text.substr(start, stop - start));
+        at = stop;
+    }
+    return out;
+}
+
+void requireKey(const platform::TableRow& row, std::string_view column, std::size_t entry, const std::string& key) {
+    if (game::isRecordKey(key)) return;
+    row.failAt(column, entry, "names the record key \"" + key + "\", which the key table (" + std::string(game::kKeyTable) +
+                                  ") does not have; add it there or fix the name");
+}
+
+Need readNeed(const platform::TableRow& row, std::size_t k, const std::string& text) {
+    const std::vector<std::string> w = words(text);
+    if (w.size() != 3 || w[1] != "=" || (w[2] != "true" && w[2] != "false" && w[2] != "1")) {
+        row.failAt("needs", k, "has the need \"" + text + "\"; write \"KEY = true\", \"KEY = false\" or \"KEY = 1\" (a taken flag)");
+    }
+    requireKey(row, "needs", k, w[0]);
+    return {w[0], w[2] == "true" ? Need::True : w[2] == "false" ? Need::False : Need::One};
+}
+
+Step readStep(const platform::TableRow& row, std::size_t k, const std::string& text) {
+    struct Form {
+        std::string_view words;  ///< its fixed words
+        Step::Op op;
+        int args;                ///< the words after them
+    };
+    static constexpr Form kForms[] = {
+        {"lock input", Step::LockInput, 0},     {"down button off", Step::DownBtnOff, 0},
+        {"write", Step::Write, 1},              {"play", Step::Play, 2},
+        {"show", Step::Show, 1},                {"stacked start", Step::StackedStart, 0},
+        {"stacked take", Step::StackedTake, 0}, {"use", Step::Use, 0},
+        {"check wheels", Step::CheckWheels, 0}, {"check rounds", Step::CheckRounds, 0},
+        {"check icons", Step::CheckIcons, 0},
+    };
+    const std::vector<std::string> w = words(text);
+    for (const Form& f : kForms) {
+        const std::vector<std::string> fixed = words(f.words);
+        if (w.size() < fixed.size() || !std::equal(fixed.begin(), fixed.end(), w.begin())) continue;
+        const std::size_t args = w.size() - fixed.size();
+        Step st{f.op};
+        if (f.op == Step::Play && (args == 1 || args == 2)) {
+            st.arg = args == 2 ? w[1] : "";
+            st.label = w.back();
+            return st;
+        }
+        if (static_cast<int>(args) != f.args) continue;
+        if (args == 1) st.arg = w[1];
+        if (f.op == Step::Write) requireKey(row, "steps", k, st.arg);
+        return st;
+    }
+    row.failAt("steps", k, "has the step \"" + text + "\", which is none of \"lock input\", \"down button off\", \"write KEY\", "
+                           "\"play [PATH] LABEL\", \"show PATH\", \"stacked start\", \"stacked take\", \"use\", "
+                           "\"check wheels\", \"check rounds\", \"check icons\"");
+}
+
+DropRule readRule(const platform::TableRow& row) {
+    DropRule r;
+    r.row = static_cast<int>(row.index()) + 1;
+    r.item = row.integer("item");
+    if (item(r.item) == nullptr) {
+        row.fail("item", "names the item " + std::to_string(r.item) + ", which is not in the catalogue (" +
+                             std::string(kItemTable.where) + ", items 1 to " + std::to_string(catalogue().size()) +
+                             "), so the drag could never do anything; add the item there or fix the id");
+    }
+    r.scene = row.text("scene", "");
+    const std::string where = row.text("where", "closeup");
+    if (where == "closeup") {
+        r.where = Where::CloseUp;
+    } else if (where == "scene") {
+        r.where = Where::Scene;
+    } else if (where == "panel") {
+        r.where = Where::Panel;
+    } else {
+        row.fail("where", "has \"" + where + "\"; a rule holds on a \"closeup\", in the \"scene\" or on the \"panel\"");
+    }
+    r.view = row.text("view");
+    r.viewFrame = row.integer("frame", 2);
+    r.target = row.text("target", "");
+    r.targetAt = row.text("at", "");
+    if (r.target.empty() != r.targetAt.empty()) {
+        row.fail(r.target.empty() ? "at" : "target", "needs both \"target\" and \"at\" (the label it rests at), or neither");
+    }
+    r.area = row.text("area", "");
+    r.panelClosed = !row.flag("panelOpen", false);
+    const std::vector<std::string> needs = row.texts("needs");
+    for (std::size_t k = 0; k < needs.size(); ++k) r.needs.push_back(readNeed(row, k, needs[k]));
+    const std::vector<std::string> steps = row.texts("steps");
+    if (steps.empty()) row.fail("", "has no \"steps\": what the drop does; give at least one");
+    for (std::size_t k = 0; k < steps.size(); ++k) r.steps.push_back(readStep(row, k, steps[k]));
+    return r;
+}
 
 constexpr double kCheckDelayMs = 100;
 
 /// A path from a clip; the empty path is the clip itself.
 ClipId at(const Engine& e, ClipId from, std::string_view path) { return path.empty() ? from : e.find(from, path); }
 
-bool holds(const shell::MyVar& v, const Need& n) {
+bool holds(const game::MyVar& v, const Need& n) {
     if (n.want == Need::None) return true;
-    const shell::Key key = shell::keyNamed(n.key);
+    const game::Key key = game::keyNamed(n.key);
     switch (n.want) {
         case Need::True: return v.isTrue(key);
         case Need::False: return !v.isTrue(key);
@@ -119,7 +146,7 @@ bool holds(const shell::MyVar& v, const Need& n) {
 }
 
 /// The rule's view, when it is shown the way the rule asks; invalid otherwise.
-ClipId shownView(shell::Ads& s, const DropRule& r) {
+ClipId shownView(game::Context& s, const DropRule& r) {
     Engine& e = s.engine;
     ClipId view;
     switch (r.where) {
@@ -136,7 +163,7 @@ ClipId shownView(shell::Ads& s, const DropRule& r) {
     return e.valid(view) && e.currentFrame(view) == r.viewFrame ? view : ClipId{};
 }
 
-bool ruleHolds(shell::Ads& s, const DropRule& r) {
+bool ruleHolds(game::Context& s, const DropRule& r) {
     Engine& e = s.engine;
     if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return false;
     if (r.panelClosed && s.bar.DragClip) return false;
@@ -154,46 +181,58 @@ bool ruleHolds(shell::Ads& s, const DropRule& r) {
 }
 
 /// The view is still open on screen (a check that finds it closed only writes its flag).
-ClipId stillOpen(shell::Ads& s, std::string_view path) {
+ClipId stillOpen(game::Context& s, std::string_view path) {
     const ClipId view = s.engine.find(s.root(), path);
     if (!s.views.downPressed() || s.views.openView() != view || s.engine.currentFrame(view) < 2) return {};
     return view;
 }
 
-bool allTrue(const shell::MyVar& v, shell::Key (*family)(int), int n) {
+bool allTrue(const game::MyVar& v, game::Key (*family)(int), int n) {
     for (int c = 1; c <= n; ++c) {
         if (!v.isTrue(family(c))) return false;
     }
     return true;
 }
 
-void writeTrue(shell::MyVar& v, shell::Key key) {
+void writeTrue(game::MyVar& v, game::Key key) {
     v.setBool(key, true);
     v.flush();
 }
 
 }  // namespace
 
-const std::array<DropRule, kDropRuleCount>& dropRules() { return kRules; }
+std::span<const DropRule> dropRules() { return installed(); }
+
+std::vector<DropRule> readDropRules(const platform::ContentSet& content) {
+    const platform::Table table = platform::readTable(content, "drops", kColumns);
+    std::vector<DropRule> out;
+    for (const platform::TableRow& row : table.rows) out.push_back(readRule(row));
+    return out;
+}
+
+std::vector<DropRule> installDropRules(std::vector<DropRule> next) {
+    std::swap(installed(), next);
+    return next;
+}
 
 const DropRule* matchingRule(Engine& e, int itemId) {
-    shell::Ads& s = shell::ads(e);
-    for (const DropRule& r : kRules) {
+    game::Context& s = game::context(e);
+    for (const DropRule& r : installed()) {
         if (r.item == itemId && ruleHolds(s, r)) return &r;
     }
     return nullptr;
 }
 
 void applyRule(Engine& e, const DropRule& r) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     const ClipId view = shownView(s, r);
     bool animating = false;
     for (const Step& st : r.steps) {
         switch (st.op) {
             case Step::None: break;
-            case Step::LockInput: s.DisabledFun(); break;
+            case Step::LockInput: s.nav.DisabledFunc(); break;
             case Step::DownBtnOff: e.setMouseEnabled(s.control("Down_btn"), false); break;
-            case Step::Write: writeTrue(s.myVar, shell::keyNamed(st.arg)); break;
+            case Step::Write: writeTrue(s.myVar, game::keyNamed(st.arg)); break;
             case Step::Play:
                 e.gotoAndPlay(at(e, view, st.arg), st.label);
                 animating = true;
@@ -210,35 +249,35 @@ void applyRule(Engine& e, const DropRule& r) {
 }
 
 void Wheel_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
-    if (!allTrue(s.myVar, shell::keys::wheelHitted, 4)) return;
-    writeTrue(s.myVar, shell::keys::Wheels_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::wheelHitted, 4)) return;
+    writeTrue(s.myVar, game::keys::Wheels_hitted);
     if (const ClipId view = stillOpen(s, "Clip2.mv13"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
 void Round_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
-    if (!allTrue(s.myVar, shell::keys::roundHitted, 5)) return;
-    writeTrue(s.myVar, shell::keys::Rounds_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::roundHitted, 5)) return;
+    writeTrue(s.myVar, game::keys::Rounds_hitted);
     if (const ClipId view = stillOpen(s, "Clip3.mv22"); e.valid(view)) e.gotoAndStop(view, "a3");
 }
 
 void Icon_Fun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
-    if (!allTrue(s.myVar, shell::keys::iconHitted, 3)) return;
-    writeTrue(s.myVar, shell::keys::Icons_hitted);
+    game::Context& s = game::context(e);
+    if (!allTrue(s.myVar, game::keys::iconHitted, 3)) return;
+    writeTrue(s.myVar, game::keys::Icons_hitted);
     if (const ClipId view = stillOpen(s, "Clip5.mv30"); e.valid(view)) e.gotoAndStop(e.child(view, "box1"), "a2");
 }
 
-bool writeFullSets(shell::MyVar& v) {
+bool writeFullSets(game::MyVar& v) {
     struct Set {
-        shell::Key (*places)(int);
+        game::Key (*places)(int);
         int count;
-        shell::Key done;
+        game::Key done;
     };
-    const Set sets[] = {{shell::keys::wheelHitted, 4, shell::keys::Wheels_hitted},
-                        {shell::keys::roundHitted, 5, shell::keys::Rounds_hitted},
-                        {shell::keys::iconHitted, 3, shell::keys::Icons_hitted}};
+    const Set sets[] = {{game::keys::wheelHitted, 4, game::keys::Wheels_hitted},
+                        {game::keys::roundHitted, 5, game::keys::Rounds_hitted},
+                        {game::keys::iconHitted, 3, game::keys::Icons_hitted}};
     bool wrote = false;
     for (const Set& set : sets) {
         if (allTrue(v, set.places, set.count) && !v.isTrue(set.done)) {
@@ -250,8 +289,8 @@ bool writeFullSets(shell::MyVar& v) {
 }
 
 void WinebottleFun(Engine& e) {
-    shell::Ads& s = shell::ads(e);
-    if (allTrue(s.myVar, shell::keys::winebottleHitted, 4)) {
+    game::Context& s = game::context(e);
+    if (allTrue(s.myVar, game::keys::winebottleHitted, 4)) {
         s.bar.WinebottleTakeFun();
         return;
     }

@@ -1,5 +1,6 @@
-// The drop rules: what a released item does. One table of 33 rules, tried in order; the first
-// whose conditions all hold is applied and no other. A rule names the item, the scene, where the
+// The drop rules: what a released item does. One table (content/tables/drops.json, read at load;
+// its header comment tells the columns and the steps), tried in order; the first whose conditions
+// all hold is applied and no other. A rule names the item, the scene, where the
 // target must be shown (a view's close-up, a view in the scene, or the examine panel) and the
 // resting state of the target, the drop-target area the item must land on (a child `mchit1`),
 // and record conditions; its effects write used flags, start the target's animation or show the
@@ -10,10 +11,14 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/engine/content.h"
+#include "game/my_var.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
 
 namespace tw::inventory {
 
@@ -27,7 +32,7 @@ enum class Where {
 /// A record condition. Taken flags are numbers, used flags booleans.
 struct Need {
     enum Want { None, True, False, One };
-    std::string_view key;
+    std::string key;
     Want want = None;
 };
 
@@ -48,27 +53,31 @@ struct Step {
         CheckIcons,     ///< Icon_Fun after 100 ms
     };
     Op op = None;
-    std::string_view arg;    ///< Write: the key; Play, Show: the path
-    std::string_view label;  ///< Play: the label
+    std::string arg;    ///< Write: the key; Play, Show: the path
+    std::string label;  ///< Play: the label
 };
 
 struct DropRule {
-    int row = 0;
+    int row = 0;               ///< its row in the table, from 1
     int item = 0;
-    std::string_view scene;    ///< the shell's scene label; empty: any
+    std::string scene;         ///< the shell's scene label; empty: any
     Where where = Where::CloseUp;
-    std::string_view view;     ///< path from the shell: "Clip3.mv18", or "panel"
+    std::string view;          ///< path from the shell: "Clip3.mv18", or "panel"
     int viewFrame = 2;
-    std::string_view target;   ///< path from the view of the clip whose state is tested; empty: none
-    std::string_view targetAt; ///< the label it must rest at
-    std::string_view area;     ///< path from the view of the clip holding `mchit1`; empty: the view
+    std::string target;        ///< path from the view of the clip whose state is tested; empty: none
+    std::string targetAt;      ///< the label it must rest at
+    std::string area;          ///< path from the view of the clip holding `mchit1`; empty: the view
     bool panelClosed = true;
-    std::array<Need, 3> needs{};
-    std::array<Step, 6> steps{};
+    std::vector<Need> needs{};
+    std::vector<Step> steps{};
 };
 
-inline constexpr int kDropRuleCount = 33;
-const std::array<DropRule, kDropRuleCount>& dropRules();
+std::span<const DropRule> dropRules();
+/// Reads content/tables/drops.json against the installed catalogue and key table (every item
+/// id, every key it needs or writes, every step's words); throws platform::TableFault.
+std::vector<DropRule> readDropRules(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<DropRule> installDropRules(std::vector<DropRule> next);
 
 /// The first rule, in table order, that holds for the dragged item now; null when none does.
 const DropRule* matchingRule(platform::Engine& engine, int item);
@@ -83,6 +92,6 @@ void WinebottleFun(platform::Engine& engine);
 
 /// The flags of the completion checks for the sets the record shows full, written when a stop
 /// came between the last placement and its check (not flushed). True when one was written.
-bool writeFullSets(shell::MyVar& record);
+bool writeFullSets(game::MyVar& record);
 
 }  // namespace tw::inventory

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "game/context.h"
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
 #include "platform/engine/log.h"
-#include "shell/ads.h"
-#include "views/pickups.h"
+#include "rooms/navigation.h"
 
 namespace tw::inventory {
 
@@ -32,7 +32,7 @@ void InventoryBar::reset(bool keepDragStart) {
     const int keepX = valx;
     const int keepY = valy;
     array.clear();
-    total = 25;
+    total = static_cast<int>(catalogue().size());
     coomonboo = false;
     abcdefgh = false;
     i = a = ans = 0;
@@ -43,26 +43,26 @@ void InventoryBar::reset(bool keepDragStart) {
     // DragClip is not a per-game field: the entry of "main" clears it.
 }
 
-ClipId InventoryBar::content() const { return ads_.engine.find(ads_.root(), "pannals.content"); }
+ClipId InventoryBar::content() const { return ctx_.engine.find(ctx_.root(), "pannals.content"); }
 
-ClipId InventoryBar::slot(int id) const { return ads_.engine.child(content(), "md" + std::to_string(id)); }
+ClipId InventoryBar::slot(int id) const { return ctx_.engine.child(content(), "md" + std::to_string(id)); }
 
 ClipId InventoryBar::anchor(int position) const {
-    return ads_.engine.child(content(), "nn" + std::to_string(position));
+    return ctx_.engine.child(content(), "nn" + std::to_string(position));
 }
 
 bool InventoryBar::holds(int id) const {
-    const auto& held = ads_.myVar.valueArr;
+    const auto& held = ctx_.myVar.valueArr;
     return std::find(held.begin(), held.end(), id) != held.end();
 }
 
 void InventoryBar::saveList() {
-    ads_.myVar.set(shell::keys::valueStoredArr, ads_.myVar.valueArr);
-    ads_.myVar.flush();
+    ctx_.myVar.set(game::keys::valueStoredArr, ctx_.myVar.valueArr);
+    ctx_.myVar.flush();
 }
 
 bool InventoryBar::dropEntry(int id) {
-    auto& ids = ads_.myVar.valueArr;
+    auto& ids = ctx_.myVar.valueArr;
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (ids[k] != id) continue;
         ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(k));
@@ -76,7 +76,7 @@ bool InventoryBar::dropEntry(int id) {
 // --- slot set-up and restore ------------------------------------------------------------------
 
 void InventoryBar::inventrys() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     for (int id = 1; id <= total; ++id) {
         const ClipId s = slot(id);
         if (!e.valid(s)) continue;
@@ -89,31 +89,31 @@ void InventoryBar::inventrys() {
 namespace {
 
 /// The taken flags of a stacked item's spots, as content places them.
-std::vector<const views::PickupSpot*> spotsOf(std::span<const views::PickupSpot> spots, int id) {
-    std::vector<const views::PickupSpot*> out;
-    for (const views::PickupSpot& spot : spots) {
+std::vector<const PickupSpot*> spotsOf(std::span<const PickupSpot> spots, int id) {
+    std::vector<const PickupSpot*> out;
+    for (const PickupSpot& spot : spots) {
         if (spot.item == id) out.push_back(&spot);
     }
     return out;
 }
 
-int placedOf(const shell::MyVar& v, const StackedItem& s) {
+int placedOf(const game::MyVar& v, const StackedItem& s) {
     int placed = 0;
     for (int n = 1; n <= kStackedPlaces; ++n) placed += v.isTrue(s.placed(n)) ? 1 : 0;
     return placed;
 }
 
-int takenOf(const shell::MyVar& v, const std::vector<const views::PickupSpot*>& spots) {
+int takenOf(const game::MyVar& v, const std::vector<const PickupSpot*>& spots) {
     int taken = 0;
-    for (const views::PickupSpot* spot : spots) taken += v.isTrue(shell::keyNamed(spot->taken)) ? 1 : 0;
+    for (const PickupSpot* spot : spots) taken += v.isTrue(game::keyNamed(spot->taken)) ? 1 : 0;
     return taken;
 }
 
 }  // namespace
 
-RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> spots) {
+RepairedRecord repairRecord(game::MyVar& v, std::span<const PickupSpot> spots) {
     RepairedRecord out;
-    const std::vector<int> stored = v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{});
+    const std::vector<int> stored = v.list(game::keys::valueStoredArr).value_or(std::vector<int>{});
 
     // A damaged list keeps its first entry of each known item only.
     std::vector<int>& held = out.held;
@@ -141,14 +141,16 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
     //   used whose effect waits for the end of its target's animation (the wine bottle until
     //   its glass is filled, the mirror until the light has turned) comes back, and one whose
     //   effect is recorded but whose removal was cut leaves. An item that comes back is the
-    //   newest in the bar, first, as its cut flight would have set it.
+    //   newest in the bar, first, as its cut flight would have set it. One whose taken flag
+    //   says it still lies on its spot is not in the bar either (the closing containers' items,
+    //   the one case of a flight cut before its flag, were flagged above).
     for (const Item& it : catalogue()) {
         if (it.taken.empty()) continue;
         const auto at = std::find(held.begin(), held.end(), it.id);
         const bool gone = goneForGood(v, it);
-        if (at != held.end() && gone) {
+        if (at != held.end() && (gone || !v.isTrue(game::keyNamed(it.taken)))) {
             held.erase(at);
-        } else if (at == held.end() && !gone && v.isTrue(shell::keyNamed(it.taken))) {
+        } else if (at == held.end() && !gone && v.isTrue(game::keyNamed(it.taken))) {
             held.insert(held.begin(), it.id);
         }
     }
@@ -160,8 +162,8 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
         const int placed = placedOf(v, s);
         const auto storedCount = v.read(s.count);
         const double* storedNumber = storedCount ? std::get_if<double>(&*storedCount) : nullptr;
-        for (const views::PickupSpot* spot : mine) {
-            const shell::Key flag = shell::keyNamed(spot->taken);
+        for (const PickupSpot* spot : mine) {
+            const game::Key flag = game::keyNamed(spot->taken);
             if (spot->closing && !v.isTrue(flag) && storedNumber && *storedNumber == taken - placed + 1) {
                 v.setNumber(flag, 1);
                 ++taken;
@@ -185,14 +187,14 @@ RepairedRecord repairRecord(shell::MyVar& v, std::span<const views::PickupSpot> 
         platform::trace("INVENTORY", "a full set's flag written after a stop before its check");
         out.values = true;
     }
-    out.list = held != stored && (v.has(shell::keys::valueStoredArr) || !held.empty());
-    if (out.list) v.set(shell::keys::valueStoredArr, held);
+    out.list = held != stored && (v.has(game::keys::valueStoredArr) || !held.empty());
+    if (out.list) v.set(game::keys::valueStoredArr, held);
     return out;
 }
 
-std::vector<std::string> conservationProblems(const shell::MyVar& v, std::span<const views::PickupSpot> spots) {
+std::vector<std::string> conservationProblems(const game::MyVar& v, std::span<const PickupSpot> spots) {
     std::vector<std::string> problems;
-    const std::vector<int> held = v.list(shell::keys::valueStoredArr).value_or(std::vector<int>{});
+    const std::vector<int> held = v.list(game::keys::valueStoredArr).value_or(std::vector<int>{});
     const auto inBar = [&](int id) { return std::count(held.begin(), held.end(), id); };
     for (int id : held) {
         if (!item(id)) problems.push_back("the bar holds " + std::to_string(id) + ", which is no item");
@@ -201,7 +203,7 @@ std::vector<std::string> conservationProblems(const shell::MyVar& v, std::span<c
         const std::string name(it.name);
         if (inBar(it.id) > 1) problems.push_back(name + " is in the bar twice");
         if (it.taken.empty()) continue;
-        const bool onSpot = !v.isTrue(shell::keyNamed(it.taken));
+        const bool onSpot = !v.isTrue(game::keyNamed(it.taken));
         const bool gone = goneForGood(v, it);
         const bool bar = inBar(it.id) > 0;
         if (onSpot && (bar || gone)) problems.push_back(name + " is on its spot and " + (bar ? "in the bar" : "used"));
@@ -229,9 +231,9 @@ std::vector<std::string> conservationProblems(const shell::MyVar& v, std::span<c
 }
 
 void InventoryBar::restore() {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
-    const RepairedRecord repaired = repairRecord(v, views::pickupSpots(e.content()));
+    Engine& e = ctx_.engine;
+    game::MyVar& v = ctx_.myVar;
+    const RepairedRecord repaired = repairRecord(v, pickupSpots(e.content()));
     const std::vector<int> held = repaired.held;
     if (repaired.list) platform::trace("INVENTORY", "the bar's record repaired after a stop during a move");
     if (repaired.values) platform::trace("INVENTORY", "the record's flags and counts repaired to their own forms and ranges");
@@ -247,9 +249,9 @@ void InventoryBar::restore() {
     }
 
     // The changed pictures, each on its own flag.
-    if (v.isTrue(shell::keys::NewsensClue)) e.gotoAndStop(slot(8), "a2");
-    if (v.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(slot(17), "a2");
-    if (v.isTrue(shell::keys::DotDone)) e.gotoAndStop(slot(23), "a2");
+    if (v.isTrue(game::keys::NewsensClue)) e.gotoAndStop(slot(8), "a2");
+    if (v.isTrue(game::keys::piece1_hitted)) e.gotoAndStop(slot(17), "a2");
+    if (v.isTrue(game::keys::DotDone)) e.gotoAndStop(slot(23), "a2");
 
     for (const StackedItem& s : stackedItems()) {
         if (v.has(s.count) && countOf(v, s.count) != 0) showCount(s.id, false);
@@ -261,8 +263,8 @@ void InventoryBar::restore() {
 void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
     settleFlying();
     flightEnd_ = std::move(end);
-    flight_ = ads_.engine.tween(ads_.control("called"), to, seconds, ease, [](Engine& en) {
-        InventoryBar& bar = shell::ads(en).bar;
+    flight_ = ctx_.engine.tween(ctx_.control("called"), to, seconds, ease, [](Engine& en) {
+        InventoryBar& bar = game::context(en).bar;
         auto done = std::move(bar.flightEnd_);
         bar.flightEnd_ = {};
         if (done) done(en);
@@ -270,7 +272,7 @@ void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, s
 }
 
 void InventoryBar::settleFlying() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     // A pickup's three legs start one another from their ends; a few rounds settle any chain.
     for (int round = 0; round < 8 && e.running(flight_); ++round) {
         e.cancel(flight_);
@@ -281,9 +283,9 @@ void InventoryBar::settleFlying() {
 }
 
 void InventoryBar::placeFlying(int id) {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     settleFlying();
-    const ClipId called = ads_.control("called");
+    const ClipId called = ctx_.control("called");
     e.gotoAndStop(called, id);
     const platform::Point at = e.globalToLocal(e.parent(called), e.pointer());
     e.setPosition(called, at.x, at.y);
@@ -294,8 +296,8 @@ void InventoryBar::placeFlying(int id) {
 
 void InventoryBar::subtakeInv(int id) {
     if (!item(id)) return;
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+    Engine& e = ctx_.engine;
+    game::MyVar& v = ctx_.myVar;
 
     // One entry per item: an item already held moves to the head instead of showing twice.
     dropEntry(id);
@@ -306,8 +308,8 @@ void InventoryBar::subtakeInv(int id) {
     e.setY(s, kSlotEntryY);
 
     placeFlying(id);
-    ads_.DisabledFun();
-    const ClipId called = ads_.control("called");
+    ctx_.nav.DisabledFunc();
+    const ClipId called = ctx_.control("called");
     if (const StackedItem* st = stacked(id)) {
         const ClipId inner = e.child(called, "md" + std::to_string(id));
         e.setVisible(inner, true);
@@ -319,12 +321,12 @@ void InventoryBar::subtakeInv(int id) {
     if (e.y(c) < 0) e.tween(c, {.y = 0.0}, kPageS, Ease::QuadOut);
 
     auto land = [id](Engine& en) {
-        InventoryBar& bar = shell::ads(en).bar;
-        en.setX(shell::ads(en).control("called"), kParkAfterFlight);
+        InventoryBar& bar = game::context(en).bar;
+        en.setX(game::context(en).control("called"), kParkAfterFlight);
         bar.funloop(id);
     };
     bool giveBack = false;
-    for (int n = 1; n <= 4 && id == 1; ++n) giveBack = giveBack || v.isTrue(shell::keys::winebottleHitted(n));
+    for (int n = 1; n <= 4 && id == 1; ++n) giveBack = giveBack || v.isTrue(game::keys::winebottleHitted(n));
     if (giveBack) {
         moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kGiveBackS, Ease::QuadOut, land);
         return;
@@ -332,12 +334,12 @@ void InventoryBar::subtakeInv(int id) {
     moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
                kFlightOutS, Ease::QuadOut, [land](Engine& en) {
                    // zoomfun1: back to its size in the middle.
-                   shell::Ads& sh = shell::ads(en);
-                   sh.DisabledFun();
+                   game::Context& sh = game::context(en);
+                   sh.nav.DisabledFunc();
                    sh.bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS, Ease::QuadOut, [land](Engine& en2) {
                        // zoomfun2: on to the head of the bar.
-                       shell::Ads& a2 = shell::ads(en2);
-                       a2.DisabledFun();
+                       game::Context& a2 = game::context(en2);
+                       a2.nav.DisabledFunc();
                        a2.bar.moveFlying({.x = kBarHeadX, .y = kBarHeadY}, kFlightInS, Ease::SineIn, land);
                    });
                });
@@ -346,7 +348,7 @@ void InventoryBar::subtakeInv(int id) {
 // --- relayout and the closing rule --------------------------------------------------------------
 
 void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     for (std::size_t k = 0; k < array.size(); ++k) {
         const ClipId nn = anchor(static_cast<int>(k));
         e.setX(array[k], e.x(nn));
@@ -356,36 +358,36 @@ void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
         closeContainer(*landed);
         return;
     }
-    if (!keepLock) ads_.EnabledFun();
+    if (!keepLock) ctx_.nav.EnabledFunc();
 }
 
 bool InventoryBar::closingHolds(int id) const {
     const ClosingRow* row = closingRow(id);
     if (!row) return false;
-    const Engine& e = ads_.engine;
-    if (e.currentLabel(ads_.root()) != row->scene) return false;
-    const ClipId view = e.find(ads_.root(), row->view);
+    const Engine& e = ctx_.engine;
+    if (e.currentLabel(ctx_.root()) != row->scene) return false;
+    const ClipId view = e.find(ctx_.root(), row->view);
     if (!e.valid(view) || e.currentLabel(view) != "a2") return false;
     const ClipId container = e.find(view, row->container);
     if (!e.valid(container) || e.currentLabel(container) != row->restsAt) return false;
-    return ads_.myVar.isFalse(row->flag);
+    return ctx_.myVar.isFalse(row->flag);
 }
 
 void InventoryBar::closeContainer(int id) {
     const ClosingRow* row = closingRow(id);
-    Engine& e = ads_.engine;
-    ads_.myVar.setNumber(row->flag, 1);
-    ads_.myVar.flush();
+    Engine& e = ctx_.engine;
+    ctx_.myVar.setNumber(row->flag, 1);
+    ctx_.myVar.flush();
     // The container's closing animation gives input back at its end.
-    ads_.DisabledFun();
-    e.gotoAndPlay(e.find(e.find(ads_.root(), row->view), row->container), row->playsFrom);
+    ctx_.nav.DisabledFunc();
+    e.gotoAndPlay(e.find(e.find(ctx_.root(), row->view), row->container), row->playsFrom);
 }
 
 // --- removals -----------------------------------------------------------------------------------
 
 void InventoryBar::takeOut(int id) {
     const ClipId s = slot(id);
-    ads_.engine.setX(s, kParkTaken);
+    ctx_.engine.setX(s, kParkTaken);
     dropEntry(id);
     funloop(std::nullopt);
 }
@@ -393,25 +395,25 @@ void InventoryBar::takeOut(int id) {
 // --- stacked items ------------------------------------------------------------------------------
 
 void InventoryBar::showCount(int id, bool animate) {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     const StackedItem* st = stacked(id);
     if (!st) return;
     const ClipId s = slot(id);
     if (animate) e.gotoAndPlay(s, "a2");
     const ClipId txt = e.child(s, "txt");
     e.setVisible(txt, true);
-    e.setText(e.child(txt, "stext"), std::to_string(countOf(ads_.myVar, st->count)));
+    e.setText(e.child(txt, "stext"), std::to_string(countOf(ctx_.myVar, st->count)));
 }
 
 void InventoryBar::countRefresh(int id) {
-    ads_.EnabledFun();
+    ctx_.nav.EnabledFunc();
     showCount(id, true);
 }
 
 void InventoryBar::pickStacked(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    shell::MyVar& v = ads_.myVar;
+    game::MyVar& v = ctx_.myVar;
     const int count = countOf(v, st->count);
     v.setNumber(st->count, std::max(count, 0) + 1);
     v.flush();
@@ -424,18 +426,18 @@ void InventoryBar::pickStacked(int id) {
 }
 
 void InventoryBar::shortFlight(int id) {
-    Engine& e = ads_.engine;
-    ads_.DisabledFun();
+    Engine& e = ctx_.engine;
+    ctx_.nav.DisabledFunc();
     placeFlying(id);
     // The piece flies showing the count it makes.
-    const ClipId inner = e.child(ads_.control("called"), "md" + std::to_string(id));
+    const ClipId inner = e.child(ctx_.control("called"), "md" + std::to_string(id));
     e.setVisible(inner, true);
-    e.setText(e.child(inner, "stext"), std::to_string(countOf(ads_.myVar, stacked(id)->count)));
+    e.setText(e.child(inner, "stext"), std::to_string(countOf(ctx_.myVar, stacked(id)->count)));
     moveFlying({.x = kFlightMidX, .y = kFlightMidY, .scaleX = kFlightMidScale, .scaleY = kFlightMidScale},
             kFlightOutS, Ease::QuadOut, [id](Engine& en) {
-                shell::ads(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
+                game::context(en).bar.moveFlying({.scaleX = 1.0, .scaleY = 1.0}, kFlightShrinkS,
                          Ease::QuadOut, [id](Engine& en2) {
-                             shell::Ads& sh = shell::ads(en2);
+                             game::Context& sh = game::context(en2);
                              en2.setX(sh.control("called"), kParkAfterFlight);
                              InventoryBar& bar = sh.bar;
                              if (!bar.closingHolds(id)) {
@@ -447,7 +449,7 @@ void InventoryBar::shortFlight(int id) {
                              sh.myVar.setNumber(row->flag, 1);
                              sh.myVar.flush();
                              en2.after(kCloseDelayMs, [id](Engine& en3) {
-                                 InventoryBar& b = shell::ads(en3).bar;
+                                 InventoryBar& b = game::context(en3).bar;
                                  b.countRefresh(id);
                                  b.closeContainer(id);
                              });
@@ -458,18 +460,18 @@ void InventoryBar::shortFlight(int id) {
 void InventoryBar::takeOne(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    const int count = countOf(ads_.myVar, st->count);
+    const int count = countOf(ctx_.myVar, st->count);
     if (count < 1) return;
-    ads_.myVar.setNumber(st->count, count - 1);
-    ads_.myVar.flush();
+    ctx_.myVar.setNumber(st->count, count - 1);
+    ctx_.myVar.flush();
     showCount(id, true);
 }
 
 void InventoryBar::giveOneBack(int id) {
     const StackedItem* st = stacked(id);
     if (!st) return;
-    ads_.myVar.setNumber(st->count, std::max(countOf(ads_.myVar, st->count), 0) + 1);
-    ads_.myVar.flush();
+    ctx_.myVar.setNumber(st->count, std::max(countOf(ctx_.myVar, st->count), 0) + 1);
+    ctx_.myVar.flush();
     showCount(id, true);
 }
 

@@ -15,15 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "game/my_var.h"
+#include "inventory/spots.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
 
-namespace tw::shell {
-class Ads;
-}
-
-namespace tw::views {
-struct PickupSpot;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::inventory {
@@ -41,12 +38,12 @@ struct RepairedRecord {
 /// every count equal to the pieces taken from the spots content places less the pieces placed,
 /// every item in the bar exactly while it is taken and not used. Writes what it changes, not
 /// flushed.
-RepairedRecord repairRecord(shell::MyVar& record, std::span<const views::PickupSpot> spots);
+RepairedRecord repairRecord(game::MyVar& record, std::span<const PickupSpot> spots);
 
 /// What breaks the conservation of items in the record, one line each; empty when every item is
 /// on its spot, in the bar, or used with its effect recorded, none twice, and the pieces of each
 /// stacked item on their spots, in hand and placed add up to its spots.
-std::vector<std::string> conservationProblems(const shell::MyVar& record, std::span<const views::PickupSpot> spots);
+std::vector<std::string> conservationProblems(const game::MyVar& record, std::span<const PickupSpot> spots);
 
 /// The state a slot clip keeps: its item id, set at slot set-up.
 struct SlotState {
@@ -55,7 +52,7 @@ struct SlotState {
 
 class InventoryBar {
 public:
-    explicit InventoryBar(shell::Ads& ads) : ads_(ads) {}
+    explicit InventoryBar(game::Context& context) : ctx_(context) {}
 
     // Where things go. The flight's middle is where the item shows large.
     static constexpr double kFlightMidX = 440, kFlightMidY = 230, kFlightMidScale = 3;
@@ -119,7 +116,7 @@ public:
     void playSound(std::string_view) {}
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
-    int total = 25;               ///< number of item slots
+    int total = 0;                ///< number of item slots: the catalogue's size (reset)
     bool coomonboo = false;       ///< a press on an item slot is being handled
     bool abcdefgh = false;        ///< a released item has just been handled
     int i = 0;
@@ -141,7 +138,7 @@ private:
     void closeContainer(int id);
     void placeFlying(int id);
     void showCount(int id, bool animate);
-    shell::Ads& ads_;
+    game::Context& ctx_;
     platform::TweenId flight_;                        ///< the flying item's move, while it runs
     std::function<void(platform::Engine&)> flightEnd_;  ///< what that move does at its end
 };

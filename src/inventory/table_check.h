@@ -13,6 +13,17 @@
 
 namespace tw::inventory {
 
+/// The bar held against the catalogue: the bar's content ("pannals.content") places a slot
+/// md<id>, a placed symbol, for every item and none for an id past the catalogue, an anchor
+/// nn<k> for every bar position (0 to the catalogue's size less one), and the flying item
+/// ("called") shows an art piece at the frame of every item; the first fault, or nothing.
+std::optional<platform::ContentError> checkBar(const platform::ContentSet& content, std::span<const Item> items);
+
+/// The pickup spots held against the catalogue: a single or examined item's spot has the item's
+/// taken flag, two spots share a taken flag only when they show one single item in two places (a
+/// stacked item's pieces each have their own); the first fault, or nothing.
+std::optional<platform::ContentError> checkPickups(const platform::ContentSet& content);
+
 /// The first drop rule that names what content lacks, or nothing.
 std::optional<platform::ContentError> checkDropRules(const platform::ContentSet& content,
                                                      std::span<const DropRule> rules = dropRules());

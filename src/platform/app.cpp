@@ -1,6 +1,9 @@
 #include "platform/app.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <SDL_cpuinfo.h>
 #include <SDL_filesystem.h>
@@ -12,6 +15,32 @@
 #include "platform/engine/log.h"
 
 namespace tw::platform {
+
+namespace {
+
+/// 64-bit FNV-1a, continued from `hash`.
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+/// The content files' part of the checksum: each file's name, length and bytes in name order
+/// (pieces taken from a pack stand as empty files).
+std::uint64_t contentFilesHash(const ContentFiles& files) {
+    std::uint64_t hash = fnv1a("");
+    for (const auto& [name, bytes] : files) {
+        hash = fnv1a(name, hash);
+        hash = fnv1a(std::string_view("\0", 1), hash);
+        hash = fnv1a(std::to_string(bytes.size()), hash);
+        hash = fnv1a(bytes, hash);
+    }
+    return hash;
+}
+
+}  // namespace
 
 std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<GameModule>& modules,
                                                           AppOptions options) {
@@ -26,13 +55,26 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
             std::get<ContentFiles>(files).try_emplace("art/" + piece);
         }
     }
+    const std::uint64_t filesHash = contentFilesHash(std::get<ContentFiles>(files));
     auto parsed = parseContent(std::get<ContentFiles>(files));
     if (auto* err = std::get_if<ContentError>(&parsed)) return err->describe();
 
     std::unique_ptr<App> app(new App());
     app->options_ = std::move(options);
+    app->contentFilesHash_ = filesHash;
     app->content_ = std::move(std::get<ContentSet>(parsed));
     app->art_ = std::move(std::get<std::unique_ptr<ArtLibrary>>(art));
+
+    const SymbolDef* root = app->content_.symbol(app->content_.root);
+    const std::string rootBehaviour = root ? root->behaviour : std::string();
+    for (const GameModule& m : modules) {
+        BehaviourRegistry own;
+        if (m.registerBehaviours) m.registerBehaviours(own);
+        if (!rootBehaviour.empty() && own.find(rootBehaviour)) app->module_ = m;
+    }
+    if (app->module_.loadTables) {
+        if (const auto fault = app->module_.loadTables(app->content_)) return fault->describe();
+    }
 
     BehaviourRegistry registry;
     for (const GameModule& m : modules) {
@@ -53,13 +95,6 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (auto* err = std::get_if<ContentError>(&bound)) return err->describe();
     app->actions_ = std::move(std::get<BoundActions>(bound));
 
-    const SymbolDef* root = app->content_.symbol(app->content_.root);
-    const std::string rootBehaviour = root ? root->behaviour : std::string();
-    for (const GameModule& m : modules) {
-        BehaviourRegistry own;
-        if (m.registerBehaviours) m.registerBehaviours(own);
-        if (!rootBehaviour.empty() && own.find(rootBehaviour)) app->module_ = m;
-    }
     if (app->module_.name.empty()) {
         return "content error in game.json: the root symbol \"" + app->content_.root +
                "\" must name the behaviour of a game (its \"behaviour\" is \"" + rootBehaviour + "\")";
@@ -71,6 +106,21 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
 }
 
 App::~App() { kill(); }
+
+const std::string& App::contentChecksum() const {
+    if (!contentChecksum_.empty()) return contentChecksum_;
+    std::uint64_t hash = contentFilesHash_;
+    if (!options_.artPack.empty()) {
+        std::ifstream in(options_.artPack, std::ios::binary);
+        std::ostringstream pack;
+        pack << in.rdbuf();
+        hash = fnv1a(pack.str(), hash);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    contentChecksum_ = text;
+    return contentChecksum_;
+}
 
 std::string App::machineArchitecture() {
 #if defined(__arm__) || defined(__aarch64__) || defined(_M_ARM) || defined(_M_ARM64)
@@ -93,8 +143,9 @@ std::string App::saveDirectory() const {
 
 void App::boot() {
     kill();
-    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName);
+    store_ = options_.memoryStore ? Store::memory(module_.storeName) : Store::open(saveDirectory(), module_.storeName, keeping());
     store_->setFlushObserver(flushObserver_);
+    if (bootObserver_) bootObserver_(*store_);
     EngineOptions eo;
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
@@ -128,7 +179,7 @@ void App::kill() {
 void App::killLeaving(const std::map<std::string, StoreValue, std::less<>>& record) {
     kill();
     if (options_.memoryStore) return;  // a record in memory dies with the process
-    auto store = Store::open(saveDirectory(), module_.storeName);
+    auto store = Store::open(saveDirectory(), module_.storeName, keeping());
     std::vector<std::string> gone;
     for (const auto& [key, value] : store->values()) {
         if (!record.contains(key)) gone.push_back(key);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,8 +40,15 @@ struct GameModule {
     /// Whether a string names a key of the game's save record (content's RecordKey parameters
     /// are checked against it); null: the game has no key table.
     bool (*isRecordKey)(std::string_view key) = nullptr;
-    /// Where that key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    /// Where that key table is, named in the fix of an unknown key ("content/tables/keys.json").
     std::string_view keyTable;
+    /// Reads the game's tables from the content (its tables/ files, table.h) and makes them the
+    /// game's, before any behaviour is bound, so the checks of binding see them: the first fault,
+    /// or nothing. Run only for the module that runs the game.
+    std::optional<ContentError> (*loadTables)(const ContentSet& content) = nullptr;
+    /// The largest row, in bytes, the save record keeps of a key isRecordKey() does not know (a
+    /// later version's); 0 keeps every row (StoreKeeping).
+    std::size_t largestUnknownRow = 0;
     /// The game's checks of content against the tables its code keeps beyond parameters (what
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
@@ -101,6 +109,13 @@ public:
     const GameModule& module() const { return module_; }
     /// Watches every good flush of the store of this and every later boot (Store::setFlushObserver).
     void setFlushObserver(Store::FlushObserver observer);
+    /// Called at every boot with the record just opened, before the game has read or written
+    /// it (a recorder of the session keeps the record the session starts from); empty: none.
+    void setBootObserver(std::function<void(const Store&)> observer) { bootObserver_ = std::move(observer); }
+    /// A checksum of the content as loaded: every file read from the content folder, and the art
+    /// pack's bytes when one is drawn from; 16 hexadecimal digits. Two runs on the same content
+    /// give the same checksum. The pack is read for it on the first call.
+    const std::string& contentChecksum() const;
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
     /// The outside services' conditions from the next boot on.
@@ -112,6 +127,8 @@ private:
     App() = default;
     /// The save folder: the one given, or the platform's per-user data folder.
     std::string saveDirectory() const;
+    /// What the record keeps of keys the game does not have.
+    StoreKeeping keeping() const { return {module_.isRecordKey, module_.largestUnknownRow}; }
 
     AppOptions options_;
     GameModule module_;
@@ -120,6 +137,9 @@ private:
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<Store> store_;
     Store::FlushObserver flushObserver_;
+    std::function<void(const Store&)> bootObserver_;
+    std::uint64_t contentFilesHash_ = 0;     ///< the content files' part of the checksum
+    mutable std::string contentChecksum_;  ///< made on the first contentChecksum()
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<GameSession> session_;
     std::uint64_t boots_ = 0;

@@ -1,13 +1,18 @@
 #include "puzzles/clock.h"
 
-#include "puzzles/answers.h"
+#include "game/answers.h"
+#include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
-#include "shell/ads.h"
+#include "game/context.h"
 #include "views/completion.h"
 #include "views/pickups.h"
 #include "views/record.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::answer;
+using game::kAnswerTable;
 namespace {
 
 using platform::ClipId;
@@ -16,7 +21,7 @@ using platform::ParamType;
 
 bool solved(Engine& e, ClipId clip) {
     const Answer* a = answer(e.params(clip).text("answer"));
-    return a != nullptr && shell::ads(e).myVar.isTrue(a->solved);
+    return a != nullptr && game::context(e).myVar.isTrue(a->solved);
 }
 
 ClipId pieceOf(Engine& e, ClipId view) { return e.child(e.parent(view), e.params(view).text("piece")); }
@@ -25,7 +30,7 @@ ClipId pieceOf(Engine& e, ClipId view) { return e.child(e.parent(view), e.params
 void spotShown(Engine& e, ClipId view) { ClockFun(e, view); }
 
 void closeUpShown(Engine& e, ClipId view) {
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     const std::string& once = e.params(view).text("once");
     if (views::holds(v, once)) {
         e.gotoAndStop(view, "a4");
@@ -39,25 +44,29 @@ void padShown(Engine& e, ClipId view) {
     if (solved(e, view)) e.gotoAndStop(view, "a5");
 }
 
+// The pad writes the solved flag, so a stop during the reward keeps the solve: the reward plays
+// until the views it completes are done, after a restart again from its start.
+bool rewarded(Engine& e, ClipId self) { return views::allDone(game::context(e).myVar, e.params(self).texts("completes")); }
+
 void rewardShown(Engine& e, ClipId self) {
-    if (!solved(e, self)) e.gotoAndPlay(self, "a2");
+    if (!rewarded(e, self)) e.gotoAndPlay(self, "a2");
 }
 
 void rewardEnds(Engine& e, ClipId self) {
-    if (solved(e, self)) return;
-    shell::Ads& s = shell::ads(e);
-    shell::MyVar& v = s.myVar;
+    if (rewarded(e, self)) return;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     const ClipId view = e.parent(self);
     v.setBool(answer(e.params(self).text("answer"))->solved, true);
     e.setVisible(s.control("Down_btn"), false);
     s.views.setDownPressed(false);
     s.nav.BtnVisible_Fun();
     e.setVisible(pieceOf(e, view), true);
-    v.setBool(shell::keys::mClipPressed, false);
-    v.setNumber(shell::keys::mcClip, 0);
+    v.setBool(game::keys::mClipPressed, false);
+    v.setNumber(game::keys::mcClip, 0);
     {
         // The answer and the views it completes: one commit.
-        const shell::MyVar::Moment moment(v);
+        const game::MyVar::Moment moment(v);
         v.flush();
         views::completeAll(e, e.params(self).texts("completes"));
     }

@@ -10,11 +10,13 @@
 //     piece   the pickup spot in the scene clip that ClockFun shows once the lock is solved
 //   clock_reward  "a1" waiting, "a2" the reward plays (input locked), "a3" its end
 //                 { "answer": name, "completes": [views] }
-//     At its end, the first time: the answer's solved flag written, no close-up open, the views
-//     of `completes` completed (views::complete: the clock's own, and the clue's, whose row needs
-//     the solved flag this end writes), the shell's back button hidden and the side arrows shown, the
-//     piece shown, and the view back on its spot by itself, without the fade, where it arms the
-//     piece. A stop of the application before that end finds the pad armed again.
+//     The pad writes the answer's solved flag as it opens. The reward plays whenever it is shown
+//     before the views of `completes` are done; at its end, the first time: the solved flag
+//     written (again), no close-up open, the views of `completes` completed (views::complete: the
+//     clock's own, whose row needs the solved flag), the shell's back button hidden and the side
+//     arrows shown, the piece shown, and the view back on its spot by itself, without the fade,
+//     where it arms the piece. A stop of the application during the reward keeps the solve: the
+//     close-up reopened plays the reward again, and the wall shows the piece.
 #pragma once
 
 #include "platform/engine/behaviour.h"

@@ -4,14 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
 #include "rooms/zoom_views.h"
-#include "shell/ads.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::checkControls;
+using game::cluesSeen;
+using game::controlsOf;
+using game::kAnswerTable;
+using game::matches;
 namespace {
 
 using platform::ClipId;
@@ -33,7 +44,7 @@ struct CounterState {
 /// and when a close-up is left, and the view may stand beside the one open (mv2 beside mv9).
 void completeViews(Engine& e, std::span<const std::string> views) {
     for (const std::string& view : views) {
-        if (views::complete(e, view, {.noFlush = true})) shell::ads(e).views.retire(views::completionRow(view)->view);
+        if (views::complete(e, view, {.noFlush = true})) game::context(e).views.retire(views::completionRow(view)->view);
     }
 }
 
@@ -68,7 +79,7 @@ std::vector<int> readControls(Engine& e, const Answer& a, const std::vector<Clip
 void StemFun(Engine& e, ClipId lock) {
     const Answer* a = lockAnswer(e, lock);
     if (a == nullptr) return;
-    if (shell::ads(e).myVar.isTrue(a->solved)) {
+    if (game::context(e).myVar.isTrue(a->solved)) {
         // A drawer or box rests open by itself; a lock that opens itself rests at its open state.
         if (!opensContainer(e, lock)) e.gotoAndStop(lock, e.params(lock).text("openedAt"));
         return;
@@ -90,7 +101,7 @@ void StemFunDone(Engine& e, ClipId lock) {
     const Answer* a = lockAnswer(e, lock);
     if (a == nullptr) return;
     const std::vector<ClipId> controls = controlsOf(e, lock, *a);
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     if (!matches(*a, readControls(e, *a, controls)) || !cluesSeen(s.myVar, *a)) return;
     const platform::Params& p = e.params(lock);
     if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);  // MobileTakeFun

@@ -3,11 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::checkControls;
+using game::cluesSeen;
+using game::controlsOf;
+using game::kAnswerTable;
+using game::matches;
 namespace {
 
 using platform::ClipId;
@@ -37,7 +47,7 @@ void test(Engine& e, ClipId lock) {
     const std::vector<ClipId> all = controlsOf(e, lock, *a);
     std::vector<int> states;
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     const bool clues = cluesSeen(v, *a);
     if (!matches(*a, states) || !clues) {
         e.setInputLocked(false);
@@ -52,13 +62,13 @@ void test(Engine& e, ClipId lock) {
 void switchSettled(Engine& e, ClipId self) {
     const ClipId lock = e.parent(self);
     const Answer* a = lockAnswer(e, lock);
-    if (a != nullptr && !shell::ads(e).myVar.isTrue(a->solved)) test(e, lock);
+    if (a != nullptr && !game::context(e).myVar.isTrue(a->solved)) test(e, lock);
 }
 
 void lockClosed(Engine& e, ClipId self) {
     const Answer* a = lockAnswer(e, self);
     if (a == nullptr) return;
-    if (shell::ads(e).myVar.isTrue(a->solved)) {
+    if (game::context(e).myVar.isTrue(a->solved)) {
         e.gotoAndStop(self, "a2");
         return;
     }
@@ -66,8 +76,8 @@ void lockClosed(Engine& e, ClipId self) {
 }
 
 void lockOpened(Engine& e, ClipId self) {
-    shell::Ads& s = shell::ads(e);
-    if (s.myVar.isTrue(shell::keys::rod1Num)) return;  // the thin rod hides itself
+    game::Context& s = game::context(e);
+    if (s.myVar.isTrue(game::keys::rod1Num)) return;  // the thin rod hides itself
     e.setInputLocked(false);
     e.gotoAndStop(e.find(s.root(), "pannals.content.md23"), "a2");  // the rod's opened look
     (void)self;

@@ -2,14 +2,20 @@
 
 #include <string>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "inventory/drag.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
+#include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
-#include "shell/ads.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::answer;
+using game::cluesSeen;
+using game::kAnswerTable;
 namespace {
 
 using platform::ClipId;
@@ -41,13 +47,13 @@ void disarmKeys(Engine& e, ClipId view) {
 }
 
 void opens(Engine& e, ClipId view, const Answer& a) {
-    shell::Ads& s = shell::ads(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     s.nav.DisabledFunc();
     v.setBool(a.solved, true);
     {
         // The answer and the views it completes: one commit.
-        const shell::MyVar::Moment moment(v);
+        const game::MyVar::Moment moment(v);
         v.flush();
         views::completeAll(e, e.params(view).texts("completes"));
     }
@@ -61,7 +67,7 @@ void checkEntry(Engine& e, ClipId view) {
     if (a == nullptr) return;
     const ClipId txt = e.child(view, "txt");
     const std::string entry(e.text(txt));
-    if (entry == codeText(*a) && cluesSeen(shell::ads(e).myVar, *a)) {
+    if (entry == codeText(*a) && cluesSeen(game::context(e).myVar, *a)) {
         opens(e, view, *a);
     } else if (entry.size() >= kClearAt) {
         e.setText(txt, "");
@@ -82,7 +88,7 @@ void keyPressed(Engine& e, const PointerEvent& ev) {
 
 void keypadShown(Engine& e, ClipId view) {
     const Answer* a = codeOf(e, view);
-    if (a != nullptr && shell::ads(e).myVar.isTrue(a->solved)) {
+    if (a != nullptr && game::context(e).myVar.isTrue(a->solved)) {
         e.gotoAndStop(view, "a4");
         return;
     }
@@ -91,7 +97,7 @@ void keypadShown(Engine& e, ClipId view) {
 
 /// Nothing of the scene, the bar or the shell's buttons reacts any more; the clock stops.
 void retireEverything(Engine& e) {
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     s.views.setDownPressed(false);
     e.setVisible(s.control("Down_btn"), false);
     inventory::allremovedfuns(e);
@@ -103,9 +109,9 @@ void endStarts(Engine& e, ClipId) { retireEverything(e); }
 // restored open at a scene entry does not take the scene away inside its own entry.
 void doorOpen(Engine& e, ClipId) {
     retireEverything(e);
-    shell::ads(e).nav.DisabledFunc();
+    game::context(e).nav.DisabledFunc();
     e.after(0, [](Engine& en) {
-        shell::ads(en).nav.EnabledFunc();
+        game::context(en).nav.EnabledFunc();
         en.gotoAndStop(en.root(), "finalpages");
     });
 }

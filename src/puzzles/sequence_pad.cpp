@@ -4,13 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::cluesSeen;
+using game::kAnswerTable;
 namespace {
 
 using platform::ClipId;
@@ -58,7 +66,7 @@ void pressed(Engine& e, const PointerEvent& ev);
 
 void padShown(Engine& e, ClipId pad) {
     const Answer* a = answer(e.params(pad).text("answer"));
-    if (a == nullptr || shell::ads(e).myVar.isTrue(a->solved)) return;
+    if (a == nullptr || game::context(e).myVar.isTrue(a->solved)) return;
     int k = 0;
     for (ClipId b : buttons(e, pad)) {
         if (ButtonNumber* n = e.state<ButtonNumber>(b)) n->value = ++k;
@@ -85,8 +93,8 @@ void pressed(Engine& e, const PointerEvent& ev) {
         if (std::find(ok.begin(), ok.end(), number->value) != ok.end()) st->right += 1;
     }
     // The test: every press of the sequence right, and the clue seen.
-    shell::Ads& s = shell::ads(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
@@ -96,7 +104,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
     {
         // The answer and the views it completes: one commit.
-        const shell::MyVar::Moment moment(v);
+        const game::MyVar::Moment moment(v);
         v.flush();
         views::completeAll(e, p.texts("completes"));
     }
@@ -104,11 +112,18 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
     const bool play = p.flag("play");
-    e.after(p.integer("waitMs"), [lock, then, play](Engine& en) {
+    const std::string reveals = p.text("reveals");
+    e.after(p.integer("waitMs"), [lock, then, play, reveals](Engine& en) {
         if (play) {
             en.gotoAndPlay(lock, then);
         } else {
             en.gotoAndStop(lock, then);
+        }
+        // The solved flag was written at the solve, so the reveal, on its own, would rest at its
+        // end as after a restart; reached by the solve itself, it plays.
+        if (!reveals.empty()) {
+            const ClipId reveal = en.find(lock, reveals);
+            if (en.valid(reveal)) en.gotoAndPlay(reveal, "a2");
         }
     });
 }
@@ -159,6 +174,11 @@ std::optional<platform::ParamFault> checkPad(const platform::PlacementView& at) 
                                                 quoted(at.parent->name) +
                                                 ", the lock that holds the pad; add it to its \"labels\" or fix the name"};
     }
+    const std::string reveals = p.text("reveals");
+    if (!reveals.empty() && at.parent != nullptr && at.parent->placementIndex(reveals) < 0) {
+        return platform::ParamFault{"reveals", "the lock " + quoted(at.parent->name) + " places nothing named " +
+                                                   quoted(reveals) + "; give the name of the reveal it places"};
+    }
     return std::nullopt;
 }
 
@@ -175,7 +195,8 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"then", ParamType::Text},
-                      {"play", ParamType::Bool, false}},
+                      {"play", ParamType::Bool, false},
+                      {"reveals", ParamType::Text, std::string()}},
            .check = checkPad});
     r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1"}});
 }

@@ -9,8 +9,10 @@
 // once for each press (press_board); on success, in order: the item `takes` taken out of the
 // bar, input locked, the solved flag (when writesSolved) written, the views of `completes`
 // completed (views::complete), the buttons disarmed, and after waitMs the lock clip goes to
-// `then`, playing or stopped. Input stays locked through the wait; the lock clip's animation (or
-// its state at `then`) gives it back.
+// `then`, playing or stopped, and its child `reveals` (a reveal, "" for none) plays from "a2".
+// Input stays locked through the wait; the lock clip's animation (or its state at `then`) gives
+// it back. A pad that takes an item writes its solved flag at the solve, so a stop in the wait
+// never gives the item back; its reveal, guarded by that flag, is then played by the pad.
 //
 // press_board: a part that rests on "a1"; moved to "a2" it plays once with input locked and at
 // its last frame ("a3") returns to "a1".

@@ -4,12 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "rooms/navigation.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::cluesSeen;
+using game::kAnswerTable;
+using game::matches;
 namespace {
 
 using platform::ClipId;
@@ -59,7 +68,7 @@ void puzzleShown(Engine& e, ClipId self) {
     if (a == nullptr) return;
     // Solved: its own flag, written by the reveal, or the views its solve completes, written
     // at the solve, before the wait for the reveal that a stop may cut.
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
@@ -88,15 +97,15 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     Swap* st = e.state<Swap>(puzzle);
     const Answer* a = swapAnswer(e, puzzle);
     if (st == nullptr || a == nullptr) return;
-    shell::Ads& s = shell::ads(e);
-    s.EnabledFun();
+    game::Context& s = game::context(e);
+    s.nav.EnabledFunc();
     e.setGlow(st->Clip1, std::nullopt);
     e.setGlow(st->Clip2, std::nullopt);
     st->Clip1 = st->Clip2 = {};
     std::vector<int> order;
     for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
     if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
-    s.DisabledFun();
+    s.nav.DisabledFunc();
     views::completeAll(e, e.params(puzzle).texts("completes"), {.picking = a->solved.name});
     for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
     const ClipId view = e.parent(puzzle);
@@ -122,7 +131,7 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     const ClipId one = st->Clip1;
     const ClipId two = st->Clip2;
     if (first != nullptr && neighbours(first->num, n->num) && e.valid(one) && e.valid(two)) {
-        shell::ads(e).DisabledFun();
+        game::context(e).nav.DisabledFunc();
         e.tween(one, {.x = st->v2.x, .y = st->v2.y}, kSwapSeconds, platform::Ease::QuadOut);
         e.tween(two, {.x = st->v1.x, .y = st->v1.y}, kSwapSeconds, platform::Ease::QuadOut,
                 [puzzle](Engine& en) { tweenEndFun(en, puzzle); });

@@ -4,12 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
+#include "rooms/navigation.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
+
+using game::Answer;
+using game::AnswerKind;
+using game::answer;
+using game::answerForLock;
+using game::cluesSeen;
+using game::kAnswerTable;
+using game::matches;
 namespace {
 
 using platform::ClipId;
@@ -67,7 +76,7 @@ void towerShown(Engine& e, ClipId self) {
     t->clip = {};
     // Solved: its own flag, written by the reveal, or the views its solve completes, written
     // at the solve, before the wait for the reveal that a stop may cut.
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     if (v.isTrue(a->solved) || views::allDone(v, e.params(self).texts("completes"))) {
         e.gotoAndStop(e.parent(self), kSolvedLabel);
         return;
@@ -130,9 +139,9 @@ void checkfun(Engine& e, ClipId tower) {
         const int disc = e.currentFrame(slotAt(e, tower, num)) - 1;
         if (disc >= 1 && disc <= static_cast<int>(pegs.size())) pegs[static_cast<std::size_t>(disc - 1)] = pegOf(num) + 1;
     }
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     if (!matches(*a, pegs) || !cluesSeen(s.myVar, *a)) return;
-    s.DisabledFun();
+    s.nav.DisabledFunc();
     views::completeAll(e, e.params(tower).texts("completes"), {.picking = a->solved.name});
     for (int num = 1; num <= kSlots; ++num) platform::disarmButton(e, slotAt(e, tower, num), PointerEventType::Press, mcclick);
     const ClipId view = e.parent(tower);

@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
+#include "rooms/zoom_views.h"
 
 namespace tw::rooms {
 namespace {
@@ -16,10 +17,10 @@ using platform::PointerEventType;
 constexpr double kFadeMs = 100;
 constexpr const char* kArrows[] = {"Right_btn", "Left_btn", "Up_btn", "Down_btn"};
 
-void rightPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Right_btnFun(); }
-void leftPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Left_btnFun(); }
-void upPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Up_btnFun(); }
-void downPressed(Engine& e, const PointerEvent&) { shell::ads(e).nav.Down_btnFun(); }
+void rightPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Right_btnFun(); }
+void leftPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Left_btnFun(); }
+void upPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Up_btnFun(); }
+void downPressed(Engine& e, const PointerEvent&) { game::context(e).nav.Down_btnFun(); }
 
 constexpr platform::PointerHandler kArrowHandlers[] = {rightPressed, leftPressed, upPressed, downPressed};
 
@@ -40,20 +41,20 @@ std::optional<int> sceneIndex(std::string_view label) {
 }
 
 std::optional<int> SceneNavigation::currentScene() const {
-    return sceneIndex(ads_.engine.currentLabel(ads_.root()));
+    return sceneIndex(ctx_.engine.currentLabel(ctx_.root()));
 }
 
-void SceneNavigation::DisabledFunc() { ads_.engine.setInputLocked(true); }
-void SceneNavigation::EnabledFunc() { ads_.engine.setInputLocked(false); }
+void SceneNavigation::DisabledFunc() { ctx_.engine.setInputLocked(true); }
+void SceneNavigation::EnabledFunc() { ctx_.engine.setInputLocked(false); }
 
 void SceneNavigation::fade(bool coverFirst, std::function<void(Engine&)> then) {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     DisabledFunc();
-    const ClipId cover = ads_.control("BlackTween");
+    const ClipId cover = ctx_.control("BlackTween");
     e.setVisible(cover, true);
     if (coverFirst) e.gotoAndPlay(cover, "fade");
     e.after(kFadeMs, [coverFirst, then = std::move(then)](Engine& en) {
-        shell::Ads& s = shell::ads(en);
+        game::Context& s = game::context(en);
         s.nav.EnabledFunc();
         if (!coverFirst) en.gotoAndPlay(s.control("BlackTween"), "fade");
         then(en);
@@ -75,28 +76,28 @@ void SceneNavigation::Left_btnFun() { move(-1); }
 void SceneNavigation::Down_btnFun() {
     const std::optional<int> scene = currentScene();
     if (!scene) return;
-    ads_.myVar.setBool(shell::keys::mClipPressed, false);
-    ads_.myVar.setNumber(shell::keys::mcClip, 0);
-    ads_.myVar.flush();
-    ads_.views.closeUp();
+    ctx_.myVar.setBool(game::keys::mClipPressed, false);
+    ctx_.myVar.setNumber(game::keys::mcClip, 0);
+    ctx_.myVar.flush();
+    ctx_.views.closeUp();
     BtnVisible_Fun();
-    ads_.views.registerScene(*scene);
+    ctx_.views.registerScene(*scene);
     BlackTweenFun();
 }
 
 void SceneNavigation::BlackTweenFun() {
     fade(true, [](Engine& en) {
-        if (const auto frame = shell::ads(en).myVar.integer(shell::keys::cframe, 4, 8)) en.gotoAndStop(en.root(), *frame);
+        if (const auto frame = game::context(en).myVar.integer(game::keys::cframe, 4, 8)) en.gotoAndStop(en.root(), *frame);
     });
 }
 
 void SceneNavigation::BtnVisible_Fun() {
-    Engine& e = ads_.engine;
-    for (const char* name : kArrows) e.setVisible(ads_.control(name), false);
+    Engine& e = ctx_.engine;
+    for (const char* name : kArrows) e.setVisible(ctx_.control(name), false);
     const std::optional<int> scene = currentScene();
     if (!scene) return;
     bool show[4] = {false, false, false, false};  // right, left, up, down
-    if (ads_.views.downPressed()) {
+    if (ctx_.views.downPressed()) {
         show[3] = true;
     } else {
         show[0] = *scene < static_cast<int>(kScenes.size()) - 1;
@@ -104,35 +105,18 @@ void SceneNavigation::BtnVisible_Fun() {
     }
     for (int i = 0; i < 4; ++i) {
         if (!show[i]) continue;
-        const ClipId arrow = ads_.control(kArrows[i]);
+        const ClipId arrow = ctx_.control(kArrows[i]);
         e.setVisible(arrow, true);
         e.listen(arrow, PointerEventType::Press, kArrowHandlers[i]);
     }
 }
 
 void SceneNavigation::connectArrows() {
-    for (int i = 0; i < 4; ++i) platform::armButton(ads_.engine, ads_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
+    for (int i = 0; i < 4; ++i) platform::armButton(ctx_.engine, ctx_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
 void SceneNavigation::disconnectArrows() {
-    for (int i = 0; i < 4; ++i) ads_.engine.unlisten(ads_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
-}
-
-void SceneNavigation::sceneEntry(int frame) {
-    Engine& e = ads_.engine;
-    e.stop(ads_.root());
-    const std::optional<int> scene = currentScene();
-    if (!scene) return;
-    ads_.myVar.setNumber(shell::keys::cframe, frame);
-    ads_.myVar.flush();
-    if (*scene == 0) {
-        ads_.services.armRateButton(ads_.control("rateBtn"));
-        e.setSystemPointerVisible(true);
-        ads_.bar.DragClip = false;
-    }
-    ads_.views.coomonfunscalls(*scene);
-    BtnVisible_Fun();
-    ads_.views.registerScene(*scene);
+    for (int i = 0; i < 4; ++i) ctx_.engine.unlisten(ctx_.control(kArrows[i]), PointerEventType::Press, kArrowHandlers[i]);
 }
 
 }  // namespace tw::rooms

@@ -1,6 +1,6 @@
 // Scene navigation: the five scenes side by side on shell frames 4 to 8, the arrows that move
 // between them behind the fade cover BlackTween, the down arrow that leaves a close-up, the input
-// lock, and the scene entry that runs on each arrival.
+// lock; the shell's scene entry (GameShell::sceneEntry) arms them on each arrival.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
 
-namespace tw::shell {
-class Ads;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::rooms {
@@ -38,7 +38,7 @@ std::optional<int> sceneIndex(std::string_view label);
 
 class SceneNavigation {
 public:
-    explicit SceneNavigation(shell::Ads& ads) : ads_(ads) {}
+    explicit SceneNavigation(game::Context& context) : ctx_(context) {}
 
     /// The input lock: a single switch (one EnabledFunc ends any number of DisabledFunc).
     void DisabledFunc();
@@ -59,8 +59,6 @@ public:
 
     /// The scene the shell shows, or nothing on another screen.
     std::optional<int> currentScene() const;
-    /// Runs on arriving at a scene frame.
-    void sceneEntry(int frame);
     /// Connects the arrows' press handlers.
     void connectArrows();
     /// The four arrows stop taking presses (the game's end); nothing connects them again but a
@@ -69,7 +67,7 @@ public:
 
 private:
     void move(int step);
-    shell::Ads& ads_;
+    game::Context& ctx_;
 };
 
 /// The behaviour of the fade cover.

@@ -1,12 +1,14 @@
 #include "rooms/zoom_views.h"
 
+#include <map>
+
 #include <algorithm>
 #include <cassert>
 #include <string>
 
+#include "game/context.h"
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
-#include "shell/ads.h"
 
 namespace tw::rooms {
 namespace {
@@ -22,11 +24,11 @@ struct ViewState {
 };
 
 // bg1_fun .. bg5_fun: one handler, for the scene shown.
-void viewClicked(Engine& e, const PointerEvent& ev) { shell::ads(e).views.open(ev.listener); }
+void viewClicked(Engine& e, const PointerEvent& ev) { game::context(e).views.open(ev.listener); }
 
 std::string viewName(int view) { return "mv" + std::to_string(view); }
 
-ClipId sceneClip(shell::Ads& s, int scene) { return s.control(kScenes[static_cast<std::size_t>(scene)].clip); }
+ClipId sceneClip(game::Context& s, int scene) { return s.control(kScenes[static_cast<std::size_t>(scene)].clip); }
 
 void rememberDepth(Engine& e, ClipId view) {
     if (ViewState* st = e.state<ViewState>(view); st && !st->depth) st->depth = e.childIndex(view);
@@ -63,9 +65,24 @@ std::string sceneClipNames() {
     return out;
 }
 
+/// A view kind's own check of its placements, run after the checks every view has.
+using KindCheck = std::optional<platform::ParamFault> (*)(const platform::PlacementView&);
+std::map<std::string, KindCheck, std::less<>>& ownChecks() {
+    static std::map<std::string, KindCheck, std::less<>> checks;
+    return checks;
+}
+
+std::optional<platform::ParamFault> checkViewPlace(const platform::PlacementView& at);
+
+std::optional<platform::ParamFault> checkView(const platform::PlacementView& at) {
+    if (auto fault = checkViewPlace(at)) return fault;
+    const auto own = ownChecks().find(at.symbol.behaviour);
+    return own == ownChecks().end() ? std::nullopt : own->second(at);
+}
+
 // A view is armed only where the shell looks for it: in a scene clip, by a number no other view
 // has, with a view-done flag in the key table.
-std::optional<platform::ParamFault> checkView(const platform::PlacementView& at) {
+std::optional<platform::ParamFault> checkViewPlace(const platform::PlacementView& at) {
     const auto fault = [](std::string message) { return platform::ParamFault{"", std::move(message)}; };
     if (at.placement == nullptr) return fault("a view cannot be the root; place it in a scene clip");
     const std::string& name = at.placement->name;
@@ -92,10 +109,10 @@ std::optional<platform::ParamFault> checkView(const platform::PlacementView& at)
             }
         }
     }
-    if (!shell::isRecordKey(name + "Done")) {
+    if (!game::isRecordKey(name + "Done")) {
         return fault("the key table has no view-done flag " + quoted(name + "Done") +
-                     ", so the view could never be marked done; add it to the view-done family in "
-                     "src/shell/save_keys.cpp (the row numbered(k, \"mv\", 1, N, \"Done\", no))");
+                     ", so the view could never be marked done; add the view's row to content/tables/views.json "
+                     "(what it needs to be done), which makes its flag");
     }
     return std::nullopt;
 }
@@ -105,7 +122,7 @@ std::optional<platform::ParamFault> checkView(const platform::PlacementView& at)
 platform::BehaviourDef viewKind(platform::BehaviourDef def) {
     assert(std::find(kViewKinds.begin(), kViewKinds.end(), def.name) != kViewKinds.end() &&
            "a view kind missing from kViewKinds: its views would never arm");
-    assert(def.check == nullptr);
+    if (def.check != nullptr) ownChecks()[def.name] = def.check;
     for (const char* label : {"a1", "a2"}) {
         if (std::find(def.labels.begin(), def.labels.end(), label) == def.labels.end()) def.labels.emplace_back(label);
     }
@@ -133,7 +150,7 @@ void registerViewBehaviours(platform::BehaviourRegistry& r) {
 
 const std::vector<int>& ZoomViews::sceneViews(int scene) const {
     std::optional<std::vector<int>>& views = views_[static_cast<std::size_t>(scene)];
-    if (!views) views = viewsOf(ads_.engine.content(), scene);
+    if (!views) views = viewsOf(ctx_.engine.content(), scene);
     return *views;
 }
 
@@ -143,10 +160,10 @@ void ZoomViews::reset() {
 }
 
 std::optional<int> ZoomViews::recordedOpenView(int scene) const {
-    const shell::MyVar& v = ads_.myVar;
-    if (!v.isTrue(shell::keys::mClipPressed)) return std::nullopt;
+    const game::MyVar& v = ctx_.myVar;
+    if (!v.isTrue(game::keys::mClipPressed)) return std::nullopt;
     // mcClip holds the view's number as text while a close-up is open, the number 0 otherwise.
-    const auto text = v.text(shell::keys::mcClip);
+    const auto text = v.text(game::keys::mcClip);
     if (!text || text->empty() || text->size() > 2) return std::nullopt;
     int view = 0;
     for (char c : *text) {
@@ -159,16 +176,16 @@ std::optional<int> ZoomViews::recordedOpenView(int scene) const {
 }
 
 bool ZoomViews::gateOpen(ClipId view) const {
-    const platform::Params& p = ads_.engine.params(view);
+    const platform::Params& p = ctx_.engine.params(view);
     const auto gate = p.texts("gate");
     return std::all_of(gate.begin(), gate.end(), [&](const std::string& key) {
-        return key.empty() || ads_.myVar.isTrue(shell::keyNamed(key));
+        return key.empty() || ctx_.myVar.isTrue(game::keyNamed(key));
     });
 }
 
 void ZoomViews::registerScene(int scene) {
-    Engine& e = ads_.engine;
-    const ClipId clip = sceneClip(ads_, scene);
+    Engine& e = ctx_.engine;
+    const ClipId clip = sceneClip(ctx_, scene);
     const bool closeUpOpen = recordedOpenView(scene).has_value();
     if (closeUpOpen) {
         // The open close-up shows at once, on top, and nothing is made clickable.
@@ -179,7 +196,7 @@ void ZoomViews::registerScene(int scene) {
     for (int n : sceneViews(scene)) {
         const ClipId view = e.child(clip, viewName(n));
         e.setFocusExcluded(view, true);
-        if (!closeUpOpen && e.currentLabel(view) == "a1" && ads_.myVar.isFalse(shell::keys::viewDone(n)) &&
+        if (!closeUpOpen && e.currentLabel(view) == "a1" && ctx_.myVar.isFalse(game::keys::viewDone(n)) &&
             gateOpen(view)) {
             if (ViewState* st = e.state<ViewState>(view)) st->depth = e.childIndex(view);
             platform::armButton(e, view, PointerEventType::Click, viewClicked);
@@ -188,91 +205,60 @@ void ZoomViews::registerScene(int scene) {
 }
 
 void ZoomViews::retire(int view) {
-    const std::optional<int> scene = ads_.nav.currentScene();
+    const std::optional<int> scene = ctx_.nav.currentScene();
     if (!scene) return;
     const std::vector<int>& here = sceneViews(*scene);
     if (std::find(here.begin(), here.end(), view) == here.end()) return;
-    platform::disarmButton(ads_.engine, ads_.engine.child(sceneClip(ads_, *scene), viewName(view)),
+    platform::disarmButton(ctx_.engine, ctx_.engine.child(sceneClip(ctx_, *scene), viewName(view)),
                            PointerEventType::Click, viewClicked);
 }
 
 void ZoomViews::open(ClipId view) {
-    Engine& e = ads_.engine;
-    const std::optional<int> scene = ads_.nav.currentScene();
+    Engine& e = ctx_.engine;
+    const std::optional<int> scene = ctx_.nav.currentScene();
     if (!scene) return;
     MClip_ = view;
     platform::disarmButton(e, view, PointerEventType::Click, viewClicked);
     e.raiseToTop(view);
     if (e.currentLabel(view) != "a1") return;
     const std::string_view name = e.name(view);
-    ads_.myVar.set(shell::keys::mcClip, std::string(name.substr(2)));
-    ads_.myVar.setNumber(shell::keys::cframe, e.currentFrame(ads_.root()));
-    ads_.myVar.setBool(shell::keys::mClipPressed, true);
-    ads_.myVar.flush();
+    ctx_.myVar.set(game::keys::mcClip, std::string(name.substr(2)));
+    ctx_.myVar.setNumber(game::keys::cframe, e.currentFrame(ctx_.root()));
+    ctx_.myVar.setBool(game::keys::mClipPressed, true);
+    ctx_.myVar.flush();
     downPressed_ = true;
     BlackTweenFun1();
 }
 
 void ZoomViews::closeUp() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     downPressed_ = false;
     e.gotoAndStop(MClip_, "a1");
     if (const ViewState* st = e.state<ViewState>(MClip_); st && st->depth) e.setChildIndex(MClip_, *st->depth);
 }
 
 void ZoomViews::BlackTweenFun1() {
-    ads_.nav.fade(false, [](Engine& e) {
-        shell::Ads& s = shell::ads(e);
+    ctx_.nav.fade(false, [](Engine& e) {
+        game::Context& s = game::context(e);
         e.gotoAndStop(s.views.openView(), "a2");
         s.nav.BtnVisible_Fun();
     });
 }
 
 void ZoomViews::repairOpenView(int scene) {
-    shell::MyVar& v = ads_.myVar;
-    if (!v.isTrue(shell::keys::mClipPressed) || recordedOpenView(scene)) return;
-    v.setBool(shell::keys::mClipPressed, false);
-    v.setNumber(shell::keys::mcClip, 0);
+    game::MyVar& v = ctx_.myVar;
+    if (!v.isTrue(game::keys::mClipPressed) || recordedOpenView(scene)) return;
+    v.setBool(game::keys::mClipPressed, false);
+    v.setNumber(game::keys::mcClip, 0);
     v.flush();
 }
 
-void ZoomViews::coomonfunscalls(int scene) {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
-    const bool paused = v.isTrue(shell::keys::gametimePause);
-    if (!ads_.once) {
-        repairOpenView(scene);
-        if (const auto open = recordedOpenView(scene)) {
-            MClip_ = e.child(sceneClip(ads_, scene), viewName(*open));
-            downPressed_ = true;
-        }
-        ads_.clock.start();
-        // A game resumed in pause keeps the banner away, as pausing took it away.
-        if (!v.nextClicked && !paused) ads_.services.showAdBottomCenter();
-        // The clock now runs for this scene; a stop by the application leaving the front in an
-        // earlier run is over.
-        if (v.isTrue(shell::keys::timedeactive)) {
-            v.setBool(shell::keys::timedeactive, false);
-            v.flush();
-        }
-        ads_.once = true;
-        ads_.bar.restore();
-        ads_.clock.restoreText();
+void ZoomViews::restoreOpenView(int scene) {
+    repairOpenView(scene);
+    if (const auto open = recordedOpenView(scene)) {
+        MClip_ = ctx_.engine.child(sceneClip(ctx_, scene), viewName(*open));
+        downPressed_ = true;
     }
-
-    e.setVisible(ads_.control("BlackTween"), false);
-    ads_.walkthrough.sceneEntry();
-
-    // A pause in force shows as paused, so what the player sees matches what the clock does.
-    e.setVisible(ads_.control("pauseBg"), paused);
-    const ClipId pause = ads_.control("pause_btn");
-    e.gotoAndStop(pause, paused ? "paused" : "running");
-    const ClipId bar = ads_.control("pannals");
-    e.setHandCursor(bar, true);
-    e.setFocusExcluded(bar, true);
-    ads_.nav.connectArrows();
-    platform::armButton(e, pause, PointerEventType::Press, shell::GameClock::pausePressed);
-    ads_.bar.inventrys();
 }
 
 }  // namespace tw::rooms

@@ -1,7 +1,7 @@
 // Zoom views: the views mv1..mv34 that content places in the five scene clips, which open into
 // close-ups. Owns the view that is open (or was last opened), the hotspot registration that makes
-// views clickable (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the scene entry's
-// restoring work (coomonfunscalls).
+// views clickable (Bg1_Fun..Bg5_Fun), opening and closing a close-up, and the open view restored
+// at the first scene entry of a game.
 //
 // A view rests on "a1" (its spot in the scene) and "a2" (its close-up); a few views have further
 // states of their own.
@@ -20,15 +20,15 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
 
-namespace tw::shell {
-class Ads;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::rooms {
 
 class ZoomViews {
 public:
-    explicit ZoomViews(shell::Ads& ads) : ads_(ads) {}
+    explicit ZoomViews(game::Context& context) : ctx_(context) {}
 
     /// The hotspot registration of scene index 0..4 (Bg1_Fun .. Bg5_Fun).
     void registerScene(int scene);
@@ -48,8 +48,9 @@ public:
     void closeUp();
     /// The fade for opening a close-up.
     void BlackTweenFun1();
-    /// The scene entry's restoring work: once per game, then every entry.
-    void coomonfunscalls(int scene);
+    /// The open view as the record has it, at the first scene entry of a game: a view recorded
+    /// open in this scene is open again (a record that names none there is mended first).
+    void restoreOpenView(int scene);
 
     /// A close-up is open.
     bool downPressed() const { return downPressed_; }
@@ -72,7 +73,7 @@ private:
     /// cannot be shown: it is cleared, or every view of that view's scene would stay dead.
     void repairOpenView(int scene);
 
-    shell::Ads& ads_;
+    game::Context& ctx_;
     platform::ClipId MClip_;
     bool downPressed_ = false;
     mutable std::array<std::optional<std::vector<int>>, 5> views_;  ///< sceneViews, read from content once
@@ -85,6 +86,7 @@ inline constexpr std::array<std::string_view, 8> kViewKinds{"view",        "ches
 
 /// A view kind's declaration with what every view has: its labels "a1" and "a2", the parameter
 /// "gate" and the check of where it is placed.
+/// A kind's own `check`, when it has one, runs after the checks of every view.
 platform::BehaviourDef viewKind(platform::BehaviourDef def);
 
 /// The view numbers a scene clip (index 0..4) places, in increasing order.

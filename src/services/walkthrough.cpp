@@ -8,7 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
 #include "services/walkthrough_settings.h"
-#include "shell/ads.h"
+#include "game/context.h"
 
 namespace tw::services {
 namespace {
@@ -24,15 +24,15 @@ constexpr std::string_view kAppId = settings::kRewardedAppId;
 constexpr std::string_view kZoneId = settings::kRewardedZoneId;
 constexpr std::string_view kVideoId = settings::kWalkthroughVideoId;
 
-Walkthrough& walk(Engine& e) { return shell::ads(e).walkthrough; }
+Walkthrough& walk(Engine& e) { return game::context(e).walkthrough; }
 
 void walkPressed(Engine& e, const PointerEvent&) { walk(e).walk_fun(); }
 void yesPressed(Engine& e, const PointerEvent&) {
-    shell::ads(e).myVar.yes_Clicked = true;
+    game::context(e).myVar.yes_Clicked = true;
     walk(e).playVideo();
 }
 void noPressed(Engine& e, const PointerEvent&) {
-    shell::ads(e).myVar.no_Clicked = true;
+    game::context(e).myVar.no_Clicked = true;
     walk(e).playVideo();
 }
 void playPressed(Engine& e, const PointerEvent&) { walk(e).play(); }
@@ -52,8 +52,11 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-Walkthrough::Walkthrough(shell::Ads& ads)
-    : ads_(ads), rewarded_(ads.engine.services().rewardedVideo()), videoService_(ads.engine.services().videoService()) {
+Walkthrough::Walkthrough(game::Context& context, Services& services)
+    : ctx_(context),
+      services_(services),
+      rewarded_(context.engine.services().rewardedVideo()),
+      videoService_(context.engine.services().videoService()) {
     if (rewarded_.supported()) {
         platform::trace("REWARDED", "set up rewarded video");
         rewarded_.onStarted([this] { handleAdStart(); });
@@ -69,57 +72,58 @@ Walkthrough::~Walkthrough() {
     // The services outlive the shell: they must call nothing of it any more.
     rewarded_.onStarted({});
     rewarded_.onFinished({});
-    ads_.engine.cancel(progress_);
+    ctx_.engine.cancel(progress_);
 }
 
-ClipId Walkthrough::panelChild(const char* name) const { return ads_.engine.child(ads_.control("walkplay"), name); }
+ClipId Walkthrough::panelChild(const char* name) const { return ctx_.engine.child(ctx_.control("walkplay"), name); }
 
 void Walkthrough::sceneEntry() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     if (open_) closeWalkthrough();
-    e.setVisible(ads_.control("watch_vid"), false);
-    e.setVisible(ads_.control("walkplay"), false);
-    platform::armButton(e, ads_.control("walk_btn"), PointerEventType::Click, walkPressed);
+    e.setVisible(ctx_.control("watch_vid"), false);
+    e.setVisible(ctx_.control("walkplay"), false);
+    platform::armButton(e, ctx_.control("walk_btn"), PointerEventType::Click, walkPressed);
 }
 
 void Walkthrough::closeWalkthrough() {
     open_ = false;
-    ads_.services.showAdBottomCenter();
-    ads_.clock.start();
+    services_.showAdBottomCenter();
+    ctx_.clock.start();
 }
 
 void Walkthrough::walk_fun() {
-    Engine& e = ads_.engine;
-    ads_.clock.stop();
-    ads_.services.destroyAd();
+    Engine& e = ctx_.engine;
+    ctx_.clock.stop();
+    services_.destroyAd();
     open_ = true;
-    if (!ads_.myVar.screenDismiss) {
-        const ClipId prompt = ads_.control("watch_vid");
+    if (!ctx_.myVar.screenDismiss) {
+        const ClipId prompt = ctx_.control("watch_vid");
         platform::armButton(e, e.child(prompt, "vid_Btn"), PointerEventType::Click, yesPressed);
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
         e.setVisible(prompt, true);
     } else {
-        e.setVisible(ads_.control("walkplay"), true);
-        setUpPanel();
+        showPanel();
     }
 }
 
 void Walkthrough::playVideo() {
-    Engine& e = ads_.engine;
-    shell::MyVar& v = ads_.myVar;
+    Engine& e = ctx_.engine;
+    game::MyVar& v = ctx_.myVar;
     if (v.yes_Clicked) {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
-            e.setText(ads_.control("txt"), "Video");
+            e.setText(ctx_.control("txt"), "Video");
+            // The player loads while the video plays, the panel still hidden.
+            if (e.valid(ctx_.control("walkplay"))) setUpPanel();
             rewarded_.show(kZoneId);
         } else {
-            e.setText(ads_.control("txt"), "Video Not");
+            e.setText(ctx_.control("txt"), "Video Not");
             platform::trace("WALKTHROUGH", "video");
             platform::trace("WALKTHROUGH", "No Ad Fill");
         }
     } else if (v.no_Clicked) {
         v.no_Clicked = false;
-        e.setVisible(ads_.control("watch_vid"), false);
+        e.setVisible(ctx_.control("watch_vid"), false);
         closeWalkthrough();
     }
 }
@@ -132,26 +136,31 @@ void Walkthrough::handleAdFinish(bool success) {
         return;
     }
     platform::trace("WALKTHROUGH", "AdFinished: Ad Play Success");
-    Engine& e = ads_.engine;
-    ads_.myVar.screenDismiss = true;
-    e.setVisible(ads_.control("watch_vid"), false);
+    Engine& e = ctx_.engine;
+    ctx_.myVar.screenDismiss = true;
+    e.setVisible(ctx_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
-    const ClipId panel = ads_.control("walkplay");
-    if (!e.valid(panel)) return;
-    e.setVisible(panel, true);
+    if (!e.valid(ctx_.control("walkplay"))) return;
+    showPanel();
+}
+
+void Walkthrough::showPanel() {
+    ctx_.engine.setVisible(ctx_.control("walkplay"), true);
     setUpPanel();
+    play();
 }
 
 // --- the panel ---------------------------------------------------------------------------------
 
 void Walkthrough::setUpPanel() {
-    Engine& e = ads_.engine;
-    const ClipId panel = ads_.control("walkplay");
+    Engine& e = ctx_.engine;
+    const ClipId panel = ctx_.control("walkplay");
     if (panel == panel_ && e.valid(panel_)) return;
     // A new panel clip (the scene controls were built anew): a new player for it.
     stopProgress();
     player_.reset();
     ready_ = false;
+    playWanted_ = false;
     panel_ = panel;
 
     const ClipId bar = panelChild("cont1");
@@ -164,18 +173,19 @@ void Walkthrough::setUpPanel() {
     const std::weak_ptr<int> alive = alive_;
     videoService_.loadPlayer("apiplayer", "version=3", [this, alive](std::unique_ptr<platform::VideoPlayer> p) {
         if (alive.expired()) return;  // the shell went first
-        Engine& en = ads_.engine;
+        Engine& en = ctx_.engine;
         if (!en.valid(panel_)) return;
         player_ = std::move(p);
         player_->placeInto(panelChild("cont"));
         player_->on(PlayerEvent::Ready, [this](const std::string& data) {
-            Engine& en2 = ads_.engine;
+            Engine& en2 = ctx_.engine;
             ready_ = true;
             player_->cueVideoById(kVideoId);
             player_->setSize(kVideoWidth, kVideoHeight);
             en2.setVisible(panelChild("cont1"), true);
             showTime();
             platform::trace("WALKTHROUGH", "player ready: " + data);
+            if (playWanted_ && en2.shown(panel_)) play();
         });
         player_->on(PlayerEvent::Error,
                     [](const std::string& data) { platform::trace("WALKTHROUGH", "player error: " + data); });
@@ -189,16 +199,16 @@ void Walkthrough::setUpPanel() {
     platform::armButton(e, panelChild("stopBtn"), PointerEventType::Click, stopPressed);
 }
 
-bool Walkthrough::progressRunning() const { return progressOn_ && ads_.engine.pending(progress_); }
+bool Walkthrough::progressRunning() const { return progressOn_ && ctx_.engine.pending(progress_); }
 
 void Walkthrough::startProgress() {
     stopProgress();
-    progress_ = ads_.engine.every(kProgressMs, [](Engine& e) { walk(e).progressTick(); });
+    progress_ = ctx_.engine.every(kProgressMs, [](Engine& e) { walk(e).progressTick(); });
     progressOn_ = true;
 }
 
 void Walkthrough::stopProgress() {
-    ads_.engine.cancel(progress_);
+    ctx_.engine.cancel(progress_);
     progress_ = {};
     progressOn_ = false;
 }
@@ -207,43 +217,47 @@ void Walkthrough::progressTick() {
     if (!player_ || !ready_) return;
     const double duration = player_->duration();
     if (duration > 0) {
-        const ClipId head = ads_.engine.child(panelChild("cont1"), "head");
-        ads_.engine.setX(head, kSeekBarWidth * player_->currentTime() / duration);
+        const ClipId head = ctx_.engine.child(panelChild("cont1"), "head");
+        ctx_.engine.setX(head, kSeekBarWidth * player_->currentTime() / duration);
     }
     showTime();
 }
 
 void Walkthrough::showTime() {
     if (!player_ || !ready_) return;
-    ads_.engine.setText(panelChild("time_txt"), clockText(player_->currentTime()) + " / " + clockText(player_->duration()));
+    ctx_.engine.setText(panelChild("time_txt"), clockText(player_->currentTime()) + " / " + clockText(player_->duration()));
 }
 
 void Walkthrough::play() {
+    // A press before the player is ready is kept: the film starts once it is.
+    playWanted_ = !ready_;
     if (!ready_) return;
     player_->play();
     startProgress();
 }
 
 void Walkthrough::pause() {
+    playWanted_ = false;
     if (!ready_) return;
     player_->pause();
     stopProgress();
 }
 
 void Walkthrough::stop() {
-    Engine& e = ads_.engine;
-    ads_.services.showAdBottomCenter();
-    ads_.clock.start();
+    Engine& e = ctx_.engine;
+    services_.showAdBottomCenter();
+    ctx_.clock.start();
+    playWanted_ = false;
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
     player_->stop();
     stopProgress();
-    e.setVisible(ads_.control("watch_vid"), false);
-    e.setVisible(ads_.control("walkplay"), false);
+    e.setVisible(ctx_.control("watch_vid"), false);
+    e.setVisible(ctx_.control("walkplay"), false);
 }
 
 void Walkthrough::startSeek() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     e.listenStage(PointerEventType::Move, seekMoved);
     e.listenStage(PointerEventType::Release, seekReleased);
     e.startDrag(e.child(panelChild("cont1"), "head"), true, platform::Rect{0, 0, kSeekBarWidth, 0});
@@ -251,7 +265,7 @@ void Walkthrough::startSeek() {
 }
 
 void Walkthrough::moveSeek() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     if (!player_ || !ready_) return;
     const ClipId head = e.child(panelChild("cont1"), "head");
     player_->seekTo(player_->duration() * e.x(head) / kSeekBarWidth);
@@ -259,7 +273,7 @@ void Walkthrough::moveSeek() {
 }
 
 void Walkthrough::stopSeek() {
-    Engine& e = ads_.engine;
+    Engine& e = ctx_.engine;
     e.unlistenStage(PointerEventType::Move, seekMoved);
     e.unlistenStage(PointerEventType::Release, seekReleased);
     e.stopDrag();

@@ -1,8 +1,9 @@
 // The walkthrough: a stuck player asks for it from any scene with walk_btn. The first request of
 // a game shows the prompt watch_vid, which offers a rewarded advertising video (vid_Btn) or
 // declines (vidNo_Btn); a video watched to its end opens the player panel walkplay, and so does
-// every later request until a new game. The panel plays the walkthrough video of the outside
-// video service in cont, with play, pause and stop buttons and a 350 px seek bar in cont1 whose
+// every later request until a new game. The player is loaded while the rewarded video plays, so
+// it is ready when the panel shows; the panel plays the walkthrough video of the outside video
+// service in cont by itself (once the player is ready, if it was not yet), with play, pause and stop buttons and a 350 px seek bar in cont1 whose
 // red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
 // while the prompt or the panel is open; closing either starts it and brings the banner back.
 //
@@ -21,9 +22,10 @@
 #include "platform/engine/engine.h"
 #include "platform/services/rewarded.h"
 #include "platform/services/video.h"
+#include "services/services.h"
 
-namespace tw::shell {
-class Ads;
+namespace tw::game {
+struct Context;
 }
 
 namespace tw::services {
@@ -38,7 +40,7 @@ inline constexpr double kVideoHeight = 520;
 class Walkthrough {
 public:
     /// Sets the rewarded-video service up (after advertising, push and rating) when it is supported.
-    explicit Walkthrough(shell::Ads& ads);
+    explicit Walkthrough(game::Context& context, Services& services);
     ~Walkthrough();
     Walkthrough(const Walkthrough&) = delete;
     Walkthrough& operator=(const Walkthrough&) = delete;
@@ -67,21 +69,26 @@ public:
     const platform::VideoPlayer* player() const { return player_.get(); }
 
 private:
-    /// The panel's first display: seek bar, head, progress timer, player, buttons.
+    /// The panel's first set-up: seek bar, head, progress timer, player, buttons. Made while the
+    /// rewarded video plays, so the player is ready by the time the panel shows.
     void setUpPanel();
+    /// Shows the panel and plays the film from where it stands, at once or once it is ready.
+    void showPanel();
     void startProgress();
     void stopProgress();
     void showTime();
     void closeWalkthrough();
     platform::ClipId panelChild(const char* name) const;
 
-    shell::Ads& ads_;
+    game::Context& ctx_;
+    Services& services_;  ///< the banner, away while the prompt or the panel is up
     platform::RewardedVideo& rewarded_;
     platform::VideoService& videoService_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  ///< a player loading after the shell went finds it gone
     std::unique_ptr<platform::VideoPlayer> player_;
     platform::ClipId panel_;      ///< the panel clip the set-up was made for
     bool ready_ = false;          ///< the player said "onReady"
+    bool playWanted_ = false;     ///< the panel shown (or play pressed) before the player was ready
     bool open_ = false;           ///< prompt or panel shown, the clock stopped for it
     bool progressOn_ = false;     ///< the progress timer runs
     platform::TimerId progress_;

@@ -2,9 +2,13 @@
 
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::shell {
+
+using game::MyVar;
+namespace keys = game::keys;
+
 namespace {
 
 constexpr double kTickMs = 1000;
@@ -12,6 +16,14 @@ constexpr int kPointsPerSecond = 7;
 constexpr int kMaxSeconds = 1 << 28;  // a count beyond this is a damaged record, not a long game
 
 using platform::PointerEvent;
+
+/// The digits of the minutes of the longest count, kMaxSeconds.
+constexpr std::size_t kLongestMinutes = 7;
+
+/// Two to `longest` decimal digits.
+bool isClockText(const std::string& s, std::size_t longest) {
+    return s.size() >= 2 && s.size() <= longest && s.find_first_not_of("0123456789") == std::string::npos;
+}
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -33,24 +45,28 @@ void registerClockBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "second_pause", .actions = {{1, secondPauseShown}}, .children = {"pause_btn"}});
 }
 
-void GameClock::pausePressed(Engine& e, const PointerEvent&) { ads(e).clock.pauseGame(); }
+void GameClock::pausePressed(Engine& e, const PointerEvent&) { gameShell(e).gameClock().pauseGame(); }
 
 std::string GameClock::format(int seconds) { return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60); }
 
 void GameClock::start() {
     stop();
-    gid_ = ads_.engine.every(kTickMs, [](Engine& e) { ads(e).clock.gametimer(); });
+    gid_ = shell_.engine.every(kTickMs, [](Engine& e) { gameShell(e).gameClock().gametimer(); });
 }
 
 void GameClock::stop() {
-    ads_.engine.cancel(gid_);
+    shell_.engine.cancel(gid_);
     gid_ = {};
 }
 
-bool GameClock::running() const { return ads_.engine.pending(gid_); }
+bool GameClock::running() const { return shell_.engine.pending(gid_); }
+
+void GameClock::disarmPause() {
+    shell_.engine.unlisten(shell_.control("pause_btn"), platform::PointerEventType::Press, pausePressed);
+}
 
 void GameClock::gametimer() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     if (v.isTrue(keys::timerbool)) return;
     const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
     // The second's three keys (the count, its minutes and seconds, the score) reach storage in
@@ -66,35 +82,54 @@ void GameClock::gametimer() {
 }
 
 void GameClock::restoreText() {
-    const auto min = ads_.myVar.text(keys::min);
-    const auto sec = ads_.myVar.text(keys::sec);
-    if (min && sec) ads_.engine.setText(ads_.control("timer_txt"), *min + ":" + *sec);
+    MyVar& v = shell_.myVar;
+    const ClipId text = shell_.control("timer_txt");
+    // The text is what the counted seconds make it: min and sec are only their copy, and a copy
+    // of any other length or form (a damaged record, a stop between the two writes of a tick) is
+    // rebuilt from the count and saved so before it is shown.
+    if (const auto seconds = v.integer(keys::timerunss, 0, kMaxSeconds)) {
+        const std::string min = twoDigits(*seconds / 60);
+        const std::string sec = twoDigits(*seconds % 60);
+        if (v.text(keys::min) != min || v.text(keys::sec) != sec) {
+            v.set(keys::min, min);
+            v.set(keys::sec, sec);
+            v.flush();
+        }
+        shell_.engine.setText(text, min + ":" + sec);
+        return;
+    }
+    // No count: a clock's text of its longest form is shown as it is, and anything else not.
+    const auto min = v.text(keys::min);
+    const auto sec = v.text(keys::sec);
+    if (min && sec && isClockText(*min, kLongestMinutes) && isClockText(*sec, 2) && std::stoi(*sec) < 60) {
+        shell_.engine.setText(text, *min + ":" + *sec);
+    }
 }
 
 void GameClock::pauseGame() {
-    MyVar& v = ads_.myVar;
-    Engine& e = ads_.engine;
+    MyVar& v = shell_.myVar;
+    Engine& e = shell_.engine;
     if (!paused(v)) {
-        e.setVisible(ads_.control("pauseBg"), true);
+        e.setVisible(shell_.control("pauseBg"), true);
         v.setBool(keys::gametimePause, true);
         v.setBool(keys::timerbool, true);
         v.flush();
         stop();
-        ads_.services.destroyAd();
-        e.gotoAndStop(ads_.control("pause_btn"), "paused");
+        shell_.services.destroyAd();
+        e.gotoAndStop(shell_.control("pause_btn"), "paused");
     } else {
         v.setBool(keys::timerbool, false);
         v.setBool(keys::gametimePause, false);
         v.flush();
         start();
-        ads_.services.showAdBottomCenter();
-        e.gotoAndStop(ads_.control("pause_btn"), "running");
-        e.setVisible(ads_.control("pauseBg"), false);
+        shell_.services.showAdBottomCenter();
+        e.gotoAndStop(shell_.control("pause_btn"), "running");
+        e.setVisible(shell_.control("pauseBg"), false);
     }
 }
 
 void GameClock::handleDeactivate() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     if (!v.isTrue(keys::gametimeStart) || paused(v)) return;
     v.setBool(keys::timedeactive, true);
     v.flush();
@@ -102,9 +137,9 @@ void GameClock::handleDeactivate() {
 }
 
 void GameClock::onResume() {
-    MyVar& v = ads_.myVar;
+    MyVar& v = shell_.myVar;
     // The clock runs only while a scene is shown; the first scene entry starts it otherwise.
-    if (!ads_.nav.currentScene()) return;
+    if (!shell_.nav.currentScene()) return;
     if (!v.isTrue(keys::timedeactive) || !v.isTrue(keys::gametimeStart) || paused(v)) return;
     v.setBool(keys::timedeactive, false);
     v.flush();

@@ -5,21 +5,23 @@
 
 #include <string>
 
+#include "game/context.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
 
 namespace tw::shell {
 
-class Ads;
+class GameShell;
 
-class GameClock {
+class GameClock final : public game::Clock {
 public:
-    explicit GameClock(Ads& ads) : ads_(ads) {}
+    explicit GameClock(GameShell& ads) : shell_(ads) {}
 
     /// Starts the one clock, cancelling any that runs.
-    void start();
-    void stop();
-    bool running() const;
+    void start() override;
+    void stop() override;
+    bool running() const override;
+    void disarmPause() override;
 
     /// One tick: counts a second unless timerbool says the clock is paused.
     void gametimer();
@@ -37,7 +39,7 @@ public:
     static std::string format(int seconds);
 
 private:
-    Ads& ads_;
+    GameShell& shell_;
     platform::TimerId gid_;
 };
 

@@ -2,9 +2,12 @@
 
 #include <string>
 
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
 namespace tw::shell {
+
+using game::MyVar;
+namespace keys = game::keys;
 namespace {
 
 using platform::ClipId;
@@ -15,7 +18,7 @@ constexpr const char* kFolderDetail = "The save folder cannot be written; the ga
 /// Shown while progress is not saved, with the reason: the folder, or what stands in the
 /// record's place (a link to a file elsewhere is not followed).
 void showState(Engine& e, ClipId notice) {
-    const platform::Store& store = ads(e).myVar.variableShared;
+    const platform::Store& store = gameShell(e).myVar.variableShared;
     e.setVisible(notice, !store.saving());
     if (store.saving()) return;
     const std::string detail = store.notAFile().empty()
@@ -26,7 +29,7 @@ void showState(Engine& e, ClipId notice) {
 }
 
 void recheck(Engine& e) {
-    if (ads(e).myVar.flushed) ads(e).myVar.flushed();
+    if (gameShell(e).myVar.flushed) gameShell(e).myVar.flushed();
 }
 
 void noticeShown(Engine& e, ClipId self) {
@@ -37,7 +40,7 @@ void noticeShown(Engine& e, ClipId self) {
     // The record's state changes only when it is flushed: the notice follows each of the game's
     // flushes, and the platform's own (made as the application leaves the front) once the
     // application is back. No timer: a still screen keeps the phone asleep.
-    ads(e).myVar.flushed = [&e, self] {
+    gameShell(e).myVar.flushed = [&e, self] {
         if (e.valid(self)) showState(e, self);
     };
     e.listenApp(platform::AppEvent::StageActivate, recheck);

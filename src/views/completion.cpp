@@ -1,54 +1,22 @@
 #include "views/completion.h"
 
+#include <algorithm>
 #include <charconv>
 
-#include "shell/ads.h"
+#include "platform/engine/table.h"
+#include "game/context.h"
+#include "game/save_keys.h"
 #include "views/record.h"
 
 namespace tw::views {
 namespace {
 
-// What each view needs to be done. A view that holds only the clue of a lock elsewhere is done
-// with that lock's solve; where the lock's solved flag is written only later, by its reveal or
-// its reward (the swap, the tower, the clock), the row needs nothing and the solve alone completes
-// it. The exit code (ShapeDone) ends the game, so the views it completes stay open for the whole
-// game.
-constexpr std::array<CompletionRow, 34> kRows{{
-    {1, {"SdovDone"}},                                         // door 1 with the Sdov clue
-    {2, {"wheel4Num", "CuboardDone"}},                         // the box of the colour frame
-    {3, {"tablet3Num"}},
-    {4, {"PuzzDone"}, true},                                   // the icon3 reveal has shown
-    {5, {"ShapeDone"}},
-    {6, {"icon3Num", "hammerNum"}},
-    {7, {"tablet1Num", "TextDone"}},
-    {8, {"wheel3Num", "round3Num", "piece2Num"}},
-    {9, {"round4Num", "tablet4Num"}},
-    {10, {"glass3Num"}},
-    {11, {"wheel1Num"}},
-    {12, {}},                                                  // the flower clue: the swap's solve
-    {13, {"round5Num", "ShapeDone"}},
-    {14, {"BubbleDone"}},                                      // the screen's bubble show
-    {15, {"glass2Num"}},
-    {16, {"ShapeDone"}},
-    {17, {"wheel2Num"}},
-    {18, {"cloth1Num", "ColorDone"}},
-    {19, {"icon1Num"}},
-    {20, {"tablet2Num"}},
-    {21, {"ClockDone"}},                                       // the clock's reward has played
-    {22, {"rodNum"}},
-    {23, {"mirror1Num"}},
-    {24, {"round2Num", "ColorDone"}},
-    {25, {"DollDone"}},
-    {26, {}, true},                                            // the tower's clue: the tower's solve
-    {27, {"DollDone"}},
-    {28, {"remote1Num", "winebottleNum"}},
-    {29, {"colorframeNum"}},
-    {30, {"ShapeDone"}},
-    {31, {"round1Num", "mobile1Num", "paper1Num", "glass1Num", "ShapeDone"}},
-    {32, {"key1Num", "glass4Num", "NumberDone"}},
-    {33, {}},                                                  // the clock clue: the clock's solve
-    {34, {"ArrowDone"}},                                       // the arrow clue
-}};
+std::vector<CompletionRow>& installed() {
+    static std::vector<CompletionRow> rows;
+    return rows;
+}
+
+constexpr std::string_view kColumns[] = {"view", "needs", "later"};
 
 std::optional<int> viewNumber(std::string_view name) {
     if (!name.starts_with("mv")) return std::nullopt;
@@ -64,18 +32,58 @@ bool isView(std::string_view entry) { return completionRow(entry) != nullptr; }
 
 }  // namespace
 
-const platform::NameTable kViewTable{"a view of the completion table (mv1 to mv34, or its done flag mv1Done to mv34Done)",
-                                     "src/views/completion.cpp", isView};
+const platform::NameTable kViewTable{
+    "a view of the completion table (mv<N>, or its done flag mv<N>Done, for a row N of the table)",
+    "content/tables/views.json", isView};
 
-std::span<const CompletionRow> completionTable() { return kRows; }
+std::span<const CompletionRow> completionTable() { return installed(); }
 
 const CompletionRow* completionRow(std::string_view view) {
     const auto n = viewNumber(view);
-    if (!n || *n < 1 || *n > static_cast<int>(kRows.size())) return nullptr;
-    return &kRows[static_cast<std::size_t>(*n - 1)];
+    const auto& rows = installed();
+    if (!n || *n < 1 || *n > static_cast<int>(rows.size())) return nullptr;
+    return &rows[static_cast<std::size_t>(*n - 1)];
 }
 
-bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view picking) {
+int viewCount(const platform::ContentSet& content) {
+    return static_cast<int>(platform::readTable(content, "views", kColumns).rows.size());
+}
+
+std::vector<CompletionRow> readCompletion(const platform::ContentSet& content) {
+    const platform::Table table = platform::readTable(content, "views", kColumns);
+    std::vector<CompletionRow> out;
+    for (const platform::TableRow& row : table.rows) {
+        CompletionRow r;
+        r.view = row.integer("view");
+        if (r.view != static_cast<int>(out.size()) + 1) {
+            row.fail("view", "is the view " + std::to_string(r.view) + ", but the table numbers its views from 1 in order; "
+                             "make it " + std::to_string(out.size() + 1));
+        }
+        r.needs = row.texts("needs");
+        for (std::size_t k = 0; k < r.needs.size(); ++k) {
+            const std::string& need = r.needs[k];
+            const auto& keys = game::saveKeys();
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](const game::SaveKey& sk) { return sk.name == need; });
+            if (key == keys.end()) {
+                row.failAt("needs", k, "needs the record key \"" + need + "\", which the key table (" +
+                                           std::string(game::kKeyTable) + ") does not have; add it there or fix the name");
+            }
+            if (!game::isFlag(*key)) {
+                row.failAt("needs", k, "needs \"" + need + "\", which is not a flag (a taken flag or a true/false key)");
+            }
+        }
+        r.later = row.flag("later", false);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<CompletionRow> installCompletion(std::vector<CompletionRow> next) {
+    std::swap(installed(), next);
+    return next;
+}
+
+bool rowHolds(const game::MyVar& v, const CompletionRow& row, std::string_view picking) {
     for (std::string_view need : row.needs) {
         if (need.empty() || need == picking) continue;
         if (!holds(v, need)) return false;
@@ -86,8 +94,8 @@ bool rowHolds(const shell::MyVar& v, const CompletionRow& row, std::string_view 
 bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
     const CompletionRow* row = completionRow(view);
     if (row == nullptr) return false;
-    shell::MyVar& v = shell::ads(e).myVar;
-    const shell::Key done = shell::keys::viewDone(row->view);
+    game::MyVar& v = game::context(e).myVar;
+    const game::Key done = game::keys::viewDone(row->view);
     if (v.isTrue(done) || !rowHolds(v, *row, how.picking)) return false;
     v.setBool(done, true);
     if (!row->later && !how.noFlush) v.flush();
@@ -95,15 +103,15 @@ bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
 }
 
 void completeAll(platform::Engine& e, std::span<const std::string> views, CompleteHow how) {
-    const shell::MyVar::Moment moment(shell::ads(e).myVar);
+    const game::MyVar::Moment moment(game::context(e).myVar);
     for (const std::string& view : views) complete(e, view, how);
 }
 
-bool allDone(const shell::MyVar& v, std::span<const std::string> views) {
+bool allDone(const game::MyVar& v, std::span<const std::string> views) {
     if (views.empty()) return false;
     for (const std::string& view : views) {
         const CompletionRow* row = completionRow(view);
-        if (row == nullptr || !v.isTrue(shell::keys::viewDone(row->view))) return false;
+        if (row == nullptr || !v.isTrue(game::keys::viewDone(row->view))) return false;
     }
     return true;
 }

@@ -1,5 +1,5 @@
-// View completion: the one table of when each of the 34 views is done, and the one call that
-// marks a view done. A done view (`mv<N>Done` true) is no longer opened from its scene.
+// View completion: the one table of when each view is done (content/tables/views.json, read at
+// load), and the one call that marks a view done. A done view (`mv<N>Done` true) is no longer opened from its scene.
 //
 // Completion is not watched: it is tested at the moments that can make it true, and content names
 // only which view a moment completes, never what the view needs (the table holds that):
@@ -22,8 +22,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "game/my_var.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/content.h"
 #include "platform/engine/engine.h"
 
 namespace tw::shell {
@@ -35,13 +38,21 @@ namespace tw::views {
 /// One view's row: the flags that must all hold (taken flags equal to 1, solved flags true); a row
 /// with none is completed by its moment alone.
 struct CompletionRow {
-    int view = 0;                          ///< 1 to 34: mv<view>
-    std::array<std::string_view, 5> needs; ///< record keys; unused places are empty
-    bool later = false;                    ///< the done flag waits for the next flush
+    int view = 0;                    ///< 1 to the table's size: mv<view>
+    std::vector<std::string> needs;  ///< record keys
+    bool later = false;              ///< the done flag waits for the next flush
 };
 
-/// The 34 rows, mv1 first.
+/// The rows, mv1 first.
 std::span<const CompletionRow> completionTable();
+
+/// The number of rows of the content's tables/views.json (the views), before it is read whole.
+int viewCount(const platform::ContentSet& content);
+/// Reads tables/views.json, checking every need against the installed key table; throws
+/// platform::TableFault.
+std::vector<CompletionRow> readCompletion(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<CompletionRow> installCompletion(std::vector<CompletionRow> next);
 
 /// The row of a view named "mv<N>" or "mv<N>Done"; none for any other name.
 const CompletionRow* completionRow(std::string_view view);
@@ -59,7 +70,7 @@ struct CompleteHow {
 };
 
 /// The row of `view` holds in the record (counting `how.picking` as taken).
-bool rowHolds(const shell::MyVar& record, const CompletionRow& row, std::string_view picking = {});
+bool rowHolds(const game::MyVar& record, const CompletionRow& row, std::string_view picking = {});
 
 /// Marks `view` done when its row holds: sets its done flag and flushes (see the header comment
 /// for the flushes left for later). Returns true when the flag became true now. A view already
@@ -68,6 +79,6 @@ bool complete(platform::Engine& engine, std::string_view view, CompleteHow how =
 /// The same for each view named.
 void completeAll(platform::Engine& engine, std::span<const std::string> views, CompleteHow how = {});
 /// Every one of the views (at least one) is marked done in the record.
-bool allDone(const shell::MyVar& record, std::span<const std::string> views);
+bool allDone(const game::MyVar& record, std::span<const std::string> views);
 
 }  // namespace tw::views

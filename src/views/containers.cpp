@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "game/answers.h"
 #include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
+#include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
-#include "puzzles/answers.h"
 #include "views/completion.h"
 #include "views/record.h"
 
@@ -36,7 +38,7 @@ std::string_view openLabel(Engine& e, ClipId door) { return animated(e, door) ? 
 
 bool doorRecordedOpen(Engine& e, ClipId door) {
     const platform::Params& p = e.params(door);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     return holds(v, p.text("flag")) || holds(v, p.text("keeps"));
 }
 
@@ -44,7 +46,7 @@ void doorClicked(Engine& e, const PointerEvent& ev) {
     const ClipId door = ev.listener;
     const platform::Params& p = e.params(door);
     platform::disarmButton(e, door, kClick, doorClicked);
-    mark(shell::ads(e).myVar, p.text("flag"), p.flag("later"));
+    mark(game::context(e).myVar, p.text("flag"), p.flag("later"));
     if (animated(e, door)) {
         e.gotoAndPlay(door, "a2");
     } else {
@@ -54,7 +56,7 @@ void doorClicked(Engine& e, const PointerEvent& ev) {
 
 void doorShown(Engine& e, ClipId door) {
     const platform::Params& p = e.params(door);
-    mark(shell::ads(e).myVar, p.text("always"));
+    mark(game::context(e).myVar, p.text("always"));
     if (doorRecordedOpen(e, door)) {
         e.gotoAndStop(door, openLabel(e, door));
         return;
@@ -64,7 +66,7 @@ void doorShown(Engine& e, ClipId door) {
 
 void doorOpened(Engine& e, ClipId door) {
     const platform::Params& p = e.params(door);
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     mark(s.myVar, p.text("clue"));
     // The bar's picture of an item that the open door changes (the paper read in its light).
     if (const int item = p.integer("changesSlot"); item != 0) e.gotoAndStop(s.bar.slot(item), "a2");
@@ -85,7 +87,7 @@ std::vector<platform::ParamDecl> doorParams() {
 
 // --- the closing box behind a door ------------------------------------------------------------
 
-bool takenFlag(Engine& e, ClipId self) { return holds(shell::ads(e).myVar, e.params(self).text("taken")); }
+bool takenFlag(Engine& e, ClipId self) { return holds(game::context(e).myVar, e.params(self).text("taken")); }
 
 void boxDoorClicked(Engine& e, const PointerEvent& ev) {
     platform::disarmButton(e, ev.listener, kClick, boxDoorClicked);
@@ -93,7 +95,7 @@ void boxDoorClicked(Engine& e, const PointerEvent& ev) {
 }
 
 void closingBoxShown(Engine& e, ClipId box) {
-    mark(shell::ads(e).myVar, e.params(box).text("always"));
+    mark(game::context(e).myVar, e.params(box).text("always"));
     if (takenFlag(e, box)) {
         e.gotoAndStop(box, "a5");
         return;
@@ -141,7 +143,7 @@ void chestShown(Engine& e, ClipId view) { DrawOpenFun(e, view); }
 // A plain drawer: clicked, it stops on frame 2, which plays the opening once only.
 void onceDrawerClicked(Engine& e, ClipId drawer) {
     const platform::Params& p = e.params(drawer);
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     if (holds(v, p.text("once"))) return;
     mark(v, p.text("once"));
     e.play(drawer);
@@ -149,7 +151,7 @@ void onceDrawerClicked(Engine& e, ClipId drawer) {
 
 void onceDrawerOpen(Engine& e, ClipId drawer) {
     const platform::Params& p = e.params(drawer);
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     // Raised when clicked, an opened drawer goes back to its place among the chest's drawers, so
     // that its front covers none of what the drawer below it holds.
     if (const DrawerState* d = e.state<DrawerState>(drawer); d && d->indx >= 0) e.setChildIndex(drawer, d->indx);
@@ -188,7 +190,7 @@ void lockDrawerCloseUp(Engine& e, ClipId drawer) {
     showDown(e, false);
     platform::armButton(e, e.child(drawer, "Down_btn1"), kClick, Down_btn1Fun);
     // A solved lock is not offered again: the drawer stands open (the lock arms itself otherwise).
-    if (holds(shell::ads(e).myVar, e.params(drawer).text("solved"))) e.gotoAndStop(drawer, "a4");
+    if (holds(game::context(e).myVar, e.params(drawer).text("solved"))) e.gotoAndStop(drawer, "a4");
 }
 
 void lockDrawerMoves(Engine& e, ClipId) { showDown(e, true); }
@@ -218,7 +220,7 @@ void lockBoxBackClicked(Engine& e, const PointerEvent& ev) {
 
 void lockBoxClosed(Engine& e, ClipId box) {
     showDown(e, true);
-    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) {
+    if (holds(game::context(e).myVar, e.params(box).text("solved"))) {
         e.gotoAndStop(box, "a4");
         return;
     }
@@ -228,7 +230,7 @@ void lockBoxClosed(Engine& e, ClipId box) {
 void lockBoxCloseUp(Engine& e, ClipId box) {
     showDown(e, false);
     platform::armButton(e, e.child(box, "Down_btn1"), kClick, lockBoxBackClicked);
-    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a4");
+    if (holds(game::context(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a4");
 }
 
 // A door that opens on an inner close-up holding a clue; its own back button closes it again.
@@ -243,14 +245,14 @@ void peekDoorClosed(Engine& e, ClipId self) {
 }
 
 void peekDoorInside(Engine& e, ClipId self) {
-    mark(shell::ads(e).myVar, e.params(self).text("clue"));
+    mark(game::context(e).myVar, e.params(self).text("clue"));
     showDown(e, false);
     platform::armButton(e, e.child(self, "Down_btn1"), kClick, lockBoxBackClicked);
 }
 
 // The box a lock opens in place (no close-up of its own) and the bar closes again.
 void lockClosingBoxShown(Engine& e, ClipId box) {
-    if (holds(shell::ads(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a3");
+    if (holds(game::context(e).myVar, e.params(box).text("solved"))) e.gotoAndStop(box, "a3");
 }
 
 // --- boxes and pillows opened in pairs --------------------------------------------------------
@@ -263,7 +265,7 @@ void pairPartClicked(Engine& e, const PointerEvent& ev) {
 /// boxOpenFun / pillowOpenFun: each part open by its flag stands open, each closed one is armed.
 void pairOpenFun(Engine& e, ClipId view) {
     const platform::Params& p = e.params(view);
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     const auto parts = p.texts("parts");
     const auto flags = p.texts("flags");
     if (!p.text("both").empty() && holdsAll(v, flags)) mark(v, p.text("both"));
@@ -276,7 +278,7 @@ void pairOpenFun(Engine& e, ClipId view) {
 
 void pairPartOpen(Engine& e, ClipId part) {
     const platform::Params& p = e.params(part);
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     if (holds(v, p.text("flag"))) return;
     mark(v, p.text("flag"), p.flag("later"));
     pairOpenFun(e, e.parent(part));
@@ -288,13 +290,13 @@ void DrawOpenFun(Engine& e, ClipId view) {
     // The close-up may have been left before a re-arming timer ran.
     if (!e.valid(view) || !e.valid(chestOf(e, view))) return;
     const platform::Params& p = e.params(view);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     const ClipId chest = chestOf(e, view);
     const auto drawers = p.ints("drawers");
     const auto opened = p.texts("opened");
     for (std::size_t i = 0; i < drawers.size(); ++i) {
         const ClipId drawer = e.child(chest, drawerName(drawers[i]));
-        const bool closed = e.currentFrame(drawer) == 1 && v.isFalse(shell::keys::drawopen(drawers[i]));
+        const bool closed = e.currentFrame(drawer) == 1 && v.isFalse(game::keys::drawopen(drawers[i]));
         // Every drawer whose opening is recorded stands open before the next one is looked at.
         for (std::size_t j = 0; j < drawers.size() && j < opened.size(); ++j) {
             const ClipId other = e.child(chest, drawerName(drawers[j]));
@@ -327,7 +329,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .params = doorParams()});
     // A door whose open state shows a clue picture of an answer (its children show1, show2, ...).
     auto clueDoor = doorParams();
-    clueDoor.push_back({"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable});
+    clueDoor.push_back({"answer", ParamType::Text, std::nullopt, &game::kAnswerTable});
     clueDoor.push_back({"shows", ParamType::Ints});
     r.add({.name = "clue_door",
            .actions = {{"a1", doorShown}, {"a3", doorOpened}},
@@ -383,7 +385,7 @@ void registerContainerBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{"a1", peekDoorClosed}, {"a3", peekDoorInside}},
            .labels = {"a1", "a2", "a3"},
            .children = {"door1", "Down_btn1"},
-           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable}, {"shows", ParamType::Ints}}});
+           .params = {{"clue", ParamType::RecordKey}, {"answer", ParamType::Text, std::nullopt, &game::kAnswerTable}, {"shows", ParamType::Ints}}});
     r.add({.name = "lock_closing_box",
            .actions = {{"a1", lockClosingBoxShown}, {"a3", closingBoxOpen}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},

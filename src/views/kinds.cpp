@@ -1,8 +1,8 @@
 #include "views/kinds.h"
 
+#include "game/answers.h"
+#include "game/context.h"
 #include "platform/engine/controls.h"
-#include "puzzles/answers.h"
-#include "shell/ads.h"
 #include "views/completion.h"
 #include "views/containers.h"
 #include "views/pickups.h"
@@ -16,17 +16,17 @@ using platform::Engine;
 using platform::ParamType;
 
 void indicatorShown(Engine& e, ClipId self) {
-    if (shell::ads(e).myVar.isTrue(shell::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
+    if (game::context(e).myVar.isTrue(game::keyNamed(e.params(self).text("flag")))) e.gotoAndStop(self, "on");
 }
 
 void indicatorOn(Engine& e, ClipId self) { complete(e, e.params(self).text("done")); }
 
 void sceneCopyShown(Engine& e, ClipId self) {
     const platform::Params& p = e.params(self);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     if (p.flag("passes")) platform::passPresses(e, self);
-    const bool needed = p.text("needs").empty() || v.isTrue(shell::keyNamed(p.text("needs")));
-    e.setVisible(self, needed && !v.isTrue(shell::keyNamed(p.text("taken"))));
+    const bool needed = p.text("needs").empty() || v.isTrue(game::keyNamed(p.text("needs")));
+    e.setVisible(self, needed && !v.isTrue(game::keyNamed(p.text("taken"))));
 }
 
 void decorationShown(Engine& e, ClipId self) {
@@ -58,7 +58,7 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "clue_sign",
            .actions = {{1, [](Engine& e, ClipId self) { platform::passPresses(e, self); }}},
            .params = {{"clue", ParamType::RecordKey},
-                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"answer", ParamType::Text, std::nullopt, &game::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
 }
 

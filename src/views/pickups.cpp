@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "game/context.h"
 #include "inventory/catalogue.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
-#include "shell/ads.h"
 #include "views/completion.h"
 #include "views/record.h"
 
@@ -33,14 +34,14 @@ ClipId nearest(Engine& e, ClipId from, std::string_view name) {
 void picked(Engine& e, const PointerEvent& ev) {
     const ClipId self = ev.listener;
     const platform::Params& p = e.params(self);
-    shell::Ads& s = shell::ads(e);
-    shell::MyVar& v = s.myVar;
+    game::Context& s = game::context(e);
+    game::MyVar& v = s.myVar;
     // The spot's flags, the view's completion and the bar's held list: one commit.
-    const shell::MyVar::Moment moment(v);
+    const game::MyVar::Moment moment(v);
     const int item = p.integer("item");
 
-    if (!p.flag("closing")) v.setNumber(shell::keyNamed(p.text("taken")), 1);
-    if (!p.text("clue").empty()) v.setBool(shell::keyNamed(p.text("clue")), true);
+    if (!p.flag("closing")) v.setNumber(game::keyNamed(p.text("taken")), 1);
+    if (!p.text("clue").empty()) v.setBool(game::keyNamed(p.text("clue")), true);
     // The spot's own item counts as taken, though the bar's closing rule writes its flag later.
     // These writes reach storage with the first flush of the bar's pickup (the held list or the
     // count), in one transaction with it: a stop can never leave the view done and the item
@@ -60,46 +61,19 @@ void picked(Engine& e, const PointerEvent& ev) {
 
 void pickupShown(Engine& e, ClipId self) { showSpot(e, self); }
 
-/// A parameter as the placement gives it, else as its symbol does.
-const platform::ParamValue* param(const platform::Placement& p, const platform::SymbolDef& s, std::string_view name) {
-    if (const auto found = p.params.find(name); found != p.params.end()) return &found->second;
-    if (const auto found = s.params.find(name); found != s.params.end()) return &found->second;
-    return nullptr;
-}
-
 }  // namespace
 
 void showSpot(Engine& e, ClipId spot) {
     if (!e.valid(spot)) return;
     const platform::Params& p = e.params(spot);
-    const shell::MyVar& v = shell::ads(e).myVar;
+    const game::MyVar& v = game::context(e).myVar;
     const bool waiting = !p.text("after").empty() && !holds(v, p.text("after"));
-    if (v.isTrue(shell::keyNamed(p.text("taken"))) || waiting) {
+    if (v.isTrue(game::keyNamed(p.text("taken"))) || waiting) {
         e.setVisible(spot, false);
         return;
     }
     e.setVisible(spot, true);
     platform::armButton(e, spot, armedOn(p.integer("item")), picked);
-}
-
-std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content) {
-    std::vector<PickupSpot> spots;
-    for (const auto& [name, parent] : content.symbols) {
-        for (const platform::Placement& p : parent.placements) {
-            const platform::SymbolDef* s = p.kind == platform::PlacementKind::Symbol ? content.symbol(p.ref) : nullptr;
-            if (s == nullptr || s->behaviour != "pickup") continue;
-            const auto* item = param(p, *s, "item");
-            const auto* taken = param(p, *s, "taken");
-            const auto* closing = param(p, *s, "closing");
-            PickupSpot spot;
-            if (item && std::holds_alternative<double>(*item)) spot.item = static_cast<int>(std::get<double>(*item));
-            if (taken && std::holds_alternative<std::string>(*taken)) spot.taken = std::get<std::string>(*taken);
-            spot.closing = closing && std::holds_alternative<bool>(*closing) && std::get<bool>(*closing);
-            const bool seen = std::any_of(spots.begin(), spots.end(), [&](const PickupSpot& o) { return o.taken == spot.taken; });
-            if (!spot.taken.empty() && !seen) spots.push_back(std::move(spot));
-        }
-    }
-    return spots;
 }
 
 void registerPickupBehaviours(platform::BehaviourRegistry& r) {

@@ -37,13 +37,4 @@ void registerPickupBehaviours(platform::BehaviourRegistry& registry);
 /// its `after` flag is false. Does nothing for an invalid handle.
 void showSpot(platform::Engine& engine, platform::ClipId spot);
 
-/// A pickup spot as content places it.
-struct PickupSpot {
-    int item = 0;
-    std::string taken;     ///< its taken flag
-    bool closing = false;  ///< the bar's closing rule writes the flag, at the landing
-};
-/// Every pickup spot placed in content, once per taken flag, in the order of the symbols.
-std::vector<PickupSpot> pickupSpots(const platform::ContentSet& content);
-
 }  // namespace tw::views

@@ -6,18 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "game/context.h"
 #include "platform/engine/engine.h"
-#include "shell/ads.h"
 
 namespace tw::views {
 
 /// The flag named holds; an empty name never holds.
-inline bool holds(const shell::MyVar& v, std::string_view name) {
-    return !name.empty() && v.isTrue(shell::keyNamed(name));
+inline bool holds(const game::MyVar& v, std::string_view name) {
+    return !name.empty() && v.isTrue(game::keyNamed(name));
 }
 
 /// Every flag named holds (an empty list holds).
-inline bool holdsAll(const shell::MyVar& v, std::span<const std::string> names) {
+inline bool holdsAll(const game::MyVar& v, std::span<const std::string> names) {
     for (const std::string& n : names) {
         if (!holds(v, n)) return false;
     }
@@ -26,13 +26,13 @@ inline bool holdsAll(const shell::MyVar& v, std::span<const std::string> names) 
 
 /// Sets a boolean flag true; flushes unless `later` (the few writes that reach storage with the
 /// next flush). An empty name writes nothing.
-inline void mark(shell::MyVar& v, std::string_view name, bool later = false) {
+inline void mark(game::MyVar& v, std::string_view name, bool later = false) {
     if (name.empty()) return;
-    v.setBool(shell::keyNamed(name), true);
+    v.setBool(game::keyNamed(name), true);
     if (!later) v.flush();
 }
 
 /// The shell's back button, for the contents that hide it or take its input for a while.
-inline platform::ClipId downButton(platform::Engine& e) { return shell::ads(e).control("Down_btn"); }
+inline platform::ClipId downButton(platform::Engine& e) { return game::context(e).control("Down_btn"); }
 
 }  // namespace tw::views

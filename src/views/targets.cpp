@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "game/answers.h"
 #include "inventory/drop_rules.h"
+#include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
+#include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
-#include "puzzles/answers.h"
 #include "views/completion.h"
 #include "views/record.h"
 
@@ -20,7 +22,7 @@ using platform::PointerEventType;
 
 constexpr auto kClick = PointerEventType::Click;
 
-shell::MyVar& record(Engine& e) { return shell::ads(e).myVar; }
+game::MyVar& record(Engine& e) { return game::context(e).myVar; }
 
 bool flagOf(Engine& e, ClipId self, std::string_view param) { return holds(record(e), e.params(self).text(param)); }
 
@@ -99,7 +101,7 @@ void lightViewShown(Engine& e, ClipId view) {
 void lightRests(Engine& e, ClipId light) {
     if (flagOf(e, light, "used")) return;
     mark(record(e), e.params(light).text("used"));
-    shell::ads(e).views.Bg5_Fun();
+    game::context(e).views.Bg5_Fun();
 }
 
 void arrowShown(Engine& e, ClipId self) {
@@ -161,6 +163,25 @@ void holderViewShown(Engine& e, ClipId view) {
 
 void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
 
+// A holder shows holders[c] once placed[c] holds: one clip placed in it for each flag, or a
+// piece placed would never show (and a set never look full).
+std::optional<platform::ParamFault> checkHolders(const platform::PlacementView& at) {
+    const auto placed = at.params.texts("placed");
+    const auto holders = at.params.texts("holders");
+    if (holders.size() != placed.size()) {
+        return platform::ParamFault{"holders", "names " + std::to_string(holders.size()) + " clips for the " +
+                                                   std::to_string(placed.size()) +
+                                                   " flags of \"placed\"; name one clip of the symbol for each flag, in order"};
+    }
+    for (const std::string& h : holders) {
+        if (at.symbol.placementIndex(h) < 0) {
+            return platform::ParamFault{"holders", "names the clip \"" + h + "\", which the symbol \"" + at.symbol.name +
+                                                       "\" does not place; place it or fix the name"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<platform::ParamDecl> holderParams() {
     return {{"all", ParamType::RecordKey}, {"placed", ParamType::RecordKeys}, {"holders", ParamType::Texts}};
 }
@@ -175,12 +196,12 @@ void tableShown(Engine& e, ClipId self) { GlassFun(e, self); }
 // the pour from its first frame until the bottle is back in the bar (or gone for good after the
 // fourth glass), so no press between the wine's last frame and the filled glass can close the
 // close-up or take the flying item from the bottle's way back.
-void glassAnimates(Engine& e, ClipId) { shell::ads(e).DisabledFun(); }
-void tabletFizzed(Engine& e, ClipId) { shell::ads(e).EnabledFun(); }
+void glassAnimates(Engine& e, ClipId) { game::context(e).nav.DisabledFunc(); }
+void tabletFizzed(Engine& e, ClipId) { game::context(e).nav.EnabledFunc(); }
 
 void glassFilled(Engine& e, ClipId self) {
-    shell::Ads& s = shell::ads(e);
-    const shell::Key poured = shell::keys::winebottleHitted(e.params(self).integer("place"));
+    game::Context& s = game::context(e);
+    const game::Key poured = game::keys::winebottleHitted(e.params(self).integer("place"));
     if (s.myVar.isTrue(poured)) return;  // shown filled by the table, not poured now
     s.myVar.setBool(poured, true);
     s.myVar.flush();
@@ -190,23 +211,23 @@ void glassFilled(Engine& e, ClipId self) {
 }
 
 void plaqueShown(Engine& e, ClipId self) {
-    if (shell::ads(e).myVar.isTrue(shell::keys::piece1_hitted)) e.gotoAndStop(self, "a3");
+    if (game::context(e).myVar.isTrue(game::keys::piece1_hitted)) e.gotoAndStop(self, "a3");
 }
 
 void plaqueOpen(Engine& e, ClipId) {
     // The piece is in: the plaque's slot shows it set, also while the screwdriver waits.
-    shell::Ads& s = shell::ads(e);
+    game::Context& s = game::context(e);
     e.gotoAndStop(s.bar.slot(17), "a2");
 }
 
 }  // namespace
 
 void GlassFun(Engine& e, ClipId table) {
-    shell::MyVar& v = shell::ads(e).myVar;
+    game::MyVar& v = game::context(e).myVar;
     bool allPoured = true;
-    for (int c = 1; c <= 4; ++c) allPoured = allPoured && v.isTrue(shell::keys::winebottleHitted(c));
+    for (int c = 1; c <= 4; ++c) allPoured = allPoured && v.isTrue(game::keys::winebottleHitted(c));
     if (allPoured) {
-        v.setBool(shell::keys::ColorClue1, true);
+        v.setBool(game::keys::ColorClue1, true);
         v.flush();
     }
     // The numbers under the glasses show with the clue they give.
@@ -216,11 +237,11 @@ void GlassFun(Engine& e, ClipId table) {
         if (allPoured) {
             e.setVisible(glass, true);
             e.gotoAndStop(glass, "a5");
-        } else if (v.isTrue(shell::keys::glassHitted(c))) {
+        } else if (v.isTrue(game::keys::glassHitted(c))) {
             e.setVisible(glass, true);
-            if (v.isTrue(shell::keys::winebottleHitted(c))) {
+            if (v.isTrue(game::keys::winebottleHitted(c))) {
                 e.gotoAndStop(glass, "a5");
-            } else if (v.isTrue(shell::keys::tabletHitted(c))) {
+            } else if (v.isTrue(game::keys::tabletHitted(c))) {
                 e.gotoAndStop(glass, "a3");
             }
         } else {
@@ -240,7 +261,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
                       {"clue", ParamType::RecordKey, std::string()},
                       {"always", ParamType::RecordKey, std::string()},
                       {"downBack", ParamType::Bool, false},
-                      {"answer", ParamType::Text, std::string(), &puzzles::kAnswerTable},
+                      {"answer", ParamType::Text, std::string(), &game::kAnswerTable},
                       {"shows", ParamType::Ints, std::vector<int>{}}}});
     r.add({.name = "two_step_target",
            .actions = {{"a1", twoStepShown}, {"a3", twoStepFirstRests}, {"a5", twoStepSecondRests}},
@@ -256,7 +277,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{"a1", showStarts}, {"a3", showEnds}},
            .labels = {"a1", "a3"},
            .params = {{"clue", ParamType::RecordKey},
-                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"answer", ParamType::Text, std::nullopt, &game::kAnswerTable},
                       {"shows", ParamType::Ints}}});
     r.add(rooms::viewKind({.name = "light_view",
            .actions = {{"a1", lightViewShown}},
@@ -278,7 +299,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"once", ParamType::RecordKey},
                       {"needs", ParamType::RecordKey},
                       {"clue", ParamType::RecordKey},
-                      {"answer", ParamType::Text, std::nullopt, &puzzles::kAnswerTable},
+                      {"answer", ParamType::Text, std::nullopt, &game::kAnswerTable},
                       {"shows", ParamType::Ints}}});
     auto holder = holderParams();
     holder.push_back({"clue", ParamType::RecordKey, std::string()});
@@ -287,12 +308,14 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{"a1", holderShown}, {"a2", holderFull}},
            .labels = {"a1", "a2"},
            .children = {"mchit1"},
-           .params = holder});
+           .params = holder,
+           .check = checkHolders});
     r.add(rooms::viewKind({.name = "holder_view",
            .actions = {{"a2", holderViewShown}},
            .labels = {"a1", "a2", "a3"},
            .children = {"mchit1"},
-           .params = holderParams()}));
+           .params = holderParams(),
+           .check = checkHolders}));
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},

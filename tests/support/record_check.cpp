@@ -1,9 +1,12 @@
 #include "support/record_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "shell/save_keys.h"
+#include "inventory/catalogue.h"
+#include "game/save_keys.h"
+#include "views/completion.h"
 
 namespace tw::test {
 
@@ -13,9 +16,10 @@ using platform::StoreValue;
 std::optional<std::string> keyProblem(const std::string& key, const StoreValue& value) {
     static const std::map<std::string, std::optional<StoreValue>> table = [] {
         std::map<std::string, std::optional<StoreValue>> t;
-        for (const shell::SaveKey& k : shell::saveKeys()) t[k.name] = k.reset;
+        for (const game::SaveKey& k : game::saveKeys()) t[k.name] = k.reset;
         return t;
     }();
+    const int views = static_cast<int>(views::completionTable().size());
     const auto found = table.find(key);
     if (found == table.end()) return "a key the game does not have";
     const auto whole = [&](double lo, double hi) {
@@ -31,7 +35,7 @@ std::optional<std::string> keyProblem(const std::string& key, const StoreValue& 
         ok = whole(1, 9);
     } else if (key == "mcClip") {
         const std::string* s = std::get_if<std::string>(&value);
-        ok = whole(0, 0) || (s != nullptr && digits(1) && std::stoi(*s) >= 1 && std::stoi(*s) <= 34);
+        ok = whole(0, 0) || (s != nullptr && digits(1) && std::stoi(*s) >= 1 && std::stoi(*s) <= views);
     } else if (key == "min") {
         ok = digits(2);
     } else if (key == "sec") {
@@ -39,11 +43,12 @@ std::optional<std::string> keyProblem(const std::string& key, const StoreValue& 
     } else if (key == "valueStoredArr") {
         const auto* list = std::get_if<std::vector<int>>(&value);
         ok = list != nullptr;
-        for (const int item : list != nullptr ? *list : std::vector<int>{}) ok = ok && item >= 1 && item <= 25;
+        for (const int item : list != nullptr ? *list : std::vector<int>{}) ok = ok && inventory::item(item) != nullptr;
     } else if (key == "timerunss" || key == "score") {
         ok = whole(0, 7.0 * (1 << 28));
-    } else if (key == "TabletCount" || key == "GlassCount" || key == "WheelCount") {
-        ok = whole(0, 4);
+    } else if (std::any_of(inventory::stackedItems().begin(), inventory::stackedItems().end(),
+                           [&](const inventory::StackedItem& st) { return st.count.name == key; })) {
+        ok = whole(0, inventory::kStackedPlaces);
     } else if (std::holds_alternative<double>(*found->second)) {
         ok = whole(0, 1);  // the taken flags
     } else {

@@ -729,8 +729,9 @@ struct Renderer::Impl {
         case NodeKind::Clip: {
             // The nearest glowing clip lends its glow to every piece beneath it.
             const Glow* inherited = v.glow != nullptr ? v.glow : glow;
-            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
+            // Another engine's picture first, so that the clip's children can mark things on it.
             if (v.inset != nullptr) drawInset(*v.inset, *v.insetArea, world, alpha);
+            for (const ClipId child : e.childrenView(id)) drawNode(e, child, world, alpha, inherited);
             break;
         }
         }
@@ -927,6 +928,14 @@ std::string Screenshotter::operator()(App& app, const std::string& file) {
     renderer_->draw(*app.engine());
     renderer_->present();
     return renderer_->savePng(file);
+}
+
+std::variant<std::vector<std::uint32_t>, std::string> Screenshotter::pixels(App& app) {
+    if (app.engine() == nullptr) return std::string("nothing to draw: the game is not running (boot first)");
+    if (std::string error = prepare(app); !error.empty()) return error;
+    renderer_->draw(*app.engine());
+    renderer_->present();
+    return renderer_->readPixels();
 }
 
 }  // namespace tw::platform

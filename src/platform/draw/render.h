@@ -153,6 +153,9 @@ public:
     std::string prepare(const App& app);
     /// Draws the running game and writes the PNG file; "" or the error, naming the file.
     std::string operator()(App& app, const std::string& file);
+    /// Draws the running game and gives its pixels (0xAARRGGBB, row-major, the game area's
+    /// size); or the error.
+    std::variant<std::vector<std::uint32_t>, std::string> pixels(App& app);
 
 private:
     FontFiles fonts_;

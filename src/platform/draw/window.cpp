@@ -183,7 +183,7 @@ double refreshMs(SDL_Window* window) {
 class Loop {
 public:
     Loop(App& app, SDL_Window* window, Renderer& renderer, const WindowOptions& options)
-        : app_(app), window_(window), renderer_(renderer), presented_(options.presented), woke_(options.woke),
+        : app_(app), window_(window), renderer_(renderer), presented_(options.presented), woke_(options.woke), heard_(options.heard),
           pacing_(app.engine()->tickMs(), refreshMs(window), kMaxCatchUpTicks) {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
         arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -264,6 +264,7 @@ private:
     /// Handles one event. What it changes in the game shows in the engine's revision; what
     /// the window loses (its contents, its size) is marked on the present pacer here.
     void handle(const SDL_Event& event) {
+        if (heard_) heard_(event);
         Engine& engine = *app_.engine();
         switch (event.type) {
         case SDL_QUIT:
@@ -363,6 +364,7 @@ private:
     Renderer& renderer_;
     std::function<void(const Engine&)> presented_;
     std::function<void()> woke_;
+    std::function<void(const SDL_Event&)> heard_;
     LoopPacing pacing_;
     PointerRouter router_;
     SDL_Cursor* hand_ = nullptr;

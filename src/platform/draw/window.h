@@ -139,6 +139,9 @@ struct WindowOptions {
     std::function<void(const Engine&)> presented;
     /// Called each time the loop wakes from its sleep (benchmarks count the wakes).
     std::function<void()> woke;
+    /// Told of each event the loop takes from SDL, before it is handled (the session recorder
+    /// hears the window's size and the end of the session through it).
+    std::function<void(const SDL_Event&)> heard;
 };
 
 /// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the

@@ -150,7 +150,7 @@ struct BoundActions {
 struct BindOptions {
     /// Whether a string names a key of the game's save record; unset: any string is one.
     std::function<bool(std::string_view)> isRecordKey;
-    /// Where the key table is, named in the fix of an unknown key ("src/shell/save_keys.cpp").
+    /// Where the key table is, named in the fix of an unknown key ("content/tables/keys.json").
     std::string keyTable;
 };
 

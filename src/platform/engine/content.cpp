@@ -29,6 +29,7 @@ using json = nlohmann::json;
 
 constexpr std::string_view kManifest = "game.json";
 constexpr std::string_view kArtDir = "art/";
+constexpr std::string_view kTablesDir = "tables/";
 constexpr int kMaxFrames = 100000;   // ~55 minutes at 30 fps; far beyond any real timeline
 constexpr int kMaxAreaSide = 16384;  // game-area pixels
 constexpr int kMaxFps = 240;
@@ -555,11 +556,10 @@ void readLayerMap(const json& layer, std::string_view file, const std::string& p
     }
 }
 
-Placement readPlacement(const json& p, std::string_view file, const std::string& path, int frameCount,
-                        const ContentFiles& files) {
+/// What a placement places: exactly one of "symbol", "art" and "text"; the keys it may have
+/// depend on it (the text style only for text).
+std::string_view placementKind(const json& p, std::string_view file, const std::string& path) {
     if (!p.is_object()) expected(file, path, "a placement (an object with \"symbol\", \"art\" or \"text\")", p);
-    Placement out;
-
     std::vector<std::string_view> kinds;
     for (std::string_view k : {"symbol", "art", "text"}) {
         if (p.contains(k)) kinds.push_back(k);
@@ -591,12 +591,13 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
                    "mask", "params", "repeat"},
                   "a placement");
     }
-    out.source = path;
-    if (const json* params = member(p, "params")) {
-        if (kind != "symbol") fail(file, child(path, "params"), "only a placed symbol takes \"params\" (for its behaviour)");
-        out.params = readParams(*params, file, child(path, "params"));
-    }
+    return kind;
+}
 
+/// The placed thing itself: a symbol's name, an art piece that the content holds, or a text with
+/// its style.
+void readPlaced(const json& p, std::string_view kind, std::string_view file, const std::string& path,
+                const ContentFiles& files, Placement& out) {
     const json& what = *member(p, kind);
     const std::string wherePath = child(path, kind);
     if (kind == "symbol") {
@@ -616,7 +617,10 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
         out.text = what.get<std::string>();
         readTextStyle(p, file, path, out.style);
     }
+}
 
+/// The instance name code finds the placement by: required for symbols and texts, without '.'.
+void readInstanceName(const json& p, std::string_view file, const std::string& path, Placement& out) {
     if (const json* name = member(p, "name")) {
         out.name = nonEmptyString(*name, file, child(path, "name"), "an instance name");
         if (out.name.find('.') != std::string::npos) {
@@ -626,64 +630,88 @@ Placement readPlacement(const json& p, std::string_view file, const std::string&
         }
     } else if (out.kind != PlacementKind::Art) {
         fail(file, path,
-             std::string(text ? "a text placement" : "a symbol placement") +
+             std::string(out.kind == PlacementKind::Text ? "a text placement" : "a symbol placement") +
                  " needs a \"name\" so that code can find it");
     }
+}
 
-    const auto [first, last] = readSpan(member(p, "frames"), file, child(path, "frames"), frameCount);
-    out.firstFrame = first;
-    out.lastFrame = last;
-
-    if (const json* mask = member(p, "mask")) {
-        const std::string maskPath = child(path, "mask");
-        if (!mask->is_array() || mask->size() != 4) expected(file, maskPath, "[x, y, width, height]", *mask);
-        double v[4] = {0, 0, 0, 0};
-        for (std::size_t i = 0; i < 4; ++i) {
-            v[i] = finiteNumber((*mask)[i], file, child(maskPath, i), "a number");
-        }
-        if (!(v[2] > 0) || !(v[3] > 0)) {
-            fail(file, maskPath, "a mask needs a positive width and height, found " + mask->dump());
-        }
-        out.mask = Rect{v[0], v[1], v[2], v[3]};
+/// "mask": [x, y, width, height] in the placement's parent units, width and height above 0.
+std::optional<Rect> readMask(const json& p, std::string_view file, const std::string& path) {
+    const json* mask = member(p, "mask");
+    if (mask == nullptr) return std::nullopt;
+    const std::string maskPath = child(path, "mask");
+    if (!mask->is_array() || mask->size() != 4) expected(file, maskPath, "[x, y, width, height]", *mask);
+    double v[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        v[i] = finiteNumber((*mask)[i], file, child(maskPath, i), "a number");
     }
+    if (!(v[2] > 0) || !(v[3] > 0)) {
+        fail(file, maskPath, "a mask needs a positive width and height, found " + mask->dump());
+    }
+    return Rect{v[0], v[1], v[2], v[3]};
+}
 
+/// The keyframes: the placement's own transform on its first frame, then each of "keys" on a
+/// later frame within the placement's, starting from the transform before it.
+void readKeyframes(const json& p, std::string_view file, const std::string& path, int first, int last,
+                   std::vector<Keyframe>& out) {
     Keyframe start;
     start.frame = first;
     readTransform(p, file, path, start.transform);
-    out.keyframes.push_back(start);
+    out.push_back(start);
 
-    if (const json* keys = member(p, "keys")) {
-        const std::string keysPath = child(path, "keys");
-        if (!keys->is_array()) expected(file, keysPath, "a list of keyframes", *keys);
-        for (std::size_t i = 0; i < keys->size(); ++i) {
-            const json& k = (*keys)[i];
-            const std::string keyPath = child(keysPath, i);
-            if (!k.is_object()) expected(file, keyPath, "a keyframe (an object with \"frame\")", k);
-            checkKeys(k, file, keyPath, {"frame", "x", "y", "scaleX", "scaleY", "rotation", "alpha"}, "a keyframe");
-            const json* frame = member(k, "frame");
-            if (frame == nullptr) fail(file, keyPath, "a keyframe needs a \"frame\"");
-            const int previous = out.keyframes.back().frame;
-            if (previous >= last) {
-                fail(file, child(keyPath, "frame"),
-                     "no frame is left for this keyframe: the previous one is on frame " + std::to_string(previous) +
-                         ", the placement's last frame; remove it or widen \"frames\"");
-            }
-            const std::optional<long long> at = wholeNumber(*frame);
-            if (!at || *at <= previous || *at > last) {
-                expected(file, child(keyPath, "frame"),
-                         "a frame from " + std::to_string(previous + 1) + " to " + std::to_string(last) +
-                             " (after the previous keyframe on frame " + std::to_string(previous) +
-                             " and within the placement's frames " + std::to_string(first) + "-" +
-                             std::to_string(last) + ")",
-                         *frame);
-            }
-            Keyframe next;
-            next.frame = static_cast<int>(*at);
-            next.transform = out.keyframes.back().transform;
-            readTransform(k, file, keyPath, next.transform);
-            out.keyframes.push_back(next);
+    const json* keys = member(p, "keys");
+    if (keys == nullptr) return;
+    const std::string keysPath = child(path, "keys");
+    if (!keys->is_array()) expected(file, keysPath, "a list of keyframes", *keys);
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const json& k = (*keys)[i];
+        const std::string keyPath = child(keysPath, i);
+        if (!k.is_object()) expected(file, keyPath, "a keyframe (an object with \"frame\")", k);
+        checkKeys(k, file, keyPath, {"frame", "x", "y", "scaleX", "scaleY", "rotation", "alpha"}, "a keyframe");
+        const json* frame = member(k, "frame");
+        if (frame == nullptr) fail(file, keyPath, "a keyframe needs a \"frame\"");
+        const int previous = out.back().frame;
+        if (previous >= last) {
+            fail(file, child(keyPath, "frame"),
+                 "no frame is left for this keyframe: the previous one is on frame " + std::to_string(previous) +
+                     ", the placement's last frame; remove it or widen \"frames\"");
         }
+        const std::optional<long long> at = wholeNumber(*frame);
+        if (!at || *at <= previous || *at > last) {
+            expected(file, child(keyPath, "frame"),
+                     "a frame from " + std::to_string(previous + 1) + " to " + std::to_string(last) +
+                         " (after the previous keyframe on frame " + std::to_string(previous) +
+                         " and within the placement's frames " + std::to_string(first) + "-" +
+                         std::to_string(last) + ")",
+                     *frame);
+        }
+        Keyframe next;
+        next.frame = static_cast<int>(*at);
+        next.transform = out.back().transform;
+        readTransform(k, file, keyPath, next.transform);
+        out.push_back(next);
     }
+}
+
+/// One placement of a symbol's layer; its errors name `path`. The checks run in this order, so
+/// the first fault of a placement is the one told.
+Placement readPlacement(const json& p, std::string_view file, const std::string& path, int frameCount,
+                        const ContentFiles& files) {
+    const std::string_view kind = placementKind(p, file, path);
+    Placement out;
+    out.source = path;
+    if (const json* params = member(p, "params")) {
+        if (kind != "symbol") fail(file, child(path, "params"), "only a placed symbol takes \"params\" (for its behaviour)");
+        out.params = readParams(*params, file, child(path, "params"));
+    }
+    readPlaced(p, kind, file, path, files, out);
+    readInstanceName(p, file, path, out);
+    const auto [first, last] = readSpan(member(p, "frames"), file, child(path, "frames"), frameCount);
+    out.firstFrame = first;
+    out.lastFrame = last;
+    out.mask = readMask(p, file, path);
+    readKeyframes(p, file, path, first, last, out.keyframes);
     return out;
 }
 
@@ -716,6 +744,84 @@ void checkInstanceNames(const SymbolDef& s, const SymbolSource& src) {
     }
 }
 
+/// "labels": { label: frame }, each frame within the symbol's; kept in frame order.
+void readLabels(const json& labels, std::string_view file, const std::string& labelsPath, SymbolDef& s) {
+    if (!labels.is_object()) expected(file, labelsPath, "an object of label: frame", labels);
+    for (const auto& [label, frame] : labels.items()) {
+        if (label.empty()) fail(file, child(labelsPath, label), "a label needs a name");
+        s.labels.push_back(FrameLabel{
+            label, intInRange(frame, file, child(labelsPath, label), 1, s.frameCount, "a frame number")});
+    }
+    std::stable_sort(s.labels.begin(), s.labels.end(),
+                     [](const FrameLabel& a, const FrameLabel& b) { return a.frame < b.frame; });
+}
+
+/// "rest": the frames the symbol's timeline stops on, by label (read before) or number, each once.
+void readRestFrames(const json& rest, std::string_view file, const std::string& restPath, SymbolDef& s) {
+    if (!rest.is_array()) expected(file, restPath, "a list of resting frames (labels or frame numbers)", rest);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const json& r = rest[i];
+        const std::string where = child(restPath, i);
+        int frame = 0;
+        if (r.is_string()) {
+            frame = s.frameOf(r.get<std::string>());
+            if (frame == 0) {
+                fail(file, where, "the resting frame " + quote(r.get<std::string>()) +
+                                      " is not a label of the symbol; add it to \"labels\" or give a frame number");
+            }
+        } else {
+            frame = intInRange(r, file, where, 1, s.frameCount, "a label or a frame number");
+        }
+        if (std::find(s.restFrames.begin(), s.restFrames.end(), frame) != s.restFrames.end()) {
+            fail(file, where, "frame " + std::to_string(frame) + " is listed as resting twice");
+        }
+        s.restFrames.push_back(frame);
+    }
+    std::sort(s.restFrames.begin(), s.restFrames.end());
+}
+
+/// "layers", bottom first: each a list of placements or a zoomed layer around one; a repeated
+/// placement becomes its copies, each with its own path for errors (kept in src).
+void readLayers(const json& layers, std::string_view file, const std::string& layersPath, const ContentFiles& files,
+                SymbolDef& s, SymbolSource& src) {
+    if (!layers.is_array()) expected(file, layersPath, "a list of layers, bottom first", layers);
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+        const json* layer = &layers[l];
+        std::string layerPath = child(layersPath, l);
+        LayerMap map;
+        if (layer->is_object()) {
+            readLayerMap(*layer, file, layerPath, map);
+            layer = member(*layer, "placements");
+            layerPath = child(layerPath, "placements");
+        }
+        if (!layer->is_array()) {
+            expected(file, layerPath,
+                     "a layer (a list of placements, or a zoomed layer { \"x\", \"y\", \"scale\", "
+                     "\"placements\" })",
+                     *layer);
+        }
+        for (std::size_t i = 0; i < layer->size(); ++i) {
+            const std::string placementPath = child(layerPath, i);
+            const std::vector<json> copies = expandRepeat((*layer)[i], file, placementPath);
+            const bool repeated = (*layer)[i].is_object() && (*layer)[i].contains("repeat");
+            for (std::size_t c = 0; c < copies.size(); ++c) {
+                // A copy's errors name the placement and which copy: ".../3 (copy 5 of its repeat)".
+                const std::string copyPath =
+                    repeated ? placementPath + " (copy " + std::to_string(c + 1) + " of its repeat)" : placementPath;
+                Placement placed = readPlacement(copies[c], file, copyPath, s.frameCount, files);
+                if (!map.identity()) {
+                    placed.layer = map;
+                    if (placed.mask) placed.mask = map.affine().applyToRect(*placed.mask);
+                }
+                s.placements.push_back(std::move(placed));
+                src.placementPaths.push_back(copyPath);
+            }
+        }
+    }
+}
+
+/// One symbol of a content file. The frame count is read first, the labels before the resting
+/// frames that may name them, the layers last; the instance names are checked once all are read.
 SymbolDef readSymbol(const json& v, std::string_view file, const std::string& path, const ContentFiles& files,
                      SymbolSource& src) {
     if (!v.is_object()) expected(file, path, "a symbol (an object with \"name\")", v);
@@ -733,83 +839,14 @@ SymbolDef readSymbol(const json& v, std::string_view file, const std::string& pa
     if (const json* behaviour = member(v, "behaviour")) {
         s.behaviour = nonEmptyString(*behaviour, file, child(path, "behaviour"), "the name of a behaviour");
     }
-    if (const json* labels = member(v, "labels")) {
-        const std::string labelsPath = child(path, "labels");
-        if (!labels->is_object()) expected(file, labelsPath, "an object of label: frame", *labels);
-        for (const auto& [label, frame] : labels->items()) {
-            if (label.empty()) fail(file, child(labelsPath, label), "a label needs a name");
-            s.labels.push_back(FrameLabel{
-                label, intInRange(frame, file, child(labelsPath, label), 1, s.frameCount, "a frame number")});
-        }
-        std::stable_sort(s.labels.begin(), s.labels.end(),
-                         [](const FrameLabel& a, const FrameLabel& b) { return a.frame < b.frame; });
-    }
+    if (const json* labels = member(v, "labels")) readLabels(*labels, file, child(path, "labels"), s);
     if (const json* params = member(v, "params")) s.params = readParams(*params, file, child(path, "params"));
-    if (const json* rest = member(v, "rest")) {
-        const std::string restPath = child(path, "rest");
-        if (!rest->is_array()) expected(file, restPath, "a list of resting frames (labels or frame numbers)", *rest);
-        for (std::size_t i = 0; i < rest->size(); ++i) {
-            const json& r = (*rest)[i];
-            const std::string where = child(restPath, i);
-            int frame = 0;
-            if (r.is_string()) {
-                frame = s.frameOf(r.get<std::string>());
-                if (frame == 0) {
-                    fail(file, where, "the resting frame " + quote(r.get<std::string>()) +
-                                          " is not a label of the symbol; add it to \"labels\" or give a frame number");
-                }
-            } else {
-                frame = intInRange(r, file, where, 1, s.frameCount, "a label or a frame number");
-            }
-            if (std::find(s.restFrames.begin(), s.restFrames.end(), frame) != s.restFrames.end()) {
-                fail(file, where, "frame " + std::to_string(frame) + " is listed as resting twice");
-            }
-            s.restFrames.push_back(frame);
-        }
-        std::sort(s.restFrames.begin(), s.restFrames.end());
-    }
+    if (const json* rest = member(v, "rest")) readRestFrames(*rest, file, child(path, "rest"), s);
     if (const json* lock = member(v, "lockSpans")) {
         if (!lock->is_boolean()) expected(file, child(path, "lockSpans"), "true or false", *lock);
         s.lockSpans = lock->get<bool>();
     }
-    if (const json* layers = member(v, "layers")) {
-        const std::string layersPath = child(path, "layers");
-        if (!layers->is_array()) expected(file, layersPath, "a list of layers, bottom first", *layers);
-        for (std::size_t l = 0; l < layers->size(); ++l) {
-            const json* layer = &(*layers)[l];
-            std::string layerPath = child(layersPath, l);
-            LayerMap map;
-            if (layer->is_object()) {
-                readLayerMap(*layer, file, layerPath, map);
-                layer = member(*layer, "placements");
-                layerPath = child(layerPath, "placements");
-            }
-            if (!layer->is_array()) {
-                expected(file, layerPath,
-                         "a layer (a list of placements, or a zoomed layer { \"x\", \"y\", \"scale\", "
-                         "\"placements\" })",
-                         *layer);
-            }
-            for (std::size_t i = 0; i < layer->size(); ++i) {
-                const std::string placementPath = child(layerPath, i);
-                const std::vector<json> copies = expandRepeat((*layer)[i], file, placementPath);
-                const bool repeated = (*layer)[i].is_object() && (*layer)[i].contains("repeat");
-                for (std::size_t c = 0; c < copies.size(); ++c) {
-                    // A copy's errors name the placement and which copy: ".../3 (copy 5 of its repeat)".
-                    const std::string copyPath =
-                        repeated ? placementPath + " (copy " + std::to_string(c + 1) + " of its repeat)"
-                            : placementPath;
-                    Placement placed = readPlacement(copies[c], file, copyPath, s.frameCount, files);
-                    if (!map.identity()) {
-                        placed.layer = map;
-                        if (placed.mask) placed.mask = map.affine().applyToRect(*placed.mask);
-                    }
-                    s.placements.push_back(std::move(placed));
-                    src.placementPaths.push_back(copyPath);
-                }
-            }
-        }
-    }
+    if (const json* layers = member(v, "layers")) readLayers(*layers, file, child(path, "layers"), files, s, src);
     src.path = path;
     checkInstanceNames(s, src);
     return s;
@@ -1049,6 +1086,10 @@ ContentSet parseAll(const ContentFiles& files) {
         const bool symbolFile = file.compare(0, kArtDir.size(), kArtDir) != 0 && file.size() > 5 &&
                                 file.compare(file.size() - 5, 5, ".json") == 0;
         if (!symbolFile || file == kManifest) continue;
+        if (file.compare(0, kTablesDir.size(), kTablesDir) == 0) {
+            out.tables.emplace(file, bytes);
+            continue;
+        }
         const json doc = parseJson(file, bytes);
         if (!doc.is_object()) expected(file, "", "an object such as { \"symbols\": [ ... ] }", doc);
         checkKeys(doc, file, "", {"symbols"}, "a symbol file");

@@ -49,6 +49,9 @@
 // positions code gives it; drawing, hit tests, bounds and drags all go through the map. A mask
 // of a placement in a zoomed layer is in the layer's units.
 //
+// Tables. The files under tables/ are the game's tables, not symbol files: parseContent keeps
+// their text in ContentSet::tables and the game reads them (table.h).
+//
 // Folders. Symbol files may lie in folders ("walls/main.json"); art lies under art/ in folders
 // too ("art/walls/main/mv1.svg" is placed as "walls/main/mv1.svg").
 #pragma once
@@ -166,6 +169,9 @@ struct ContentSet {
     int height = 540;
     int fps = 30;                            ///< timeline frames per second
     std::map<std::string, SymbolDef, std::less<>> symbols;
+    /// The game's tables: the text of every "tables/*.json" file, by its name
+    /// ("tables/items.json"); read by the game through table.h, never as symbols.
+    std::map<std::string, std::string, std::less<>> tables;
 
     const SymbolDef* symbol(std::string_view name) const;
 

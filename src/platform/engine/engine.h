@@ -115,9 +115,13 @@ struct NodeView {
     const Rect* insetArea = nullptr;  ///< where it shows, in the clip's own units
 };
 
-/// What a pointer event that reached the engine was, for a recorder: its kind, where, and
+/// What reached the engine from outside, for a recorder: a pointer press, release or move, a
+/// press forgotten (cancelPointer), or the application coming to the front or leaving it.
+enum class InputKind { Press, Release, Move, Cancel, Activate, Deactivate };
+
+/// One input that reached the engine: its kind, where (pointer events, game-area pixels), and
 /// whether it came from the queue at the start of a tick (inTick) or between ticks.
-using InputTap = std::function<void(PointerEventType type, Point at, bool inTick)>;
+using InputTap = std::function<void(InputKind kind, Point at, bool inTick)>;
 
 struct EngineOptions {
     int fps = 30;                 ///< timeline frames per second; one tick advances one frame
@@ -363,7 +367,7 @@ public:
         return p ? *p : nullptr;
     }
 
-    /// Every pointer event the engine takes is told to the tap first; empty: none.
+    /// Every input the engine takes (InputKind) is told to the tap first; empty: none.
     void setInputTap(InputTap tap);
 
     const std::vector<std::string>& errors() const;

@@ -140,7 +140,7 @@ void Engine::Impl::dispatch(PointerEventType type, ClipId target) {
 
 void Engine::pointerPress(Point at) {
     Impl& m = *impl_;
-    if (m.inputTap) m.inputTap(PointerEventType::Press, at, m.inTick);
+    if (m.inputTap) m.inputTap(InputKind::Press, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     const ClipId target = hitTest(at);
@@ -152,7 +152,7 @@ void Engine::pointerPress(Point at) {
 
 void Engine::pointerRelease(Point at) {
     Impl& m = *impl_;
-    if (m.inputTap) m.inputTap(PointerEventType::Release, at, m.inTick);
+    if (m.inputTap) m.inputTap(InputKind::Release, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     const ClipId target = hitTest(at);
@@ -165,7 +165,7 @@ void Engine::pointerRelease(Point at) {
 
 void Engine::pointerMove(Point at) {
     Impl& m = *impl_;
-    if (m.inputTap) m.inputTap(PointerEventType::Move, at, m.inTick);
+    if (m.inputTap) m.inputTap(InputKind::Move, at, m.inTick);
     m.pointer = at;
     m.updateDrag();
     m.dispatch(PointerEventType::Move, hitTest(at));
@@ -174,6 +174,7 @@ void Engine::pointerMove(Point at) {
 void Engine::queuePointer(PointerEventType type, Point at) { impl_->queuedPointer.emplace_back(type, at); }
 
 void Engine::cancelPointer() {
+    if (impl_->inputTap) impl_->inputTap(InputKind::Cancel, impl_->pointer, impl_->inTick);
     impl_->pressed = false;
     impl_->pressTarget = {};
 }
@@ -308,6 +309,9 @@ void Engine::unlistenApp(AppEvent event, AppHandler handler) {
 }
 
 void Engine::raise(AppEvent event) {
+    if (impl_->inputTap && (event == AppEvent::Activate || event == AppEvent::Deactivate)) {
+        impl_->inputTap(event == AppEvent::Activate ? InputKind::Activate : InputKind::Deactivate, impl_->pointer, impl_->inTick);
+    }
     const auto listeners = impl_->appListeners;
     for (const auto& [e, handler] : listeners) {
         if (e == event && contains(impl_->appListeners, std::make_pair(e, handler))) handler(*this);

@@ -97,31 +97,29 @@ void Engine::advance(double ms) {
     m.nowUs = std::max(m.nowUs, target);
 }
 
-void Engine::tick() {
-    Impl& m = *impl_;
-    m.releaseSlots();  // clips removed in the last tick are no longer under any running action
-    m.ticks++;
-    m.inTick = true;
-    m.nowUs = std::max(m.nowUs, tickTime(m.ticks, m.options.fps));
-    // Timers and tweens added from here on, by any work of this tick, wait for the next one:
-    // a callback that sets after(0) again cannot keep the tick from ending.
-    const std::uint64_t firstNewTimer = m.nextTimerId;
-    const std::uint64_t firstNewTween = m.nextTweenId;
-    const auto armedBefore = [firstNewTimer](const Timer& t) { return t.id < firstNewTimer; };
+namespace {
 
-    // 1. Queued input.
+// The four steps of a tick, in their order. Each takes only the work that was there when the
+// tick began (ids below the first new one): work they add waits for the next tick.
+
+/// 1. The pointer input queued since the last tick, in the order it came.
+void runQueuedInput(Engine& e, Engine::Impl& m) {
     const auto input = std::move(m.queuedPointer);
     m.queuedPointer.clear();
     for (const auto& [type, at] : input) {
         switch (type) {
-            case PointerEventType::Press: pointerPress(at); break;
-            case PointerEventType::Release: pointerRelease(at); break;
-            case PointerEventType::Move: pointerMove(at); break;
-            case PointerEventType::Click: pointerPress(at); pointerRelease(at); break;
+            case PointerEventType::Press: e.pointerPress(at); break;
+            case PointerEventType::Release: e.pointerRelease(at); break;
+            case PointerEventType::Move: e.pointerMove(at); break;
+            case PointerEventType::Click: e.pointerPress(at); e.pointerRelease(at); break;
         }
     }
+}
 
-    // 2. Due timers, earliest first; equal times in the order they were set.
+/// 2. The due timers, earliest first, equal times in the order they were set; a repeating timer
+/// keeps its phase.
+void runDueTimers(Engine& e, Engine::Impl& m, std::uint64_t firstNewTimer) {
+    const auto armedBefore = [firstNewTimer](const Timer& t) { return t.id < firstNewTimer; };
     for (;;) {
         auto due = std::min_element(m.timers.begin(), m.timers.end(), [&armedBefore](const Timer& a, const Timer& b) {
             if (armedBefore(a) != armedBefore(b)) return armedBefore(a);
@@ -134,10 +132,13 @@ void Engine::tick() {
         } else {
             m.timers.erase(due);
         }
-        callback(*this);
+        callback(e);
     }
+}
 
-    // 3. Tweens.
+/// 3. Every tween moves its clip to where its ease puts it now; a finished one is dropped and
+/// its end callback runs. A tween whose clip is gone is dropped silently.
+void runTweens(Engine& e, Engine::Impl& m, std::uint64_t firstNewTween) {
     std::vector<std::uint64_t> ids;
     for (const Tween& t : m.tweens) {
         if (t.id < firstNewTween) ids.push_back(t.id);
@@ -145,7 +146,7 @@ void Engine::tick() {
     for (std::uint64_t id : ids) {
         auto it = std::find_if(m.tweens.begin(), m.tweens.end(), [id](const Tween& t) { return t.id == id; });
         if (it == m.tweens.end()) continue;
-        if (!valid(it->clip)) {
+        if (!e.valid(it->clip)) {
             m.tweens.erase(it);
             continue;
         }
@@ -153,7 +154,7 @@ void Engine::tick() {
                              ? 1.0
                              : std::clamp(static_cast<double>(m.nowUs - it->startUs) / static_cast<double>(it->durationUs), 0.0, 1.0);
         const double k = t >= 1.0 ? 1.0 : eased(it->ease, t);
-        Transform tr = transform(it->clip);
+        Transform tr = e.transform(it->clip);
         const auto value = [&](const Tween::Track& track, double current) {
             return track.active ? track.from + (track.to - track.from) * k : current;
         };
@@ -161,45 +162,64 @@ void Engine::tick() {
         tr.y = value(it->tracks[Tween::Y], tr.y);
         tr.scaleX = value(it->tracks[Tween::ScaleX], tr.scaleX);
         tr.scaleY = value(it->tracks[Tween::ScaleY], tr.scaleY);
-        setTransform(it->clip, tr);
+        e.setTransform(it->clip, tr);
         if (t >= 1.0) {
             std::function<void(Engine&)> onEnd = std::move(it->onEnd);
             m.tweens.erase(it);
-            if (onEnd) onEnd(*this);
+            if (onEnd) onEnd(e);
         }
     }
+}
 
-    // 4. Every playing clip advances one frame: parent before children, bottom first. Clips
-    //    built in this tick, and clips whose frame already changed in it, wait for the next.
-    //    A tree in which nothing plays is not walked at all (a still room costs no walk).
-    if (m.maybePlaying) {
-        std::vector<ClipId> order;
-        std::vector<ClipId> stack{m.rootId};
-        while (!stack.empty()) {
-            const ClipId id = stack.back();
-            stack.pop_back();
-            const Node* n = m.getClip(id);
-            if (!n) continue;
-            order.push_back(id);
-            for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
-                if (const Node* k = m.get(*it); k && k->kind == NodeKind::Clip) stack.push_back(*it);
-            }
+/// 4. Every playing clip advances one frame: parent before children, bottom first. Clips built
+/// in this tick, and clips whose frame already changed in it, wait for the next. A tree in which
+/// nothing plays is not walked at all (a still room costs no walk).
+void advancePlayingClips(Engine::Impl& m) {
+    if (!m.maybePlaying) return;
+    std::vector<ClipId> order;
+    std::vector<ClipId> stack{m.rootId};
+    while (!stack.empty()) {
+        const ClipId id = stack.back();
+        stack.pop_back();
+        const Node* n = m.getClip(id);
+        if (!n) continue;
+        order.push_back(id);
+        for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) {
+            if (const Node* k = m.get(*it); k && k->kind == NodeKind::Clip) stack.push_back(*it);
         }
-        // Builds and plays during the walk set the flag again.
-        m.maybePlaying = false;
-        bool playing = false;
-        const std::uint64_t now = m.ticks;
-        for (ClipId id : order) {
-            const Node* n = m.getClip(id);
-            if (!n || !n->isPlaying) continue;
-            const int count = n->symbol->frameCount;
-            if (count <= 1) continue;  // a one-frame clip never re-enters its frame
-            playing = true;
-            if (n->bornEpoch == now || n->frameEpoch == now) continue;
-            m.enterFrame(id, n->frame >= count ? 1 : n->frame + 1);
-        }
-        m.maybePlaying = m.maybePlaying || playing;
     }
+    // Builds and plays during the walk set the flag again.
+    m.maybePlaying = false;
+    bool playing = false;
+    const std::uint64_t now = m.ticks;
+    for (ClipId id : order) {
+        const Node* n = m.getClip(id);
+        if (!n || !n->isPlaying) continue;
+        const int count = n->symbol->frameCount;
+        if (count <= 1) continue;  // a one-frame clip never re-enters its frame
+        playing = true;
+        if (n->bornEpoch == now || n->frameEpoch == now) continue;
+        m.enterFrame(id, n->frame >= count ? 1 : n->frame + 1);
+    }
+    m.maybePlaying = m.maybePlaying || playing;
+}
+
+}  // namespace
+
+void Engine::tick() {
+    Impl& m = *impl_;
+    m.releaseSlots();  // clips removed in the last tick are no longer under any running action
+    m.ticks++;
+    m.inTick = true;
+    m.nowUs = std::max(m.nowUs, tickTime(m.ticks, m.options.fps));
+    // Timers and tweens added from here on, by any work of this tick, wait for the next one:
+    // a callback that sets after(0) again cannot keep the tick from ending.
+    const std::uint64_t firstNewTimer = m.nextTimerId;
+    const std::uint64_t firstNewTween = m.nextTweenId;
+    runQueuedInput(*this, m);
+    runDueTimers(*this, m, firstNewTimer);
+    runTweens(*this, m, firstNewTween);
+    advancePlayingClips(m);
     m.inTick = false;
 }
 

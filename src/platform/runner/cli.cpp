@@ -6,6 +6,7 @@
 
 #include "platform/draw/render.h"
 #include "platform/engine/log.h"
+#include "platform/runner/recorder.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
 
@@ -35,6 +36,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.screenshot);
         } else if (a == "--arch") {
             ok = value(cmd.arch);
+        } else if (a == "--record") {
+            ok = value(cmd.record);
         } else if (a == "--art-pack") {
             ok = value(cmd.artPack);
         } else if (a == "--services") {
@@ -50,6 +53,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
         }
         if (!ok) return a + " needs a value (see --help)";
     }
+    if (!cmd.record.empty() && (cmd.headless || !cmd.script.empty())) {
+        return "--record records a session played in the window: leave out --headless and --script";
+    }
     return cmd;
 }
 
@@ -57,6 +63,7 @@ std::string usage() {
     std::string text =
         "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
         "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
+        "                 [--record FILE]\n"
         "  --content DIR     the content folder (holding game.json)\n"
         "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
         "  --headless        run without a window\n"
@@ -64,6 +71,7 @@ std::string usage() {
         "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
         "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
         "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
+        "  --record FILE     write the window's session to FILE as a script that replays it headless\n"
         "  --services LIST   what the outside services' stand-ins play, a comma-separated list of:\n";
     for (const ServiceConditionWord& w : serviceConditionWords()) {
         text += "                      " + std::string(w.name) + std::string(19 - std::min<std::size_t>(18, w.name.size()), ' ') +
@@ -138,8 +146,11 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     const bool windowed = !cmd.headless && !script;
     bool screenshots = !cmd.screenshot.empty();
     if (script) {
-        for (const ScriptStep& s : script->steps) screenshots |= s.words[0] == "screenshot";
+        for (const ScriptStep& s : script->steps) {
+            screenshots |= s.words[0] == "screenshot" || (s.words[0] == "expect" && s.words.size() > 1 && s.words[1] == "picture");
+        }
     }
+    screenshots |= windowed && !cmd.record.empty();
     // Fonts and the offscreen renderer are made before anything runs, so a missing font stops
     // the run at once rather than halfway through a script.
     FontFiles fonts;
@@ -159,19 +170,54 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
         }
     }
 
+    const PictureSumFn pictureSum = [&shoot](App& a, std::string& error) -> std::optional<std::string> {
+        auto drawn = shoot.pixels(a);
+        if (auto* e = std::get_if<std::string>(&drawn)) {
+            error = *e;
+            return std::nullopt;
+        }
+        return pictureChecksum(a.content().width, a.content().height, std::get<std::vector<std::uint32_t>>(drawn));
+    };
+
     if (windowed) {
+        std::unique_ptr<BackgroundFile> file;
+        std::unique_ptr<SessionRecorder> recorder;
+        if (!cmd.record.empty()) {
+            auto opened = BackgroundFile::open(cmd.record);
+            if (auto* e = std::get_if<std::string>(&opened)) {
+                err << *e << "\n";
+                return 2;
+            }
+            file = std::move(std::get<std::unique_ptr<BackgroundFile>>(opened));
+            recorder = std::make_unique<SessionRecorder>(app, [f = file.get()](std::string_view text) { f->append(text); },
+                                                         "the window");
+        }
         app.boot();
+        if (recorder) recorder->started();
         if (!cmd.screenshot.empty()) {
             if (std::string e = shoot(app, cmd.screenshot); !e.empty()) {
                 err << e << "\n";
                 return 2;
             }
         }
-        return runWindow(app, fonts, err);
+        WindowOptions windowOptions;
+        if (recorder) windowOptions.heard = [&](const SDL_Event& event) { recorder->heard(event, pictureSum); };
+        int code = runWindow(app, fonts, err, windowOptions);
+        if (recorder) {
+            recorder->finish(pictureSum);
+            if (std::string e = file->close(); !e.empty()) {
+                err << e << "\n";
+                code = code == 0 ? 2 : code;
+            } else {
+                out << "the session is recorded in " << cmd.record << " (" << recorder->inputs() << " inputs, " << file->bytes()
+                    << " bytes)\n";
+            }
+        }
+        return code;
     }
     int code = 0;
     if (script) {
-        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); });
+        ScenarioRunner runner(app, [&shoot](App& a, const std::string& file) { return shoot(a, file); }, pictureSum);
         code = runner.run(*script, err);
     } else {
         app.boot();

@@ -1,6 +1,7 @@
 // The command line of the game's executable:
 //   tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]
 //             [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]
+//             [--record FILE]
 // Exit codes: 0 success, 1 an expectation of the script failed, 2 bad arguments, content or
 // script (or no display for a window).
 #pragma once
@@ -24,6 +25,7 @@ struct CommandLine {
     std::string arch;
     std::string artPack;
     ServiceConditions services;  ///< --services: what the outside services' stand-ins play
+    std::string record;          ///< --record: the window's session written here as a script
     bool help = false;
 };
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,8 +17,21 @@
 
 namespace tw::platform {
 
+/// A finger on the film's screen at one moment, in the copy's game-area pixels: where it
+/// touches (where it pressed, or where its drag has brought it), whether it is still down or how
+/// long ago it lifted (ms), and the points its drag passed since the press, oldest first.
+struct Touch {
+    Point at;
+    bool down = false;
+    double liftedMs = 0;
+    std::vector<Point> trail;
+};
+
 class Film {
 public:
+    /// A lifted finger stays shown this long, so a tap can be seen.
+    static constexpr double kLiftShownMs = 400;
+
     /// Plays the script (after a boot of its own) on a copy of the application; kept after its
     /// end for tailMs, so the last moment can be seen. Fails naming the script and the step that
     /// failed.
@@ -35,6 +49,9 @@ public:
     double shownAt() const { return shownMs_; }
     /// The copy's engine showing the moment, or null before the first showAt().
     const Engine* engine() const;
+    /// The finger at the moment ms: pressed at or before it and not lifted more than
+    /// kLiftShownMs before it; none otherwise.
+    std::optional<Touch> touchAt(double ms) const;
     /// The copy's record at the moment shown (tests).
     const Store* store() const;
 
@@ -42,7 +59,7 @@ private:
     struct Input {
         double atMs = 0;
         std::uint64_t ticks = 0;
-        PointerEventType type = PointerEventType::Press;
+        InputKind kind = InputKind::Press;  ///< a pointer event or a cancel: the film plays no focus changes
         Point at;
         bool inTick = false;
     };

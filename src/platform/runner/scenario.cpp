@@ -16,6 +16,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/numbers.h"
+#include "platform/runner/recorder.h"
 #include "platform/services/services.h"
 
 namespace tw::platform {
@@ -23,8 +24,10 @@ namespace tw::platform {
 struct ScenarioRunner::Context {
     App& app;
     const ScreenshotFn& screenshot;
+    const PictureSumFn& pictureSum;
     std::vector<std::string>& trace;
     ScenarioRunner::ArmedKill& armed;
+    std::ostream& out;  ///< where warnings go
 
     Engine& engine() { return *app.engine(); }
     Store& store() { return *app.store(); }
@@ -195,7 +198,7 @@ std::vector<FormWord> compileForm(std::string_view form) {
             {"LABEL", Slot::Word}, {"NAME", Slot::Word},        {"FILE", Slot::Word},  {"\"S\"", Slot::Quoted},
             {"MS", Slot::Ms},      {"N", Slot::Ticks},          {"F", Slot::Frame},    {"K", Slot::Count},  {"VALUE", Slot::Value},
             {"A", Slot::Opacity},  {"X,Y", Slot::CheckPoint},   {"D", Slot::Tolerance},  {"STATE", Slot::Word},
-            {"LIST", Slot::Conditions},
+            {"LIST", Slot::Conditions}, {"SUM", Slot::Word}, {"BUILD", Slot::Word},
         };
         if (auto it = kinds.find(w); it != kinds.end()) {
             fw.slot = it->second;
@@ -507,6 +510,37 @@ std::optional<std::string> expectHand(Context& c, const Args& a) {
            " (a press there reaches " + reaches + ")";
 }
 
+std::optional<std::string> clearRecord(Context& c, const Args&) {
+    std::vector<std::string> keys;
+    for (const auto& entry : c.store().values()) keys.push_back(entry.first);
+    for (const std::string& key : keys) c.store().remove(key);
+    c.store().flush();
+    return std::nullopt;
+}
+
+std::optional<std::string> expectPicture(Context& c, const Args& a) {
+    if (!c.pictureSum) return std::string("pictures cannot be drawn in this build");
+    std::string error;
+    const std::optional<std::string> sum = c.pictureSum(c.app, error);
+    if (!sum) return error;
+    if (*sum == a[0]) return std::nullopt;
+    return "expected the picture " + a[0] + ", found " + *sum + " (a screenshot line here shows it)";
+}
+
+// A recording names the build and content it was made on: another build may play it otherwise,
+// so the replay says so, and goes on.
+std::optional<std::string> recordedOn(Context& c, const Args& a) {
+    if (a[0] != thisBuild()) {
+        c.out << "warning: this session was recorded by build " << a[0] << " and is replayed by build " << thisBuild()
+              << ": the replay may not reach the same end\n";
+    }
+    if (a[1] != c.app.contentChecksum()) {
+        c.out << "warning: this session was recorded on content " << a[1] << " and is replayed on content "
+              << c.app.contentChecksum() << ": the replay may not reach the same end\n";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> screenshot(Context& c, const Args& a) {
     if (!c.screenshot) return std::string("screenshots are not available in this build");
     const std::string err = c.screenshot(c.app, a[0]);
@@ -516,7 +550,7 @@ std::optional<std::string> screenshot(Context& c, const Args& a) {
 using K = Command::Kind;
 
 // The script language, one row a command. The parser tries the rows in order; the first whose
-// form the line fits runs, so the fixed words (record, screen, input, pointer, trace, service) come before
+// form the line fits runs, so the fixed words (record, screen, picture, input, pointer, trace, service) come before
 // the forms that start with a target.
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
@@ -555,6 +589,11 @@ const std::vector<Command>& commands() {
         {{"release [T]", "release the pointer on T, or where it is"}, K::Game, pointerCommand<deliverRelease>},
         {{"move T", "move the pointer onto T"}, K::Game, pointerCommand<deliverMove>},
         {{"click T", "press and release on T at once"}, K::Game, pointerCommand<deliverClick>},
+        {{"cancel", "the pointer's press is forgotten: its release will never come (focus lost, a touch cancelled)"}, K::Game,
+         [](Context& c, const Args&) -> std::optional<std::string> {
+             c.engine().cancelPointer();
+             return std::nullopt;
+         }},
         {{"drag T1 T2", "press on T1, move to T2 in five moves a tick apart, release there a tick after the last"}, K::Game, drag},
         {{"deactivate", "the application leaves the front"}, K::Game,
          [](Context& c, const Args&) -> std::optional<std::string> {
@@ -578,9 +617,14 @@ const std::vector<Command>& commands() {
              return std::nullopt;
          }},
         {{"set record KEY VALUE", "write and flush (fixtures); `absent` removes the key"}, K::Game, setRecord},
+        {{"clear record", "remove every key of the record, and flush"}, K::Game, clearRecord},
+        {{"recorded by BUILD on content SUM", "a recorded session's origin: replayed by another build or on other content, a warning names both"},
+         K::Offline, recordedOn},
         {{"screenshot FILE", "write the current picture as PNG"}, K::Game, screenshot},
         {{"expect record KEY VALUE", "VALUE: `true`, `false`, `absent`, a number, `\"text\"` or `[1,2,3]`"}, K::Game, expectRecord},
         {{"expect screen LABEL", "the label of the top-level clip's current frame"}, K::Game, expectScreen},
+        {{"expect picture SUM", "the checksum of the picture drawn at the game area's size, as a recording's end writes it"},
+         K::Game, expectPicture},
         {{"expect input locked|unlocked", "the input lock"}, K::Game, expectInput},
         {{"expect pointer shown|hidden", "the system pointer"}, K::Game, expectPointer},
         {{"expect trace \"S\"", "a trace line since the latest boot contains S"}, K::Game, expectTrace},
@@ -1100,12 +1144,12 @@ std::variant<Script, ScriptError> loadScript(const std::string& path) {
 
 // --- running ---------------------------------------------------------------------------------
 
-ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot)
-    : app_(app), screenshot_(std::move(screenshot)) {}
+ScenarioRunner::ScenarioRunner(App& app, ScreenshotFn screenshot, PictureSumFn pictureSum)
+    : app_(app), screenshot_(std::move(screenshot)), pictureSum_(std::move(pictureSum)) {}
 
 int ScenarioRunner::run(const Script& script, std::ostream& out) {
     ScopedTraceSink sink([this](std::string_view line) { trace_.emplace_back(line); });
-    Context context{app_, screenshot_, trace_, armed_};
+    Context context{app_, screenshot_, pictureSum_, trace_, armed_, out};
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         const ScriptStep& s = script.steps[i];
         const Command& command = commands()[s.command];

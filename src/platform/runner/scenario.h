@@ -88,13 +88,17 @@ std::variant<Point, std::string> scenarioTargetPoint(Engine& engine, const std::
 
 /// Writes the current picture as a PNG; returns "" or what went wrong.
 using ScreenshotFn = std::function<std::string(App& app, const std::string& file)>;
+/// The checksum of the current picture drawn offscreen at the game area's size
+/// (pictureChecksum() in recorder.h), or nothing with what went wrong in `error`.
+using PictureSumFn = std::function<std::optional<std::string>(App& app, std::string& error)>;
 
 class ScenarioRunner {
 public:
-    explicit ScenarioRunner(App& app, ScreenshotFn screenshot = {});
+    explicit ScenarioRunner(App& app, ScreenshotFn screenshot = {}, PictureSumFn pictureSum = {});
 
     /// Runs the steps in order and stops at the first that fails, which is reported on out as
-    /// "file:line: expected ..., found ..." with the latest trace lines. A programming error of
+    /// "file:line: expected ..., found ..." with the latest trace lines; warnings (a recording
+    /// replayed on another build) go to out too and fail nothing. A programming error of
     /// the engine during a step (boot and restart included) fails that step. Returns 0 when
     /// every step passed, 1 otherwise.
     int run(const Script& script, std::ostream& out);
@@ -115,6 +119,7 @@ public:
 private:
     App& app_;
     ScreenshotFn screenshot_;
+    PictureSumFn pictureSum_;
     std::vector<std::string> trace_;
     ArmedKill armed_;
 };

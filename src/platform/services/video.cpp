@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/runner/film.h"
@@ -123,6 +126,44 @@ private:
         if (film_->restartsFor(at)) host_.setInset(clip_, nullptr, {});  // its engine is about to go
         if (at != film_->shownAt() || film_->engine() == nullptr) film_->showAt(at);
         host_.setInset(clip_, film_->engine(), Rect{0, 0, width_, height_});
+        showTouch(at);
+    }
+
+    /// The film's finger on the markers the clip holds, when it has them: "touch", a ring where
+    /// the finger is (fading once it has lifted), and "trail1".."trailN", the points its drag
+    /// passed, the newest at trail1. They are placed on the film's picture as the inset fits it.
+    void showTouch(double at) {
+        const ClipId ring = host_.child(clip_, "touch");
+        if (!host_.valid(ring)) return;
+        std::vector<ClipId> dots;
+        for (int k = 1;; ++k) {
+            const ClipId d = host_.child(clip_, "trail" + std::to_string(k));
+            if (!host_.valid(d)) break;
+            dots.push_back(d);
+        }
+        const std::optional<Touch> t = film_->touchAt(at);
+        const Engine* copy = film_->engine();
+        host_.setVisible(ring, t.has_value() && copy != nullptr);
+        for (ClipId d : dots) host_.setVisible(d, false);
+        if (!t || copy == nullptr) return;
+        const double gw = copy->content().width;
+        const double gh = copy->content().height;
+        if (!(gw > 0 && gh > 0)) return;
+        const double s = std::min(width_ / gw, height_ / gh);
+        const double ox = (width_ - gw * s) / 2;
+        const double oy = (height_ - gh * s) / 2;
+        const auto place = [&](ClipId c, Point p) { host_.setPosition(c, ox + p.x * s, oy + p.y * s); };
+        place(ring, t->at);
+        host_.setAlpha(ring, t->down ? 1.0 : std::max(0.0, 1.0 - t->liftedMs / Film::kLiftShownMs));
+        // The trail's points spread over the drag: every k-th from the newest.
+        const std::size_t n = t->trail.size();
+        if (dots.empty() || n == 0) return;
+        const std::size_t step = std::max<std::size_t>(1, (n + dots.size() - 1) / dots.size());
+        for (std::size_t k = 0; k < dots.size() && k * step < n; ++k) {
+            place(dots[k], t->trail[n - 1 - k * step]);
+            host_.setVisible(dots[k], true);
+            host_.setAlpha(dots[k], 0.9 - 0.6 * static_cast<double>(k) / static_cast<double>(dots.size()));
+        }
     }
 
     void stopTicker() {

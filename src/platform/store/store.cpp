@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -25,6 +26,13 @@ namespace fs = std::filesystem;
 // merely happens to have a table called "record" is still recognised as foreign.
 constexpr int kApplicationId = 0x54575356;  // "TWSV"
 constexpr int kRecordVersion = 1;
+
+// The user version is the record version in its low byte and, above it, the record's identity:
+// a number drawn when the record is made (0 in records made before identities, which get one at
+// their first flush). Every flush writes it again, so every transaction in the log carries page 1
+// with it, and a log whose pages give another identity than the file alone is another record's.
+constexpr std::uint32_t kVersionMask = 0xff;
+constexpr std::uint32_t kIdentityLimit = 1U << 23;  // identities 1 .. 2^23-1 keep the number positive
 
 // The log's bound: its pages are folded back into the record once it holds 16 of them (8 KiB at
 // 512 bytes a page), and when it starts over after that it is cut back to 16 KiB. It never holds
@@ -262,6 +270,24 @@ bool settleAside(const fs::path& file, const std::string& label, std::string& er
 /// Checks the first bytes of an existing file before SQLite sees it. Returns the reason the
 /// file cannot be one of ours, or nothing when it may be (or is empty, which SQLite treats as a
 /// new database, or cannot be read, which SQLite will then report).
+/// The identity in the file's own header, read from the file alone (no log): 0 when it has none
+/// or there is no full header to read.
+std::uint32_t identityOnFile(const fs::path& file) {
+    std::array<unsigned char, 100> head{};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    if (in.gcount() != static_cast<std::streamsize>(head.size())) return 0;
+    const std::uint32_t version = (std::uint32_t{head[60]} << 24) | (std::uint32_t{head[61]} << 16) |
+                                  (std::uint32_t{head[62]} << 8) | std::uint32_t{head[63]};
+    return (version & kVersionMask) == kRecordVersion ? version >> 8 : 0;
+}
+
+/// A new record's identity, never 0.
+std::uint32_t drawIdentity() {
+    std::random_device device;
+    return 1 + device() % (kIdentityLimit - 1);
+}
+
 std::optional<std::string> headerProblem(const fs::path& file) {
     std::error_code code;
     const auto size = fs::file_size(file, code);
@@ -310,6 +336,15 @@ enum class Verdict { Ours, Fresh, Damaged, Failed };
 /// file that is not a database, and the plain error SQLite gives for a format it does not read
 /// (a schema format number from the future, say). Our own statements are fixed and correct, so a
 /// plain error while examining a file comes from the file.
+/// A write refused for what the record holds (a constraint, a type, a table that changed or is
+/// damaged), not for the folder or the disk.
+bool refusedByTheRecord(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH || primary == SQLITE_SCHEMA ||
+           primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
+           primary == SQLITE_FORMAT;
+}
+
 bool isDamageCode(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
@@ -338,6 +373,8 @@ struct Store::Db {
     Statement begin;
     Statement commit;
     Statement rollback;
+    Statement stamp;              ///< writes the user version with the identity: page 1 in every flush
+    std::uint32_t identity = 0;   ///< the record's identity as SQLite reads it (through its log)
 
     /// Opens, checks and prepares the file of `store` for writing, moving a damaged file aside
     /// first, and reads its rows into the store (keys the store has changed since it was opened
@@ -346,7 +383,8 @@ struct Store::Db {
     static Access attach(Store& store, std::string& error);
 
     /// Writes the store's changed keys in one transaction, rolled back whole on any failure.
-    bool writeChanges(const Store& store, std::string& error);
+    /// `code` is SQLite's extended result code of the failure.
+    bool writeChanges(const Store& store, std::string& error, int& code);
 
 private:
     std::string errorText() const { return sqlite3_errmsg(connection.get()); }
@@ -354,7 +392,8 @@ private:
     /// Runs a one-row query and gives its first column; `verdict` becomes Damaged or Failed
     /// (with the reason in `error`) when it cannot be run.
     std::optional<std::string> queryOne(const char* sql, Verdict& verdict, std::string& error);
-    Verdict examine(std::string& error);
+    /// `fileIdentity`: the identity read from the file alone before it was opened (0: none).
+    Verdict examine(std::string& error, std::uint32_t fileIdentity);
     bool execute(const char* sql, std::string& error);
     bool prepare(Statement& statement, const char* sql, std::string& error);
     bool configure(bool fresh, std::string& error);
@@ -379,7 +418,7 @@ std::optional<std::string> Store::Db::queryOne(const char* sql, Verdict& verdict
     return std::nullopt;
 }
 
-Verdict Store::Db::examine(std::string& error) {
+Verdict Store::Db::examine(std::string& error, std::uint32_t fileIdentity) {
     Verdict verdict = Verdict::Ours;
     const auto application = queryOne("PRAGMA application_id", verdict, error);
     if (!application) return verdict;
@@ -416,23 +455,32 @@ Verdict Store::Db::examine(std::string& error) {
         error = "not a save record (application id " + *application + ")";
         return Verdict::Damaged;
     }
-    if (*version != std::to_string(kRecordVersion)) {
+    std::uint32_t stored = 0;
+    const auto parsed = std::from_chars(version->data(), version->data() + version->size(), stored);
+    if (parsed.ec != std::errc() || parsed.ptr != version->data() + version->size() ||
+        (stored & kVersionMask) != kRecordVersion) {
         error = "record version " + *version + ", this game reads version " +
                 std::to_string(kRecordVersion);
         return Verdict::Damaged;
     }
+    identity = stored >> 8;
     if (objects != std::vector<std::string>{"table record"}) {
         error = "unexpected tables or indexes";
         return Verdict::Damaged;
     }
-    // The columns, as "name type notnull pk" per column.
-    const auto columns = queryOne(
-        "SELECT group_concat(name || ' ' || type || ' ' || \"notnull\" || ' ' || pk, ', ') "
-        "FROM pragma_table_info('record')",
-        verdict, error);
-    if (!columns) return verdict;
-    if (*columns != "key TEXT 1 1, kind INTEGER 1 0, value  0 0") {
-        error = "unexpected columns (" + *columns + ")";
+    // The whole definition as SQLite keeps it: columns, constraints and generated columns alike.
+    const auto definition =
+        queryOne("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'record'", verdict, error);
+    if (!definition) return verdict;
+    if (*definition != kCreateSchema) {
+        error = "an unexpected table definition (" + oneLine(*definition) + ")";
+        return Verdict::Damaged;
+    }
+    // Read through the log, the identity is the file's own unless the log is another record's:
+    // its pages are never mixed into this one.
+    if (fileIdentity != 0 && identity != fileIdentity) {
+        error = "its log (-wal) belongs to another record: the file is record " + std::to_string(fileIdentity) +
+                ", the log makes it " + (identity == 0 ? std::string("one without an identity") : "record " + std::to_string(identity));
         return Verdict::Damaged;
     }
     return Verdict::Ours;
@@ -471,19 +519,23 @@ bool Store::Db::configure(bool fresh, std::string& error) {
     // The log stays small (see kLogBoundPragmas), so the folder never needs more than a few
     // times the record's size and a phone with little room left keeps saving.
     if (!execute(kLogBoundPragmas, error)) return false;
+    if (identity == 0) identity = drawIdentity();
+    const std::string userVersion = std::to_string((identity << 8) | kRecordVersion);
     if (fresh) {
         const std::string create = std::string("BEGIN IMMEDIATE; ") + kCreateSchema +
                                    "; PRAGMA application_id=" + std::to_string(kApplicationId) +
-                                   "; PRAGMA user_version=" + std::to_string(kRecordVersion) +
-                                   "; COMMIT";
+                                   "; PRAGMA user_version=" + userVersion + "; COMMIT";
         if (!execute(create.c_str(), error)) {
             if (sqlite3_get_autocommit(connection.get()) == 0) {
                 sqlite3_exec(connection.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             }
             return false;
         }
+        // Folded into the file at once, so the file alone carries the identity from its start.
+        if (!execute("PRAGMA wal_checkpoint(TRUNCATE)", error)) return false;
     }
-    return prepare(upsert,
+    const std::string stampSql = "PRAGMA user_version=" + userVersion;
+    return prepare(stamp, stampSql.c_str(), error) && prepare(upsert,
                    "INSERT INTO record(key, kind, value) VALUES(?1, ?2, ?3) "
                    "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                    error) &&
@@ -499,14 +551,34 @@ bool Store::Db::load(Store& store, std::string& error) {
     const Statement rows(raw);
     while (code == SQLITE_OK && (code = sqlite3_step(rows.get())) == SQLITE_ROW) {
         code = SQLITE_OK;
+        const auto keyBytes = static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), 0));
+        const auto valueBytes = static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), 2));
         std::string key = columnText(rows.get(), 0);
         if (store.dirty_.contains(key)) continue;
         std::string why;
-        if (auto value = decodeRow(rows.get(), why)) {
-            store.values_.insert_or_assign(std::move(key), std::move(*value));
-        } else {
-            trace("STORE", fileLabel(store.name_) + "skipped key \"" + key + "\": " + why);
+        std::optional<StoreValue> value;
+        const StoreKeeping& keeping = store.keeping_;
+        if (keeping.largestUnknown != 0 && keeping.known != nullptr && !keeping.known(key) &&
+            keyBytes + valueBytes > keeping.largestUnknown) {
+            // Never copied out: a key this game does not have is kept only while it is small.
+            why = "a key this game does not have, of " + std::to_string(keyBytes + valueBytes) +
+                  " bytes, where such keys are kept up to " + std::to_string(keeping.largestUnknown);
+            if (key.size() > 64) key.resize(64);  // the trace shows its start
+            trace("STORE", fileLabel(store.name_) + "skipped key \"" + oneLine(key) + "\": " + why +
+                               "; it is removed at the next flush");
+            store.dirty_.insert(columnText(rows.get(), 0));
+            continue;
         }
+        value = decodeRow(rows.get(), why);
+        if (value) {
+            store.values_.insert_or_assign(std::move(key), std::move(*value));
+            continue;
+        }
+        // What the game reads for it is no value at all, and so the record comes to hold: the
+        // row is removed at the next flush, unless the game writes the key first.
+        trace("STORE", fileLabel(store.name_) + "skipped key \"" + oneLine(key) + "\": " + why +
+                           "; it is removed at the next flush");
+        store.dirty_.insert(std::move(key));
     }
     if (code == SQLITE_DONE) return true;
     error = errorText();
@@ -546,8 +618,9 @@ std::optional<Store::Access> Store::Db::attachForWriting(Store& store, const fs:
             problem = *header;
             verdict = Verdict::Damaged;
         } else {
+            const std::uint32_t fileIdentity = identityOnFile(file);
             if (!db->openFile(file, true, false, error)) return std::nullopt;
-            verdict = db->examine(problem);
+            verdict = db->examine(problem, fileIdentity);
         }
         if (verdict == Verdict::Failed) {
             error = problem;
@@ -593,8 +666,9 @@ Store::Access Store::Db::attachForReading(Store& store, const fs::path& file, st
         const auto walBytes = fs::file_size(fs::path(file.string() + "-wal"), code);
         if (immutable && !code && walBytes > 32) break;
         Db db;
+        const std::uint32_t fileIdentity = identityOnFile(file);
         if (!db.openFile(file, false, immutable, problem)) continue;
-        const Verdict verdict = db.examine(problem);
+        const Verdict verdict = db.examine(problem, fileIdentity);
         if (verdict == Verdict::Failed) continue;
         if (verdict == Verdict::Damaged) {
             error = "damaged record (" + problem + "), to be moved aside once it can be written";
@@ -646,12 +720,13 @@ Store::Access Store::Db::attach(Store& store, std::string& error) {
     return attachForReading(store, file, error);
 }
 
-bool Store::Db::writeChanges(const Store& store, std::string& error) {
+bool Store::Db::writeChanges(const Store& store, std::string& error, int& code) {
     sqlite3* handle = connection.get();
     // SQLite already rolls back on a full disk or an I/O error; any other failure (a value over
     // its size limit, say) leaves the transaction open, and it must not stay so.
     const auto fail = [&] {
         error = errorText();
+        code = sqlite3_extended_errcode(handle);
         if (sqlite3_get_autocommit(handle) == 0) {
             const StatementUse use(rollback.get());
             sqlite3_step(rollback.get());
@@ -661,6 +736,10 @@ bool Store::Db::writeChanges(const Store& store, std::string& error) {
     {
         const StatementUse use(begin.get());
         if (sqlite3_step(begin.get()) != SQLITE_DONE) return fail();
+    }
+    {
+        const StatementUse use(stamp.get());
+        if (sqlite3_step(stamp.get()) != SQLITE_DONE) return fail();
     }
     std::string listText;  // the bound list, alive until its step has run
     for (const std::string& key : store.dirty_) {
@@ -688,6 +767,7 @@ bool Store::Db::writeChanges(const Store& store, std::string& error) {
         if (bound != SQLITE_OK) {
             fail();
             error = "key \"" + key + "\" not written: " + sqlite3_errstr(bound);
+            code = bound;
             return false;
         }
         if (sqlite3_step(statement) != SQLITE_DONE) return fail();
@@ -726,8 +806,9 @@ Store::Store(std::string directory, std::string name)
 
 Store::~Store() = default;
 
-std::unique_ptr<Store> Store::open(const std::string& directory, const std::string& name) {
+std::unique_ptr<Store> Store::open(const std::string& directory, const std::string& name, StoreKeeping keeping) {
     std::unique_ptr<Store> store(new Store(directory, name));
+    store->keeping_ = keeping;
     std::string error;
     store->access_ = Db::attach(*store, error);
     store->saving_ = store->access_ == Access::Writable;
@@ -816,13 +897,45 @@ bool Store::flush() {
         }
         access_ = Access::Writable;
     }
-    if (!dirty_.empty() && !db_->writeChanges(*this, error)) {
+    int code = SQLITE_OK;
+    if (!dirty_.empty() && !db_->writeChanges(*this, error, code)) {
         // A fresh connection at the next flush: whatever state the failure left this one in,
         // the file is examined and read again before anything more is written to it.
+        if (refusedByTheRecord(code)) {
+            // Not the folder: the record itself refuses the write (its table changed under the
+            // game, say), and would refuse every flush after it. It is moved aside as it stands
+            // and the game, whole in memory, saved anew.
+            sqlite3_db_config(db_->connection.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            db_.reset();
+            access_ = Access::Detached;
+            const fs::path file = fs::path(directory_) / (name_ + ".db");
+            std::string moveError;
+            if (const auto movedTo = moveAside(file, moveError)) {
+                trace("STORE", label + "the record refused a write (" + error + "), not the folder: moved aside to " +
+                                   *movedTo + "; saving the game anew");
+                markAllDirty();
+                const Access reached = Db::attach(*this, error);
+                if (reached == Access::Writable && db_->writeChanges(*this, error, code)) {
+                    access_ = Access::Writable;
+                    return flushed();
+                }
+                db_.reset();
+                if (reached == Access::ReadOnly) access_ = reached;
+                return failed(label + "flush failed: the record made anew after a refused write could not be written (" +
+                              error + ")" + changesKept(dirty_.size()));
+            }
+            return failed(label + "flush failed: the record refused a write (" + error + ") and could not be moved aside (" +
+                          moveError + ")" + changesKept(dirty_.size()));
+        }
         db_.reset();
         access_ = Access::Detached;
         return failed(label + "flush failed: " + error + changesKept(dirty_.size()));
     }
+    return flushed();
+}
+
+bool Store::flushed() {
+    const std::string label = fileLabel(name_);
     dirty_.clear();
     saving_ = true;
     if (failedFlushes_ > 0) {

@@ -8,9 +8,16 @@
 // lost, exactly as when the process dies.
 //
 // Nothing in the save directory is ever deleted. A file that is not a database, fails its quick
-// check or has a foreign schema is moved aside with its -wal and -shm companions into a folder
-// "<name>.db.damaged-<time>", and the store starts empty; so are companions whose record is
-// missing. A move cut short by a kill is finished at the next open.
+// check, has another application id or any other table definition (constraints and generated
+// columns included), or has a -wal beside it that belongs to another record (the record keeps an
+// identity of its own in its header, read from the file alone and again through the log) is
+// moved aside with its -wal and -shm companions into a folder "<name>.db.damaged-<time>", and the
+// store starts empty; so are companions whose record is missing. A move cut short by a kill is
+// finished at the next open. A flush that the record itself refuses (a constraint, a type: not
+// the folder) moves it aside the same way and writes the whole record in memory anew.
+//
+// A row that cannot be decoded (an unknown kind, a value not of its kind) reads as absent and is
+// removed at the next flush, unless a value is written for its key first.
 //
 // A record whose place holds a symbolic link or a folder is not followed: it is traced, named
 // by notAFile(), and neither read nor written over.
@@ -44,12 +51,21 @@ using StoreValue = std::variant<bool, double, std::string, std::vector<int>>;
 /// Formats a value the way scenario scripts write it: true, 7, "text", [1,2,3].
 std::string formatStoreValue(const StoreValue& value);
 
+/// Which rows a record keeps of the keys its game does not have (a later version's, say): those
+/// of at most `largestUnknown` bytes, key and value together. A larger one is read at the start
+/// that finds it, never kept in memory, and removed at the next flush. No `known`: every row kept.
+struct StoreKeeping {
+    bool (*known)(std::string_view key) = nullptr;
+    std::size_t largestUnknown = 0;
+};
+
 class Store {
 public:
     /// Opens (or creates) "<directory>/<name>.db". Never fails: a file that is damaged, cannot
     /// be written or cannot be opened is traced, and the store holds what it could read in
     /// memory, trying the file again at each flush.
-    static std::unique_ptr<Store> open(const std::string& directory, const std::string& name);
+    static std::unique_ptr<Store> open(const std::string& directory, const std::string& name,
+                                       StoreKeeping keeping = {});
 
     /// A record with no file, empty at start: every flush succeeds and writes nothing (a
     /// replay of the game that must leave no trace on disk).
@@ -113,10 +129,13 @@ private:
     Access access_ = Access::Detached;
     bool saving_ = false;
     std::string notAFile_;
+    StoreKeeping keeping_;
     std::uint64_t failedFlushes_ = 0;  ///< flushes failed in a row since the last one that worked
     FlushObserver flushObserver_;
     /// Notes a failed flush (tracing the first of a run) and returns false.
     bool failed(const std::string& message);
+    /// Notes a flush that went through and returns true.
+    bool flushed();
 };
 
 }  // namespace tw::platform

@@ -1,56 +1,78 @@
-#include "puzzles/answers.h"
+#include "game/answers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
-#include "puzzles/clock.h"
-#include "puzzles/dial_lock.h"
-#include "puzzles/dot_lock.h"
-#include "puzzles/exit_keypad.h"
-#include "puzzles/sequence_pad.h"
-#include "puzzles/swap_puzzle.h"
-#include "puzzles/tower.h"
-#include "shell/ads.h"
+#include "platform/engine/table.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 namespace {
 
-using namespace shell::keys;
-
-/// One accepted value per control.
-std::vector<std::vector<int>> exactly(std::initializer_list<int> values) {
-    std::vector<std::vector<int>> out;
-    for (int v : values) out.push_back({v});
-    return out;
+std::vector<Answer>& installed() {
+    static std::vector<Answer> table;
+    return table;
 }
 
-std::vector<Answer> makeAnswers() {
-    return {
-        {"Cuboard", AnswerKind::Dials, exactly({4, 9, 2, 6}), {CuboardClue}, CuboardDone},
-        {"Number", AnswerKind::Dials, exactly({2, 5, 8, 6}), {NumberClue}, NumberDone},
-        {"Doll", AnswerKind::Dials, exactly({2, 4, 6, 5}), {DollClue1, DollClue2}, DollDone},
-        {"Sdov", AnswerKind::Dials, exactly({11, 3, 9, 14}), {SdovClue}, SdovDone},
-        {"Text", AnswerKind::Dials, exactly({7, 21, 12, 16}), {TextClue}, TextDone},
-        {"Color", AnswerKind::Dials, exactly({8, 17, 3, 12}), {ColorClue1, ColorClue2}, ColorDone},
-        {"Bubble", AnswerKind::Counters, exactly({2, 4, 6, 1}), {BubbleClue}, BubbleDone},
-        // The mobile lock accepts either of two positions on eight of its twelve dials.
-        {"Mobile", AnswerKind::Dials,
-         {{2}, {9}, {3, 12}, {2, 5}, {6, 9}, {5, 8}, {9, 12}, {6, 9}, {2, 11}, {3, 12}, {4}, {10}},
-         {MobileClue},
-         MobileDone},
-        {"Click", AnswerKind::Switches, exactly({1, 1, 0, 0, 1, 1}), {DotClue}, DotDone},
-        {"Clock", AnswerKind::Sequence, exactly({3, 11, 5, 1, 10, 6, 2, 8, 4}), {ClockClue}, ClockDone},
-        {"Newsens", AnswerKind::Sequence, exactly({3, 1, 1, 4, 2, 4, 2}), {NewsensClue}, NewsensDone},
-        {"Arrow", AnswerKind::Sequence, exactly({1, 3, 3, 2, 4}), {ArrowClue}, ArrowDone},
-        {"Exit", AnswerKind::Code, exactly({3, 8, 1, 4}), {ShapeClue1, ShapeClue2, ShapeClue3, ShapeClue4}, ShapeDone},
-        // Five discs, all on the third peg.
-        {"Puzz", AnswerKind::Tower, exactly({3, 3, 3, 3, 3}), {PuzzClue}, PuzzDone},
-        // Piece k on socket k; shown first with pieces 2 4 1 5 3 on sockets 1 to 5.
-        {"Flower", AnswerKind::Order, exactly({1, 2, 3, 4, 5}), {FlowerClue}, FlowerDone, {2, 4, 1, 5, 3}},
-    };
+constexpr std::string_view kColumns[] = {"name", "kind", "values", "clues", "solved", "start"};
+
+constexpr std::pair<std::string_view, AnswerKind> kKinds[] = {
+    {"dials", AnswerKind::Dials},       {"counters", AnswerKind::Counters}, {"switches", AnswerKind::Switches},
+    {"sequence", AnswerKind::Sequence}, {"code", AnswerKind::Code},         {"tower", AnswerKind::Tower},
+    {"order", AnswerKind::Order},
+};
+
+Key flagOf(const platform::TableRow& row, std::string_view column, const std::string& name, std::size_t entry,
+                  bool list) {
+    if (!isRecordKey(name)) {
+        const std::string message = "names the record key \"" + name + "\", which the key table (" +
+                                    std::string(kKeyTable) + ") does not have; add it there or fix the name";
+        if (list) row.failAt(column, entry, message);
+        row.fail(column, message);
+    }
+    return keyNamed(name);
+}
+
+Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& before) {
+    Answer a{row.text("name"), AnswerKind::Dials, {}, {}, {}};
+    if (a.name.empty()) row.fail("name", "needs a name: the one a lock's \"answer\" gives");
+    const std::string kind = row.text("kind");
+    const auto k = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& p) { return p.first == kind; });
+    if (k == std::end(kKinds)) {
+        row.fail("kind", "has the kind \"" + kind +
+                             "\"; an answer is \"dials\", \"counters\", \"switches\", \"sequence\", \"code\", \"tower\" or \"order\"");
+    }
+    a.kind = k->second;
+    a.accepted = row.choices("values");
+    if (a.accepted.empty()) row.fail("values", "needs at least one value");
+    const std::vector<std::string> clues = row.texts("clues");
+    if (clues.empty()) row.fail("", "has no \"clues\": the clue flags the player must have seen; name at least one");
+    for (std::size_t c = 0; c < clues.size(); ++c) a.clues.push_back(flagOf(row, "clues", clues[c], c, true));
+    a.solved = flagOf(row, "solved", row.text("solved"), 0, false);
+    a.start = row.integers("start");
+    if (a.kind == AnswerKind::Order) {
+        std::vector<int> sorted = a.start;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> each(a.accepted.size());
+        for (std::size_t i = 0; i < each.size(); ++i) each[i] = static_cast<int>(i) + 1;
+        if (sorted != each) {
+            row.fail("start", "needs the pieces 1 to " + std::to_string(each.size()) +
+                                  ", each once: the piece each socket holds when the puzzle is first shown");
+        }
+    } else if (row.has("start")) {
+        row.fail("start", "gives a start order, which only an \"order\" answer has; remove it");
+    }
+    for (const Answer& other : before) {
+        if (other.name == a.name) row.fail("name", "names the answer \"" + a.name + "\" a second time; each answer is named once");
+        if (other.solved == a.solved) {
+            row.fail("solved", "writes the solved flag \"" + std::string(a.solved.name) + "\" of the answer \"" + other.name +
+                                   "\"; each lock needs its own");
+        }
+    }
+    return a;
 }
 
 /// The value an art piece "glyphs/<v>.svg" or "glyphs/<set>/<v>.svg" draws; empty for other art.
@@ -102,9 +124,18 @@ std::string describe(const std::vector<int>& accepted) {
 
 }  // namespace
 
-const std::vector<Answer>& answers() {
-    static const std::vector<Answer> table = makeAnswers();
-    return table;
+const std::vector<Answer>& answers() { return installed(); }
+
+std::vector<Answer> readAnswers(const platform::ContentSet& content) {
+    const platform::Table table = platform::readTable(content, "answers", kColumns);
+    std::vector<Answer> out;
+    for (const platform::TableRow& row : table.rows) out.push_back(readAnswer(row, out));
+    return out;
+}
+
+std::vector<Answer> installAnswers(std::vector<Answer> next) {
+    std::swap(installed(), next);
+    return next;
 }
 
 const Answer* answer(std::string_view name) {
@@ -156,13 +187,13 @@ std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
-const platform::NameTable kAnswerTable{"an answer of the table", "src/puzzles/answers.cpp", isAnswerName};
+const platform::NameTable kAnswerTable{"an answer of the table", "content/tables/answers.json", isAnswerName};
 
 std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::PlacementView& at,
                                                              std::initializer_list<AnswerKind> kinds,
                                                              std::string_view lock) {
     const Answer* a = answer(at.params.text("answer"));
-    if (a == nullptr) return platform::ParamFault{"answer", "it names no answer; name one of src/puzzles/answers.cpp"};
+    if (a == nullptr) return platform::ParamFault{"answer", "it names no answer; name one of content/tables/answers.json"};
     if (std::find(kinds.begin(), kinds.end(), a->kind) == kinds.end()) {
         std::string want;
         for (AnswerKind k : kinds) want += (want.empty() ? "" : " or ") + std::string(kindName(k));
@@ -222,8 +253,8 @@ std::optional<platform::ParamFault> checkControls(const platform::PlacementView&
     return std::nullopt;
 }
 
-bool cluesSeen(const shell::MyVar& v, const Answer& a) {
-    return std::all_of(a.clues.begin(), a.clues.end(), [&](const shell::Key& k) { return v.isTrue(k); });
+bool cluesSeen(const MyVar& v, const Answer& a) {
+    return std::all_of(a.clues.begin(), a.clues.end(), [&](const Key& k) { return v.isTrue(k); });
 }
 
 std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const platform::BoundActions& bound,
@@ -252,9 +283,9 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                 continue;
             }
             const std::string flag = params.text("clue");
-            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const shell::Key& k) { return k.name == flag; })) {
+            if (std::none_of(a->clues.begin(), a->clues.end(), [&](const Key& k) { return k.name == flag; })) {
                 std::string reads;
-                for (const shell::Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
+                for (const Key& k : a->clues) reads += (reads.empty() ? "" : ", ") + std::string(k.name);
                 out.push_back({where, "shows " + std::string(a->name) + " for the clue flag \"" + flag +
                                           "\", which that answer does not read (it reads " + reads + ")"});
                 continue;
@@ -296,7 +327,7 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
         }
     }
     for (const Answer& a : table) {
-        for (const shell::Key& k : a.clues) {
+        for (const Key& k : a.clues) {
             if (pictured[a.name].count(std::string(k.name)) == 0) {
                 out.push_back({"", "the clue flag " + std::string(k.name) + " of " +
                                                               std::string(a.name) +
@@ -319,6 +350,39 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
     return out;
 }
 
+std::optional<platform::ContentError> checkOneLockPerAnswer(const platform::ContentSet& content) {
+    // The kinds that test an answer and write its solved flag; the others that name an answer
+    // (clue pictures, the clock's view and reward, the exit's view) only read it.
+    constexpr std::string_view kLocks[] = {"dial_lock", "dot_lock", "sequence_pad", "tower", "swap_puzzle"};
+    struct First {
+        const platform::SymbolDef* in;
+        const platform::Placement* at;
+    };
+    std::map<std::string, First, std::less<>> byAnswer;
+    for (const auto& [name, s] : content.symbols) {
+        for (const platform::Placement& p : s.placements) {
+            if (p.kind != platform::PlacementKind::Symbol) continue;
+            const platform::SymbolDef* placed = content.symbol(p.ref);
+            if (placed == nullptr || std::find(std::begin(kLocks), std::end(kLocks), placed->behaviour) == std::end(kLocks)) continue;
+            const platform::ParamValue* value = nullptr;
+            if (const auto it = p.params.find("answer"); it != p.params.end()) value = &it->second;
+            if (const auto it = placed->params.find("answer"); value == nullptr && it != placed->params.end()) value = &it->second;
+            const std::string* answerName = value ? std::get_if<std::string>(value) : nullptr;
+            if (answerName == nullptr || answerName->empty()) continue;
+            const auto [first, fresh] = byAnswer.try_emplace(*answerName, First{&s, &p});
+            if (fresh || (first->second.in == &s && first->second.at->name == p.name)) continue;
+            return platform::ContentError{
+                s.file, p.source + "/params/answer",
+                "the lock \"" + p.name + "\" in \"" + s.name + "\" names the answer \"" + *answerName +
+                    "\" of the lock \"" + first->second.at->name + "\" in \"" + first->second.in->name + "\" (" +
+                    first->second.in->file + " at " + first->second.at->source +
+                    "), so one of them could never write its solved flag; give it an answer of its own (a row of " +
+                    std::string(kAnswerTable.where) + ")"};
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet& content,
                                                       const platform::BoundActions& bound) {
     const std::vector<ClueMismatch> faults = checkClues(content, bound);
@@ -333,30 +397,4 @@ std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet
     return error;
 }
 
-namespace {
-
-// A clue picture records its clue each time it is shown.
-void cluePictureShown(platform::Engine& e, platform::ClipId self) {
-    shell::MyVar& v = shell::ads(e).myVar;
-    v.setBool(shell::keyNamed(e.params(self).text("clue")), true);
-    v.flush();
-}
-
-}  // namespace
-
-void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
-    registerDialLock(r);
-    registerDotLock(r);
-    registerSequencePad(r);
-    registerClock(r);
-    registerExitKeypad(r);
-    registerTower(r);
-    registerSwapPuzzle(r);
-    r.add({.name = "clue_picture",
-           .actions = {{1, cluePictureShown}},
-           .params = {{"clue", platform::ParamType::RecordKey},
-                      {"answer", platform::ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"shows", platform::ParamType::Ints, std::vector<int>{}}}});
-}
-
-}  // namespace tw::puzzles
+}  // namespace tw::game

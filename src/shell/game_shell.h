@@ -1,7 +1,7 @@
-// The game shell Ads: the top-level clip's state and the operations every clip of the game
-// calls. It owns what lives across screens: the save record (MyVar), the game clock, scene
-// navigation, the zoom views (with the open view), the inventory bar (with the held list and
-// the guards of a drag) and the outside services.
+// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip's
+// state and the operations every clip of the game calls. It owns what lives across screens: the
+// save record (MyVar), the game clock, scene navigation, the zoom views (with the open view), the
+// inventory bar (with the held list and the guards of a drag) and the outside services.
 //
 // The shell's timeline has nine screens: 1 boot with the intro, 2 "playpage" (title),
 // 3 "instrcutionpage", 4 to 8 the scenes "main", "f1", "f2", "f3", "f4", 9 "finalpages". It
@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "game/context.h"
+#include "game/my_var.h"
 #include "inventory/inventory_bar.h"
 #include "platform/app.h"
 #include "platform/engine/engine.h"
@@ -19,26 +21,35 @@
 #include "services/services.h"
 #include "services/walkthrough.h"
 #include "shell/game_clock.h"
-#include "shell/my_var.h"
 
 namespace tw::shell {
 
 using platform::ClipId;
 using platform::Engine;
 
-class Ads final : public platform::GameSession {
+/// The shell is the context it lends the room: the parts it owns, reached by every kind through
+/// game::context(engine), and beside them the screens, the boot and the outside services, which
+/// only the shell calls.
+class GameShell final : public platform::GameSession, public game::Context {
 public:
-    Ads(Engine& engine, platform::Store& store);
+    GameShell(Engine& engine, platform::Store& store);
 
-    Engine& engine;
-    MyVar myVar;
-    GameClock clock;
-    rooms::SceneNavigation nav;
-    rooms::ZoomViews views;
-    inventory::InventoryBar bar;
+private:
+    // The parts the context names, made in this order (the context's references bind first).
+    game::MyVar myVar_;
+    GameClock clock_;
+    rooms::SceneNavigation nav_;
+    rooms::ZoomViews views_;
+    inventory::InventoryBar bar_;
+
+public:
     services::Services services;
-    services::Walkthrough walkthrough;  ///< after services: it sets up rewarded video last
+    GameClock& gameClock() { return clock_; }
 
+private:
+    services::Walkthrough walkthrough_;  ///< after services: it sets up rewarded video last
+
+public:
     bool once = false;            ///< the once-per-game part of the scene entry has run
 
     // Screen flow.
@@ -54,16 +65,17 @@ public:
     /// game, the instructions page, or a damaged value).
     std::optional<int> savedScreen() const;
 
-    /// A child of the shell by instance name (invalid when the current screen lacks it).
-    ClipId control(std::string_view name) const;
-    ClipId root() const { return engine.root(); }
+    /// Arriving on a scene (shell frames 4 to 8): the record of the screen, the once-per-game
+    /// restore of the clock, the banner and the bar, the walkthrough's button, the pause button,
+    /// the arrows and the views of the scene.
+    void sceneEntry(int frame);
 
     /// The fields of the shell and of what it owns at boot.
     void setBootFields();
 };
 
-/// The shell of the running game, as every handler reaches it.
-Ads& ads(Engine& engine);
+/// The shell of the running game, as the shell's own handlers (and the tests) reach it.
+GameShell& gameShell(Engine& engine);
 
 /// The game: its behaviours and its boot, for the platform's list of games.
 platform::GameModule gameModule();

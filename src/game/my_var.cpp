@@ -1,10 +1,10 @@
-#include "shell/my_var.h"
+#include "game/my_var.h"
 
 #include <cmath>
 
-#include "shell/save_keys.h"
+#include "game/save_keys.h"
 
-namespace tw::shell {
+namespace tw::game {
 
 void MyVar::reset_fun() {
     valueArr.clear();
@@ -91,4 +91,4 @@ std::optional<std::vector<int>> MyVar::list(Key key) const {
 
 bool MyVar::has(Key key) const { return read(key).has_value(); }
 
-}  // namespace tw::shell
+}  // namespace tw::game

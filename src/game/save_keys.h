@@ -1,6 +1,8 @@
-// The save record's keys: every key the game reads or writes, with its value after a reset. This
-// table is the one list of keys; the reset, the code (through the constants and families below),
-// content (a RecordKey parameter is checked against it at load) and the tests all read it.
+// The save record's keys: every key the game reads or writes, with its value after a reset, read
+// from content (tables/keys.json) at load. This table is the one list of keys; the reset, the code
+// (through the constants and families below, each checked at load to be in it), content (a
+// RecordKey parameter is checked against it at load, and so is every key the other tables name)
+// and the tests all read it.
 //
 // A key is only ever made from this table: a constant of `keys`, a family function with its
 // number, or keyNamed() for a name from content. Asking for a name the table lacks is a
@@ -13,9 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/content.h"
 #include "platform/store/store.h"
 
-namespace tw::shell {
+namespace tw::game {
+
+/// Where the key table is, for the fix of a fault that names a key it lacks.
+inline constexpr std::string_view kKeyTable = "content/tables/keys.json";
 
 /// A key of the save record. Its name points into the key table (or at a constant).
 struct Key {
@@ -29,6 +35,12 @@ struct SaveKey {
     /// The value a reset writes; nothing for the keys a reset removes (valueStoredArr, min, sec).
     std::optional<platform::StoreValue> reset;
 };
+
+/// Reads tables/keys.json, a family made for each view making `views` keys; throws
+/// platform::TableFault, also when a key the code names below is not in it.
+std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views);
+/// Makes `next` the key table; returns the one it replaces.
+std::vector<SaveKey> installKeys(std::vector<SaveKey> next);
 
 /// Every key of the record, in a stable order: navigation, clock, inventory, taken flags, used
 /// flags, clue and solved flags, container flags, once-only flags, view-done flags.
@@ -81,8 +93,8 @@ Key iconHitted(int n);    ///< icon1_hitted .. icon3_hitted
 Key open(int n);          ///< open1 .. open8
 Key boxopen(int n);       ///< boxopen1, boxopen2
 Key pillowopen(int n);    ///< pillowopen1, pillowopen2
-Key drawopen(int n);      ///< drawopen1 .. drawopen8
-Key viewDone(int view);   ///< mv1Done .. mv34Done
+Key drawopen(int n);      ///< drawopen1 ..
+Key viewDone(int view);   ///< mv<view>Done, one per row of the completion table
 }  // namespace keys
 
-}  // namespace tw::shell
+}  // namespace tw::game

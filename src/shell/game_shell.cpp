@@ -1,22 +1,30 @@
 // The shell's screens: construction, boot and intro, title, instructions and final pages,
 // starting, resuming and ending a game, and the application's focus events.
-#include "shell/ads.h"
+#include "shell/game_shell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "game/answers.h"
+#include "game/save_keys.h"
 #include "inventory/table_check.h"
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
-#include "shell/save_keys.h"
-#include "puzzles/answers.h"
+#include "puzzles/puzzles.h"
 #include "services/store_links.h"
 #include "services/walkthrough_settings.h"
+#include "shell/game_tables.h"
 #include "shell/save_notice.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
 namespace {
 
+using game::isRecordKey;
+using game::kKeyTable;
+using game::MyVar;
+namespace keys = game::keys;
 using platform::AppEvent;
 using platform::armButton;
 using platform::PointerEvent;
@@ -26,13 +34,13 @@ constexpr double kIntroWaitMs = 5000;
 constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
-void playNow1(Engine& e, const PointerEvent&) { ads(e).playNow1(); }
-void resumeFun(Engine& e, const PointerEvent&) { ads(e).resumeFun(); }
-void nxtpage(Engine& e, const PointerEvent&) { ads(e).nxtpage(); }
-void playNow(Engine& e, const PointerEvent&) { ads(e).playNow(); }
+void playNow1(Engine& e, const PointerEvent&) { gameShell(e).playNow1(); }
+void resumeFun(Engine& e, const PointerEvent&) { gameShell(e).resumeFun(); }
+void nxtpage(Engine& e, const PointerEvent&) { gameShell(e).nxtpage(); }
+void playNow(Engine& e, const PointerEvent&) { gameShell(e).playNow(); }
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
-void handleDeactivate(Engine& e) { ads(e).clock.handleDeactivate(); }
-void onResume(Engine& e) { ads(e).clock.onResume(); }
+void handleDeactivate(Engine& e) { gameShell(e).gameClock().handleDeactivate(); }
+void onResume(Engine& e) { gameShell(e).gameClock().onResume(); }
 
 // --- the shell's frames ------------------------------------------------------------------------
 
@@ -43,11 +51,11 @@ void bootFrame(Engine& e, ClipId) {
         e.listenApp(AppEvent::Activate, handleActivate);
         e.listenApp(AppEvent::Deactivate, handleDeactivate);
     }
-    ads(e).setBootFields();
+    gameShell(e).setBootFields();
 }
 
 void titleFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     const ClipId resume = s.control("resumeBtn");
     armButton(e, resume, PointerEventType::Click, resumeFun);
@@ -56,17 +64,17 @@ void titleFrame(Engine& e, ClipId) {
 }
 
 void instructionsFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     s.myVar.setNumber(keys::cframe, 3);
     s.myVar.flush();
     armButton(e, s.control("next_btns"), PointerEventType::Press, nxtpage);
 }
 
-void sceneFrame(Engine& e, ClipId self) { ads(e).nav.sceneEntry(e.currentFrame(self)); }
+void sceneFrame(Engine& e, ClipId self) { gameShell(e).sceneEntry(e.currentFrame(self)); }
 
 void finalFrame(Engine& e, ClipId) {
-    Ads& s = ads(e);
+    GameShell& s = gameShell(e);
     s.services.armRateButton(s.control("rateBtn"));
     e.setSystemPointerVisible(true);
     s.myVar.setNumber(keys::cframe, kFinalFrame);
@@ -81,31 +89,39 @@ void finalFrame(Engine& e, ClipId) {
 // --- the intro clip ----------------------------------------------------------------------------
 
 void introStart(Engine& e, ClipId self) {
-    ads(e).services.preloadInterstitialAd();
+    gameShell(e).services.preloadInterstitialAd();
     e.after(kIntroWaitMs, [self](Engine& en) { en.gotoAndPlay(self, "play"); });
 }
 
-void introInterstitial(Engine& e, ClipId) { ads(e).services.showPendingInterstitial(); }
+void introInterstitial(Engine& e, ClipId) { gameShell(e).services.showPendingInterstitial(); }
 
 void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
 constexpr double kPageStepPx = 347;
+constexpr std::size_t kSlotsPerPage = 5;
 constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+
+// A page beyond the one shown holds an item: the up arrow never pages onto an empty bar, which a
+// player reads as items lost. The held slots fill the pages from the first, five a page.
+bool laterPageHolds(Engine& e, ClipId content) {
+    const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
+    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
+}
 
 void armScroller(Engine& e, ClipId scroller);
 
 void scrollerMoved(Engine& e, ClipId scroller) {
-    ads(e).nav.EnabledFunc();
+    gameShell(e).nav.EnabledFunc();
     armScroller(e, scroller);
 }
 
 void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
-    if (!(e.y(content) > kLastPageY)) return;
-    ads(e).nav.DisabledFunc();
+    if (!laterPageHolds(e, content)) return;
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) - kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
@@ -114,12 +130,14 @@ void pageDown(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     const ClipId content = e.child(scroller, "content");
     if (!(e.y(content) < 0)) return;
-    ads(e).nav.DisabledFunc();
+    gameShell(e).nav.DisabledFunc();
     e.tween(content, {.y = e.y(content) + kPageStepPx}, 0.5, platform::Ease::QuadOut,
             [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
 void armScroller(Engine& e, ClipId scroller) {
+    // Armed up to the page of the 25th slot whatever is held, as what is held changes without
+    // the scroller hearing of it; a press checks what the pages hold.
     const double y = e.y(e.child(scroller, "content"));
     if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
     if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
@@ -163,21 +181,30 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
                                                        const platform::BoundActions& bound) {
     if (auto fault = inventory::checkDropRules(content)) return fault;
     if (auto fault = inventory::checkClosingRows(content)) return fault;
-    return puzzles::clueCheckAtLoad(content, bound);
+    if (auto fault = inventory::checkPickups(content)) return fault;
+    if (auto fault = game::checkOneLockPerAnswer(content)) return fault;
+    return game::clueCheckAtLoad(content, bound);
 }
 
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
-    auto shell = std::make_unique<Ads>(e, store);
-    e.setHost(shell.get());
+    auto shell = std::make_unique<GameShell>(e, store);
+    e.setHost<game::Context>(shell.get());
     return shell;
 }
 
 }  // namespace
 
-Ads::Ads(Engine& e, platform::Store& store)
-    : engine(e), myVar(store), clock(*this), nav(*this), views(*this), bar(*this), services(e), walkthrough(*this) {}
+GameShell::GameShell(Engine& e, platform::Store& store)
+    : game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
+      myVar_(store),
+      clock_(*this),
+      nav_(*this),
+      views_(*this),
+      bar_(*this),
+      services(e),
+      walkthrough_(*this, services) {}
 
-Ads& ads(Engine& engine) { return *engine.host<Ads>(); }
+GameShell& gameShell(Engine& engine) { return static_cast<GameShell&>(game::context(engine)); }
 
 platform::GameModule gameModule() {
     return {.name = "tarrowind",
@@ -187,44 +214,95 @@ platform::GameModule gameModule() {
             .registerBehaviours = registerBehaviours,
             .boot = boot,
             .isRecordKey = isRecordKey,
-            .keyTable = "src/shell/save_keys.cpp",
+            .keyTable = kKeyTable,
+            .loadTables = loadTables,
+            // A later version's flags, numbers and short lists fit many times over; a larger row
+            // is no key of any version and is not read at every start.
+            .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
 }
 
-ClipId Ads::control(std::string_view name) const { return engine.child(engine.root(), name); }
+std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 
-std::optional<int> Ads::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
+void GameShell::sceneEntry(int frame) {
+    Engine& e = engine;
+    e.stop(root());
+    const std::optional<int> scene = nav.currentScene();
+    if (!scene) return;
+    myVar.setNumber(keys::cframe, frame);
+    myVar.flush();
+    if (*scene == 0) {
+        services.armRateButton(control("rateBtn"));
+        e.setSystemPointerVisible(true);
+        bar.DragClip = false;
+    }
 
-void Ads::setBootFields() {
+    // Once per game: the open view, the clock, the banner and the bar as the record has them.
+    const bool paused = myVar.isTrue(keys::gametimePause);
+    if (!once) {
+        views.restoreOpenView(*scene);
+        clock_.start();
+        // A game resumed in pause keeps the banner away, as pausing took it away.
+        if (!myVar.nextClicked && !paused) services.showAdBottomCenter();
+        // The clock now runs for this scene; a stop by the application leaving the front in an
+        // earlier run is over.
+        if (myVar.isTrue(keys::timedeactive)) {
+            myVar.setBool(keys::timedeactive, false);
+            myVar.flush();
+        }
+        once = true;
+        bar.restore();
+        clock_.restoreText();
+    }
+
+    // Every entry.
+    e.setVisible(control("BlackTween"), false);
+    walkthrough.sceneEntry();
+    // A pause in force shows as paused, so what the player sees matches what the clock does.
+    e.setVisible(control("pauseBg"), paused);
+    const ClipId pause = control("pause_btn");
+    e.gotoAndStop(pause, paused ? "paused" : "running");
+    const ClipId barClip = control("pannals");
+    e.setHandCursor(barClip, true);
+    e.setFocusExcluded(barClip, true);
+    nav.connectArrows();
+    platform::armButton(e, pause, PointerEventType::Press, GameClock::pausePressed);
+    bar.inventrys();
+
+    nav.BtnVisible_Fun();
+    views.registerScene(*scene);
+}
+
+void GameShell::setBootFields() {
     once = false;
     views.reset();
     bar.reset(false);
 }
 
-void Ads::resetvaribl() {
+void GameShell::resetvaribl() {
     once = false;
     views.reset();
     bar.reset(true);
 }
 
-void Ads::playNow1() {
+void GameShell::playNow1() {
     resetvaribl();
     myVar.reset_fun();
     engine.gotoAndStop(root(), "instrcutionpage");
 }
 
-void Ads::resumeFun() {
+void GameShell::resumeFun() {
     const std::optional<int> frame = savedScreen();
     if (!frame) return;
     DisabledFun();
     engine.after(kResumeLockMs, [frame](Engine& e) {
-        ads(e).EnabledFun();
+        gameShell(e).EnabledFun();
         e.gotoAndStop(e.root(), *frame);
     });
 }
 
-void Ads::nxtpage() {
+void GameShell::nxtpage() {
     myVar.setBool(keys::gametimeStart, true);
     myVar.flush();
     myVar.nextClicked = true;
@@ -232,7 +310,7 @@ void Ads::nxtpage() {
     engine.gotoAndStop(root(), "main");
 }
 
-void Ads::playNow() {
+void GameShell::playNow() {
     myVar.reset_fun();
     resetvaribl();
     clock.stop();

@@ -1,7 +1,8 @@
 // The game's answers: every combination, sequence, code and arrangement a lock or puzzle tests,
-// with the clue flags it reads and the solved flag it writes. This table is the one place an
-// answer is written: the locks read it, and the clue check (checkClues) holds every clue picture
-// of the content against it, so a clue that shows another answer fails the build's tests.
+// with the clue flags it reads and the solved flag it writes, read from content
+// (tables/answers.json) at load. This table is the one place an answer is written: the locks read
+// it, and the clue check (checkClues), run at every load, holds every clue picture of the content
+// against it, so a clue that shows another answer stops the game at load.
 #pragma once
 
 #include <initializer_list>
@@ -15,10 +16,10 @@
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
 #include "platform/engine/engine.h"
-#include "shell/my_var.h"
-#include "shell/save_keys.h"
+#include "game/my_var.h"
+#include "game/save_keys.h"
 
-namespace tw::puzzles {
+namespace tw::game {
 
 enum class AnswerKind {
     Dials,     ///< each dial's position (its frame)
@@ -31,18 +32,22 @@ enum class AnswerKind {
 };
 
 struct Answer {
-    std::string_view name;  ///< the lock's stem: "Cuboard", "Mobile", "Exit" ...
+    std::string name;       ///< the lock's stem: "Cuboard", "Mobile", "Exit" ...
     AnswerKind kind;
     /// One entry per control (or press, digit, socket): the values accepted there; most accept one.
     std::vector<std::vector<int>> accepted;
-    std::vector<shell::Key> clues;  ///< all must be true for the lock to open
-    shell::Key solved;
+    std::vector<Key> clues;  ///< all must be true for the lock to open
+    Key solved;
     /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
     std::vector<int> start = {};
 };
 
 /// Every lock and puzzle of the room.
 const std::vector<Answer>& answers();
+/// Reads content/tables/answers.json against the installed key table; throws platform::TableFault.
+std::vector<Answer> readAnswers(const platform::ContentSet& content);
+/// Makes `next` the table; returns the one it replaces.
+std::vector<Answer> installAnswers(std::vector<Answer> next);
 /// The answer of that name, or null.
 const Answer* answer(std::string_view name);
 /// The answers as content names them: a parameter declared with this table holds an answer's name.
@@ -64,7 +69,7 @@ std::variant<const Answer*, platform::ParamFault> answerForLock(const platform::
                                                              std::initializer_list<AnswerKind> kinds,
                                                              std::string_view lock);
 /// Every clue flag the answer reads is true: the player has seen its clue.
-bool cluesSeen(const shell::MyVar& record, const Answer& answer);
+bool cluesSeen(const MyVar& record, const Answer& answer);
 
 /// A clue picture that shows something the answer does not accept, or a clue flag with no picture.
 struct ClueMismatch {
@@ -98,8 +103,8 @@ inline std::vector<ClueMismatch> checkClues(const platform::ContentSet& content,
 std::optional<platform::ContentError> clueCheckAtLoad(const platform::ContentSet& content,
                                                       const platform::BoundActions& bound);
 
-/// The behaviours of clue pictures, of the locks (the dial lock, the dot lock, the sequence pad)
-/// and of the two puzzles (the tower, the swap puzzle).
-void registerPuzzleBehaviours(platform::BehaviourRegistry& registry);
+/// Two placements of locks (the kinds that test an answer and write its solved flag) that name
+/// one answer: the second could never be solved apart from the first. The fault, or nothing.
+std::optional<platform::ContentError> checkOneLockPerAnswer(const platform::ContentSet& content);
 
-}  // namespace tw::puzzles
+}  // namespace tw::game

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "game/save_keys.h"
 #include "platform/store/store.h"
-#include "shell/save_keys.h"
 
-namespace tw::shell {
+namespace tw::game {
 
 class MyVar {
 public:
@@ -101,4 +101,4 @@ private:
     bool momentFlush_ = false;
 };
 
-}  // namespace tw::shell
+}  // namespace tw::game
