@@ -134,7 +134,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where, const char* wha
         AppOptions o;
         o.contentDir = TW_CONTENT_DIR;
         o.saveDir = saves.string();
-        o.artPacks = freshArtPacks(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
+        o.artPack = freshArtPack(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
         auto loaded = App::load({tw::shell::gameModule()}, o);
         if (auto* e = std::get_if<std::string>(&loaded)) {
             state.SkipWithError(e->c_str());

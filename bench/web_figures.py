@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Figures of the web build beside the window build's, in one run (a benchmark, not a test):
-download size (compressed); time from navigation to the first frame and to the title page's first
-frame, beside the window build's from its real start-up path (bench_window's start-up benchmark);
+the bytes a first visit and a return visit transfer at DPR 1 and 3 (the server's count, and the
+browser's before the game's first frame), the time to the title page's first frame with a cold
+cache, a warm one and no network at all (the service worker's copy); time from navigation to the
+first frame and to the title page's first frame, beside the window build's from its real start-up
+path (bench_window's start-up benchmark);
 CPU of the browser on the still title page over 10 s against a blank page's, and the loop's wakes;
 peak memory (the browser's processes summed, the game's heap) beside the window build's. The
 page's figures are medians of three rounds of a blank page and the title page in turn.
@@ -37,6 +40,48 @@ GOAL_CPU_PER_BLANK = 1.5
 def gz(path):
     with open(path, "rb") as f:
         return len(gzip.compress(f.read(), 9))
+
+
+def before_first_frame(page):
+    """What the browser fetched before the game's first frame, by its own count (bytes)."""
+    return page.js("""const at = Module.twFirstFrameAt;
+        const all = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+        return all.filter(e => e.responseEnd <= at).reduce((n, e) => n + e.transferSize, 0);""")
+
+
+def visits(site, dpr):
+    """A phone at DPR `dpr` (844x390): a first visit, a return visit, and one with no network."""
+    counter = page_test.web_server.Counter()
+    server, url = page_test.serve(site, counter)
+    profile = tempfile.mkdtemp(prefix="tw-bench-")
+    driver = page_test.chromium(profile)
+    out = {}
+    try:
+        page = page_test.Page(driver, url)
+        page.screen(844, 390, dpr)
+        for visit in ("first", "return", "offline"):
+            if visit == "offline":
+                server.shutdown()
+                server.server_close()
+            counter.reset()
+            page.open("")
+            early = before_first_frame(page)
+            page_test.title(page)
+            if visit == "first":
+                page.all_arrived()
+                time.sleep(1)
+            out[visit] = {"before": early, "bytes": counter.snapshot()[0],
+                          "first": page.js("return Module.twFirstFrameAt"),
+                          "title": page.js("return Module.twScreens[arguments[0]] || 0", TITLE)}
+        return out
+    finally:
+        driver.quit()
+        try:
+            server.shutdown()
+            server.server_close()
+        except OSError:
+            pass
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def tree(root):
@@ -131,7 +176,7 @@ def median(values):
 def browser_figures(build, query):
     """Blank page and still title page in turn, ROUNDS times each in one browser, each settled
     for SETTLE_S before its STILL_S (the page before it, torn down, costs nothing then)."""
-    server, url = page_test.serve(build)
+    server, url = page_test.serve(os.path.join(build, "site"))
     profile = tempfile.mkdtemp(prefix="tw-bench-")
     driver = page_test.chromium(profile)
     try:
@@ -215,16 +260,29 @@ def main():
     bench = args.window_bench or os.path.join(root, "build", "release", "bench", "bench_window")
     xvfb = shutil.which("xvfb-run") is not None
 
-    common = ["index.html", "page.js", "tarrowind.js", "tarrowind.wasm", "content.js", "content.data"]
-    base = sum(gz(os.path.join(build, f)) for f in common)
-    page1x = (base + gz(os.path.join(build, "art-1x.pack"))) / 1e6
-    page2x = (base + gz(os.path.join(build, "art-2x.pack"))) / 1e6
-    print("download, gzip -9: wasm %.2f MB, content and font %.2f MB, pictures 1x %.2f MB / 2x %.2f MB; "
-          "page with 1x %.2f MB, with 2x %.2f MB" % (
-              gz(os.path.join(build, "tarrowind.wasm")) / 1e6, gz(os.path.join(build, "content.data")) / 1e6,
-              gz(os.path.join(build, "art-1x.pack")) / 1e6, gz(os.path.join(build, "art-2x.pack")) / 1e6,
-              page1x, page2x))
+    site = os.path.join(build, "site")
+    compressed = {}
+    for name in os.listdir(site):
+        base = name[:-3] if name.endswith((".br", ".gz")) else name
+        if name.endswith(".gz"):
+            continue
+        size = os.path.getsize(os.path.join(site, name))
+        compressed[base] = min(compressed.get(base, size), size)
+    def part(prefix):
+        return sum(v for k, v in compressed.items() if k.startswith(prefix)) / 1e6
+    print("the site as sent (brotli where it shrinks): wasm %.2f MB, content and fonts %.2f MB, pictures 1x %.2f MB "
+          "(first part %.2f) / 2x %.2f MB (first part %.2f), all %.2f MB" % (
+              sum(v for k, v in compressed.items() if k.endswith(".wasm")) / 1e6,
+              part("content."), part("art-1x-"), part("art-1x-0."), part("art-2x-"), part("art-2x-0."),
+              sum(compressed.values()) / 1e6))
     executable = gz(window) / 1e6 if os.path.exists(window) else None
+    visit = {dpr: visits(site, dpr) for dpr in (1, 3)}
+    for dpr, v in visit.items():
+        print("DPR %d: first visit %.2f MB (%.2f MB before the first frame), return %.3f MB, offline %.3f MB; the "
+              "title page's first frame %.0f ms cold, %.0f ms warm, %.0f ms offline (first frames %.0f / %.0f / %.0f ms)" % (
+                  dpr, v["first"]["bytes"] / 1e6, v["first"]["before"] / 1e6, v["return"]["bytes"] / 1e6,
+                  v["offline"]["bytes"] / 1e6, v["first"]["title"], v["return"]["title"], v["offline"]["title"],
+                  v["first"]["first"], v["return"]["first"], v["offline"]["first"]))
 
     web = browser_figures(build, "art=1x")
     print("page, median of %d rounds: first frame %.0f ms after navigation, the title page's %.0f ms; CPU on the "
@@ -246,8 +304,13 @@ def main():
     ratio = web["still"] / max(web["blank"], 1e-3)
     print()
     print("figures, the page in headless Chromium | the window build under Xvfb:")
-    print("  download, gzip -9:               %.2f MB with 1x pictures, %.2f MB with 2x | %s" % (
-        page1x, page2x, side(executable, "executable %.2f MB (content and libraries besides)", "no window build")))
+    for dpr, v in visit.items():
+        print("  visits at DPR %d, bytes sent:     first %.2f MB (%.2f MB before the first frame), return %.3f MB, "
+              "offline %.3f MB" % (dpr, v["first"]["bytes"] / 1e6, v["first"]["before"] / 1e6,
+                                   v["return"]["bytes"] / 1e6, v["offline"]["bytes"] / 1e6))
+        print("  the title page at DPR %d:         %.0f ms cold, %.0f ms warm, %.0f ms offline (after the intro)" % (
+            dpr, v["first"]["title"], v["return"]["title"], v["offline"]["title"]))
+    print("  executable | %s" % side(executable, "%.2f MB gzipped (content and libraries besides)", "no window build"))
     print("  to the first frame:              %.0f ms from navigation | %s" % (
         web["first"], side(start and start["first"], "%.0f ms from exec", "no bench_window")))
     print("  to the title page's first frame: %.0f ms from navigation | %s" % (

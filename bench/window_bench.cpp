@@ -101,7 +101,7 @@ std::unique_ptr<App> loadGame(const std::string& saveDir) {
     AppOptions o;
     o.contentDir = TW_CONTENT_DIR;
     o.saveDir = saveDir;
-    o.artPacks = freshArtPacks(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
+    o.artPack = freshArtPack(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
     auto loaded = App::load({tw::shell::gameModule()}, o);
     if (auto* e = std::get_if<std::string>(&loaded)) throw std::runtime_error(*e);
     return std::move(std::get<std::unique_ptr<App>>(loaded));

@@ -1,12 +1,15 @@
 # The web build: the game compiled to WebAssembly with emscripten, for a phone's browser.
 #
 # Its libraries come from tools/web-deps (TW_WEB_DEPS, the prefix it prints). Two programs:
-#   tarrowind       the page (tarrowind.js and .wasm beside index.html, page.js, content.data
-#                   and the art packs), served by tools/web-serve
+#   tarrowind       the page: tarrowind.js and .wasm, content.data with the JSON and the fonts,
+#                   the art pack; laid out with web/ as the site in site/ by tools/web-site,
+#                   which tools/web-serve serves
 #   tarrowind-node  the command line under node, reading the machine's files: it plays the
 #                   scenario scripts against the same code and packed art as the page
-# The art packs and the font come from the art packer, built for the machine in host/.
+# The art pack and the icons come from the art packer, built for the machine in host/.
 include(ExternalProject)
+# Debian's own Python, which sees Debian's fonttools (and the tests' selenium and PIL).
+find_program(TW_DEBIAN_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 set(TW_WEB_DEPS "" CACHE PATH "The prefix tools/web-deps installed the web build's libraries into")
 if(NOT EXISTS "${TW_WEB_DEPS}/lib/libSDL2.a")
@@ -34,6 +37,13 @@ foreach(lib SDL2 SDL2_ttf SDL2_image)
   endif()
 endforeach()
 
+# The art pack's pictures: libwebp's decoder (the encoder is the machine's, in the art packer).
+add_library(tw_webp_lib STATIC IMPORTED)
+set_target_properties(tw_webp_lib PROPERTIES IMPORTED_LOCATION "${TW_WEB_DEPS}/lib/libwebp.a"
+                                             INTERFACE_INCLUDE_DIRECTORIES "${TW_WEB_DEPS}/include")
+add_library(tw_webp INTERFACE)
+target_link_libraries(tw_webp INTERFACE tw_webp_lib)
+
 add_library(SQLite::SQLite3 STATIC IMPORTED)
 set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${TW_WEB_DEPS}/lib/libsqlite3.a"
                                                  INTERFACE_INCLUDE_DIRECTORIES "${TW_WEB_DEPS}/include")
@@ -50,6 +60,9 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+# Compiled for size: the page's download is mostly this code and the pictures.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+
 function(tw_web_targets)
   # The art packer and the font, made on the machine; and the window build, whose pictures the
   # page's are compared with.
@@ -62,12 +75,34 @@ function(tw_web_targets)
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${CMAKE_BINARY_DIR}/host/tw_artpack")
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
-  set(packs "${CMAKE_BINARY_DIR}/art-1x.pack" "${CMAKE_BINARY_DIR}/art-2x.pack")
-  set(fonts "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf" "${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf")
-  add_custom_command(OUTPUT ${packs} ${fonts}
-    COMMAND "${CMAKE_BINARY_DIR}/host/tw_artpack" "${CMAKE_SOURCE_DIR}/content" "${CMAKE_BINARY_DIR}"
+  # The pack (art/art.pack and its parts, art_pack.h): part 0 holds what the screens up to the
+  # first scene show, so the page starts once it has that and fetches the rest as the game runs.
+  set(art "${CMAKE_BINARY_DIR}/art")
+  set(packed_fonts "${art}/fonts/DejaVuSans.ttf" "${art}/fonts/DejaVuSans-Bold.ttf")
+  add_custom_command(OUTPUT "${art}/art.pack" ${packed_fonts}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${art}"
+    COMMAND "${CMAKE_BINARY_DIR}/host/tw_artpack" "${CMAKE_SOURCE_DIR}/content" "${art}" --first main
     DEPENDS tw_host "${CMAKE_BINARY_DIR}/host/tw_artpack" ${content_files}
-    COMMENT "Drawing the art packs")
+    COMMENT "Drawing the art pack"
+    VERBATIM)
+  # The icons of the page put on a home screen: the medallion of the intro's logo.
+  set(icons "${CMAKE_BINARY_DIR}/icons/icon-192.png" "${CMAKE_BINARY_DIR}/icons/icon-512.png")
+  add_custom_command(OUTPUT ${icons}
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/icons"
+    COMMAND "${CMAKE_BINARY_DIR}/host/tw_artpack" --icon "${CMAKE_SOURCE_DIR}/content" shell/intro_logo.svg
+            -84,-84,168 "#121a2b" "${CMAKE_BINARY_DIR}/icons" 192 512
+    DEPENDS tw_host "${CMAKE_BINARY_DIR}/host/tw_artpack" "${CMAKE_SOURCE_DIR}/content/art/shell/intro_logo.svg"
+    COMMENT "Drawing the page's icons"
+    VERBATIM)
+  # The fonts cut down to the characters the game can show (the content's and the code's texts).
+  file(GLOB_RECURSE code_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
+  set(fonts "${CMAKE_BINARY_DIR}/fonts/DejaVuSans.ttf" "${CMAKE_BINARY_DIR}/fonts/DejaVuSans-Bold.ttf")
+  add_custom_command(OUTPUT ${fonts}
+    COMMAND "${TW_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/web-site" fonts --from "${art}/fonts"
+            --to "${CMAKE_BINARY_DIR}/fonts" --texts "${CMAKE_SOURCE_DIR}/content" "${CMAKE_SOURCE_DIR}/src"
+    DEPENDS ${packed_fonts} ${content_files} ${code_files} "${CMAKE_SOURCE_DIR}/tools/web-site"
+    COMMENT "Cutting the fonts down to the game's characters"
+    VERBATIM)
 
   # The content's JSON and the font, as one file the page preloads; the pictures come apart,
   # in the tier the screen needs. The walkthrough's film (the player's route and the scripts it
@@ -79,30 +114,38 @@ function(tw_web_targets)
     COMMAND python3 "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py" content.data
             --preload "${CMAKE_SOURCE_DIR}/content@/content" "${CMAKE_BINARY_DIR}/fonts@/fonts"
                       "${tw_film_dir}@${tw_film_dir}"
-            --exclude "*.svg" --js-output=content.js
+            --exclude "*.svg" "*/demo/*" --js-output=content.js
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     DEPENDS ${content_files} ${fonts} ${film_files}
     COMMENT "Packing the content for the page")
-  add_custom_target(tw_web_data ALL DEPENDS ${packs} "${CMAKE_BINARY_DIR}/content.data")
+  add_custom_target(tw_web_data ALL DEPENDS "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data")
 
   add_executable(tarrowind src/web_main.cpp src/platform/web/page.cpp src/platform/web/storage.cpp
                            src/platform/web/fonts.cpp)
   target_link_libraries(tarrowind PRIVATE tw_game SDL2::SDL2 SDL2_ttf::SDL2_ttf SQLite::SQLite3)
   target_compile_definitions(tarrowind PRIVATE TW_FONT_DIR="/fonts")
-  target_link_options(tarrowind PRIVATE
+  target_link_options(tarrowind PRIVATE -Oz
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=[FS,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency,ccall,UTF8ToString]
-    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_tw_web_resize,_tw_web_background,_tw_web_check,_tw_web_locate,_tw_web_persisted,_tw_web_wake])
+    -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_tw_web_resize,_tw_web_background,_tw_web_check,_tw_web_locate,_tw_web_persisted,_tw_web_wake,_tw_web_art_arrived])
   add_dependencies(tarrowind tw_web_data)
-  foreach(file index.html page.js)
-    add_custom_command(TARGET tarrowind POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_SOURCE_DIR}/web/${file}" "${CMAKE_BINARY_DIR}/${file}")
-  endforeach()
+
+  # The site a static host serves (site/): every file but the page and its service worker under
+  # a name carrying its contents' hash, each written compressed beside it.
+  file(GLOB page_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/*")
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/site/index.html"
+    COMMAND "${TW_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/web-site" lay --build "${CMAKE_BINARY_DIR}"
+            --page "${CMAKE_SOURCE_DIR}/web" --out "${CMAKE_BINARY_DIR}/site"
+    DEPENDS tarrowind "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data" ${page_files}
+            "${CMAKE_SOURCE_DIR}/tools/web-site"
+    COMMENT "Laying out the site"
+    VERBATIM)
+  add_custom_target(tw_web_site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/index.html")
 
   add_executable(tarrowind-node src/main.cpp src/platform/web/fonts.cpp)
   target_link_libraries(tarrowind-node PRIVATE tw_game)
   target_compile_definitions(tarrowind-node PRIVATE TW_CONTENT_DIR="${CMAKE_SOURCE_DIR}/content"
-                                                    TW_ART_PACK="${CMAKE_BINARY_DIR}/art-1x.pack"
+                                                    TW_ART_PACK="${art}/art.pack"
                                                     TW_FONT_DIR="${CMAKE_BINARY_DIR}/fonts")
   target_link_options(tarrowind-node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
                                              -sEXIT_RUNTIME=1)

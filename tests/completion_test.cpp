@@ -6,6 +6,8 @@
 #include <string>
 
 #include "game/save_keys.h"
+#include "shell/game_shell.h"
+#include "support/game_fixture.h"
 #include "views/completion.h"
 
 namespace tw::test {
@@ -29,8 +31,27 @@ TEST(CompletionTable, HasARowForEachViewNeedingFlagsOfTheRecord) {
             EXPECT_TRUE(game::isFlag(*key)) << "mv" << row.view << ": " << need << " is not a flag";
         }
     }
-    // The two whose flag waits for the next flush.
-    for (const views::CompletionRow& row : rows) EXPECT_EQ(row.later, row.view == 4 || row.view == 26) << row.view;
+}
+
+using CompletionGame = FirstSceneFixture;
+
+// Every view's done flag reaches storage at the moment that writes it (a pick, an emptied
+// drawer, a reveal, an indicator, a solve): a stop right after it never reopens a finished view.
+TEST_F(CompletionGame, EveryViewsDoneFlagIsFlushedAtTheMomentThatWritesIt) {
+    game::MyVar& v = shell::gameShell(engine()).myVar;
+    for (const views::CompletionRow& row : views::completionTable()) {
+        for (std::string_view need : row.needs) {
+            const auto key = std::find_if(game::saveKeys().begin(), game::saveKeys().end(),
+                                          [&](const game::SaveKey& k) { return k.name == need; });
+            ASSERT_NE(key, game::saveKeys().end());
+            v.set(game::keyNamed(need), std::holds_alternative<bool>(*key->reset) ? platform::StoreValue(true)
+                                                                                  : platform::StoreValue(1.0));
+        }
+        v.flush();
+        ASSERT_EQ(v.variableShared.pendingCount(), 0u);
+        EXPECT_TRUE(views::complete(engine(), "mv" + std::to_string(row.view))) << "mv" << row.view;
+        EXPECT_EQ(v.variableShared.pendingCount(), 0u) << "mv" << row.view << "Done waits for a later flush";
+    }
 }
 
 TEST(CompletionTable, NamesAViewByNumberOrDoneFlagOnly) {

@@ -90,6 +90,9 @@ TEST(ParseContent, RejectsBadContentNamingFileAndPath) {
          "/symbols/0/layers/0/0/frames/1", "expected a frame number from 1 to 10, found 12"},
         {"span backwards", withSymbols(mainWith(R"({"art": "dot.svg", "frames": [6, 2]})")), "main.json",
          "/symbols/0/layers/0/0/frames/1", "at or after the first (6)"},
+        // One short of a single frame: a span that would hold no frame at all.
+        {"span backwards by one", withSymbols(mainWith(R"({"art": "dot.svg", "frames": [3, 2]})")), "main.json",
+         "/symbols/0/layers/0/0/frames/1", "at or after the first (3), found 2"},
         {"label past the end", withSymbols(R"({"name": "Main", "frames": 3, "labels": {"end": 4}})"), "main.json",
          "/symbols/0/labels/end", "from 1 to 3, found 4"},
         {"keyframes out of order",

@@ -61,7 +61,13 @@ const std::string kCluePlaced =
 
 // A room holding one dial lock and its clue, as content; `cluePlaced` is the clue's placement
 // in the room (empty: the picture is not placed).
-ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePlaced = kCluePlaced) {
+// The cupboard lock's motif stands beside the lock and in the clue unless `clueMotif` or
+// `lockMotif` names another (empty: none).
+ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePlaced = kCluePlaced,
+                      const std::string& clueMotif = "red-circle", const std::string& lockMotif = "red-circle") {
+    const auto motif = [](const std::string& m) {
+        return m.empty() ? std::string() : R"({"art": "motifs/)" + m + R"(.svg", "name": "motif"}, )";
+    };
     const std::string square = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'>"
                                "<rect width='40' height='40' fill='#804020'/></svg>";
     return {
@@ -69,7 +75,7 @@ ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePl
         {"room.json", R"({"symbols": [
             {"name": "Room", "frames": 2, "rest": [1, 2], "layers": [[
               {"symbol": "Lock", "name": "lock", "frames": 1, "params": {"answer": "Cuboard", "openAt": "a3", "openedAt": "a4"}})" +
-                          cluePlaced + R"(
+                          cluePlaced + (lockMotif.empty() ? "" : R"(, {"art": "motifs/)" + lockMotif + R"(.svg", "name": "motif"})") + R"(
             ]]},
             {"name": "Lock", "frames": 6, "behaviour": "dial_lock", "labels": {"a1": 1, "a3": 2, "a4": 6},
              "rest": ["a1", "a4"], "layers": [[
@@ -77,11 +83,13 @@ ContentFiles lockRoom(const std::string& clueChildren, const std::string& cluePl
             ]]},
             {"name": "Dial", "frames": 12, "rest": [1], "layers": [[{"art": "sq.svg"}]]},
             {"name": "Clue", "behaviour": "clue_picture", "layers": [[)" +
-                          clueChildren + R"(]]},
+                          motif(clueMotif) + clueChildren + R"(]]},
             {"name": "Dots", "layers": [[{"art": "sq.svg", "name": "mark1"}, {"art": "sq.svg", "name": "mark2"}]]}
           ]})"},
         {"art/sq.svg", square},
         {"art/glyphs/9.svg", square},
+        {"art/motifs/red-circle.svg", square},
+        {"art/motifs/blue-square.svg", square},
     };
 }
 
@@ -116,6 +124,10 @@ public:
     /// The clue check over this room, with the cupboard lock's answer for the whole table.
     std::vector<game::ClueMismatch> mismatches() const {
         return game::checkClues(content_, bound_, std::span(game::answer("Cuboard"), 1));
+    }
+    /// The clue check over this room against the given answers.
+    std::vector<game::ClueMismatch> mismatchesWith(std::span<const game::Answer> table) const {
+        return game::checkClues(content_, bound_, table);
     }
     game::MyVar& record() { return shell_->myVar; }
     ClipId dial(int k) { return engine_->find(engine_->root(), "lock.d" + std::to_string(k)); }
@@ -247,6 +259,75 @@ TEST(ClueCheck, AClueThatShowsAnotherAnswerOrNoneIsCaught) {
         } else {
             ASSERT_FALSE(found.empty());
             EXPECT_EQ(found[0].where, c.where);
+            EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
+        }
+    }
+}
+
+// A clue pairs with its lock one way: the lock and every clue of its code carry its motif, and
+// no clue carries another lock's.
+TEST(ClueCheck, AClueOrALockWithoutItsMotifIsRefused) {
+    struct Case {
+        const char* what;
+        std::string clueMotif, lockMotif;
+        std::string message;  // the first fault; empty: accepted
+    };
+    const Case cases[] = {
+        {"both carry it", "red-circle", "red-circle", ""},
+        {"the clue without it", "", "red-circle", "pairs with no lock: its symbol shows no motif of Cuboard: place the art motifs/red-circle.svg"},
+        {"the clue with another lock's", "blue-square", "red-circle", "shows the motif \"blue-square\" of Number, not Cuboard's"},
+        {"the lock without it", "red-circle", "", "the lock \"lock\" of Cuboard pairs with no clue"},
+    };
+    const std::vector<game::Answer> table = {*game::answer("Cuboard"), *game::answer("Number")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockRoom room(lockRoom(kRightClue, kCluePlaced, c.clueMotif, c.lockMotif));
+        const auto withNumber = room.mismatchesWith(table);
+        // Number's own picture is absent from this room: only the faults about Cuboard count.
+        std::vector<game::ClueMismatch> cuboard;
+        for (const auto& m : withNumber) {
+            if (m.message.find("Number has no clue picture") == std::string::npos &&
+                m.message.find("NumberClue of Number") == std::string::npos) cuboard.push_back(m);
+        }
+        if (c.message.empty()) {
+            EXPECT_TRUE(cuboard.empty()) << cuboard.front().message;
+        } else {
+            ASSERT_FALSE(cuboard.empty());
+            EXPECT_NE(cuboard[0].message.find(c.message), std::string::npos) << cuboard[0].message;
+        }
+    }
+}
+
+// A lock that reads two clue flags: each picture shows only its part, so a code the player has
+// seen whole is never refused for a picture not yet seen.
+TEST(ClueCheck, APictureOfATwoFlagLockShowingAllOfItIsRefused) {
+    game::Answer twoFlags = *game::answer("Cuboard");
+    twoFlags.clues.push_back(game::keyNamed("NumberClue"));
+    const std::string placedFor = R"(, {"symbol": "Clue", "name": "clue", "frames": 2, "params": )";
+    const std::string secondHalf = R"(, {"symbol": "Half", "name": "half", "frames": 2, "params": {"clue": "NumberClue", "answer": "Cuboard", "shows": [3, 4]}})";
+    struct Case {
+        const char* what;
+        std::string placed;
+        std::string message;  // the first fault; empty: accepted
+    };
+    const Case cases[] = {
+        {"each picture its half", placedFor + R"({"clue": "CuboardClue", "answer": "Cuboard", "shows": [1, 2]}})" + secondHalf, ""},
+        {"one picture all of it", placedFor + R"({"clue": "CuboardClue", "answer": "Cuboard"}})" + secondHalf,
+         "shows the whole of Cuboard, whose lock reads 2 clue flags"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentFiles files = lockRoom(kRightClue, c.placed);
+        // The second picture: the last two digits.
+        std::string& room = files["room.json"];
+        room.insert(room.rfind("]}"), R"(, {"name": "Half", "behaviour": "clue_picture", "layers": [[
+            {"art": "motifs/red-circle.svg", "name": "motif"}, {"text": "2", "name": "show1"}, {"text": "6", "name": "show2"}]]})");
+        LockRoom lock(files);
+        const auto found = lock.mismatchesWith(std::span(&twoFlags, 1));
+        if (c.message.empty()) {
+            EXPECT_TRUE(found.empty()) << found.front().message;
+        } else {
+            ASSERT_FALSE(found.empty());
             EXPECT_NE(found[0].message.find(c.message), std::string::npos) << found[0].message;
         }
     }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/draw/render.h"
+#include "platform/runner/cli.h"
 #include "platform/runner/recorder.h"
 #include "platform/runner/scenario.h"
 #include "shell/game_shell.h"
@@ -230,6 +231,29 @@ TEST(SessionEnd, ChecksEveryKeyOfTheEndAndEachKeyOfTheStartThatIsGone) {
     EXPECT_THAT(end, HasSubstr("\nexpect record recorderKept \"a b\"\n"));
     EXPECT_THAT(end, HasSubstr("\nexpect record recorderNew 2.5\n"));
     EXPECT_THAT(end, ::testing::Not(HasSubstr("expect picture")));
+}
+
+TEST(RecordArgument, IsTheWindowsAndNamesWhatToLeaveOut) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  ///< "" when the arguments are taken
+    };
+    const Case cases[] = {
+        {{"--record", "s.scn"}, ""},
+        {{"--record", "s.scn", "--headless"}, "--record records a session played in the window: leave out --headless and --script"},
+        {{"--script", "a.scn", "--record", "s.scn"}, "leave out --headless and --script"},
+        {{"--record"}, "--record needs a value"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseCommandLine(c.args);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed)) << std::get<std::string>(parsed);
+            EXPECT_EQ(std::get<CommandLine>(parsed).record, "s.scn");
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.args.size();
+            EXPECT_THAT(std::get<std::string>(parsed), HasSubstr(c.error));
+        }
+    }
 }
 
 TEST(ServiceConditionsList, PlaysTheSameConditionsAsTheWordsItWasMadeFrom) {

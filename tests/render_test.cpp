@@ -499,6 +499,19 @@ TEST(Screenshots, DemoPictureIsByteIdenticalRunToRunAndScriptsTakeTheirOwn) {
     EXPECT_THAT(err, HasSubstr("x.png"));
 }
 
+// A picture that cannot be written fails where it was asked for, never leaving an empty file
+// behind a success: a script's step exits 1, the command line's picture 2.
+TEST(Screenshots, APictureThatCannotBeWrittenFailsItsStep) {
+    TempDir dir;
+    std::string err;
+    std::ofstream(dir.path("full.scn")) << "boot\nscreenshot /dev/full\n";
+    EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s1"), "--script", dir.path("full.scn")}, &err), 1);
+    EXPECT_THAT(err, HasSubstr("full.scn:2"));
+    EXPECT_THAT(err, HasSubstr("cannot write \"/dev/full\""));
+    EXPECT_EQ(runCli({"--headless", "--save-dir", dir.path("s2"), "--screenshot", "/dev/full"}, &err), 2);
+    EXPECT_THAT(err, HasSubstr("/dev/full"));
+}
+
 TEST(Screenshots, WindowWithoutADisplayTellsToRunHeadlessAndExitsTwo) {
     TempDir dir;
     const char* before = std::getenv("SDL_VIDEODRIVER");

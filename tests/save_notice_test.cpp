@@ -80,5 +80,55 @@ TEST_F(SaveNoticeTest, ARecordThatIsALinkIsNamedOnTheNotice) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another program's file");
 }
 
+
+/// Every clip in the tree that asks for the hand, hidden or not: a panel hidden now (the pause
+/// cover, the final page's questions) shows its buttons where they are placed.
+std::vector<ClipId> buttonsIn(Engine& e, ClipId under, ClipId notice) {
+    std::vector<ClipId> out;
+    std::vector<ClipId> todo{under};
+    while (!todo.empty()) {
+        const ClipId c = todo.back();
+        todo.pop_back();
+        if (c == notice) continue;
+        if (e.handCursor(c)) out.push_back(c);
+        for (const ClipId k : e.children(c)) {
+            if (e.kind(k) == NodeKind::Clip) todo.push_back(k);
+        }
+    }
+    return out;
+}
+
+// The notice covers no button of any screen, nor one of its panels: each page of the shell, each
+// wall with its close-ups closed and open, and the final page with its questions.
+TEST_F(SaveNoticeTest, TheNoticeStandsClearOfEveryButtonOfEveryScreen) {
+    run("boot\n");
+    Engine& e = engine();
+    const ClipId notice = e.child(e.root(), "save_notice");
+    ASSERT_TRUE(e.valid(notice));
+    std::vector<std::string> covered;
+    const auto check = [&](const std::string& screen) {
+        const Rect n = e.bounds(notice);
+        ASSERT_FALSE(n.empty()) << screen;
+        for (const ClipId b : buttonsIn(e, e.root(), notice)) {
+            if (e.bounds(b).intersects(n)) covered.push_back(screen + ": " + e.path(b));
+        }
+    };
+    for (int frame = 1; frame <= e.totalFrames(e.root()); ++frame) {
+        e.gotoAndStop(e.root(), frame);
+        check("screen " + std::to_string(frame));
+        // The close-ups of a wall, each open in turn.
+        for (const ClipId scene : e.children(e.root())) {
+            if (e.kind(scene) != NodeKind::Clip || e.path(scene).rfind("Clip", 0) != 0) continue;
+            for (const ClipId view : e.children(scene)) {
+                if (e.kind(view) != NodeKind::Clip || e.totalFrames(view) < 2 || e.path(view).find(".mv") == std::string::npos) continue;
+                e.gotoAndStop(view, 2);
+                check("screen " + std::to_string(frame) + " " + e.path(view));
+                e.gotoAndStop(view, 1);
+            }
+        }
+    }
+    EXPECT_EQ(covered, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -369,6 +371,55 @@ TEST(Runner, IncludedLinesPlayFromBesideTheirScriptWithTheirNamesBound) {
     auto script = loadScript(looped);
     ASSERT_TRUE(std::holds_alternative<ScriptError>(script));
     EXPECT_THAT(std::get<ScriptError>(script).describe(), HasSubstr("self.inc:1: self.inc includes itself"));
+}
+
+// An include reads a regular file of a script's size, below the folder of the script played
+// (or the folder named for includes); anything else is refused before anything plays, naming the
+// line, and never read: a device that never ends, a pipe that never gives, a folder.
+TEST(Runner, AnIncludeReadsOnlyARegularFileOfBoundedSizeBelowTheScriptsFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path("game/parts"));
+    std::filesystem::create_directories(dir.path("elsewhere"));
+    dir.file("game/parts/ok.inc", "boot\n");
+    dir.file("elsewhere/outside.inc", "boot\n");
+    dir.file("game/parts/large.inc", std::string(2 << 20, '#'));
+    ASSERT_EQ(mkfifo(dir.path("game/parts/pipe.inc").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.path("elsewhere/outside.inc"), dir.path("game/parts/link.inc"));
+    struct Case {
+        const char* line;
+        const char* refusal;  ///< "": it is read
+    };
+    const Case cases[] = {
+        {"include parts/ok.inc", ""},
+        {"include parts/../parts/ok.inc", ""},
+        {"include ../elsewhere/outside.inc", "is not below the folder"},
+        {"include parts/link.inc", "is not below the folder"},
+        {"include /dev/zero", "is not below the folder"},
+        {"include parts/pipe.inc", "is not a regular file"},
+        {"include parts", "is not a regular file"},
+        {"include parts/large.inc", "is larger than"},
+    };
+    for (const Case& c : cases) {
+        const std::string top = dir.file("game/top.scn", std::string("\n") + c.line + "\n");
+        const auto script = loadScript(top);
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(std::holds_alternative<Script>(script)) << c.line << ": " << std::get<ScriptError>(script).describe();
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<ScriptError>(script)) << c.line;
+        const std::string said = std::get<ScriptError>(script).describe();
+        EXPECT_THAT(said, HasSubstr("top.scn:2: ")) << c.line;
+        EXPECT_THAT(said, HasSubstr(c.refusal)) << c.line;
+    }
+    // A folder named for includes lets a script reach below it.
+    const std::string top = dir.file("game/top.scn", "include ../elsewhere/outside.inc\n");
+    EXPECT_TRUE(std::holds_alternative<Script>(loadScript(top, dir.str())));
+    // The script itself is held to the same: a device or a pipe is no script.
+    for (const std::string& bad : {std::string("/dev/zero"), dir.path("game/parts/pipe.inc"), dir.path("game")}) {
+        const auto script = loadScript(bad);
+        ASSERT_TRUE(std::holds_alternative<ScriptError>(script)) << bad;
+        EXPECT_THAT(std::get<ScriptError>(script).describe(), HasSubstr("is not a regular file")) << bad;
+    }
 }
 
 TEST(Runner, AForRepeatsItsLinesOncePerRowAndAFailureNamesTheRow) {

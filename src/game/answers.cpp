@@ -17,7 +17,7 @@ std::vector<Answer>& installed() {
     return table;
 }
 
-constexpr std::string_view kColumns[] = {"name", "kind", "values", "clues", "solved", "start"};
+constexpr std::string_view kColumns[] = {"name", "kind", "values", "clues", "solved", "start", "motif"};
 
 constexpr std::pair<std::string_view, AnswerKind> kKinds[] = {
     {"dials", AnswerKind::Dials},       {"counters", AnswerKind::Counters}, {"switches", AnswerKind::Switches},
@@ -65,7 +65,17 @@ Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& befo
     } else if (row.has("start")) {
         row.fail("start", "gives a start order, which only an \"order\" answer has; remove it");
     }
+    a.motif = row.has("motif") ? row.text("motif") : std::string();
+    const auto shape = [](const std::string& motif) { return motif.substr(motif.find('-') + 1); };
+    if (row.has("motif") && a.motif.find('-') == std::string::npos) {
+        row.fail("motif", "names the motif \"" + a.motif + "\"; a motif is named \"<colour>-<shape>\" (its art is art/" +
+                              motifArt("<colour>-<shape>") + ")");
+    }
     for (const Answer& other : before) {
+        if (!a.motif.empty() && !other.motif.empty() && shape(other.motif) == shape(a.motif)) {
+            row.fail("motif", "gives the motif \"" + a.motif + "\" the shape of \"" + other.motif + "\" (the answer \"" +
+                                  other.name + "\"); two locks told apart by colour alone are not told apart: give it another shape");
+        }
         if (other.name == a.name) row.fail("name", "names the answer \"" + a.name + "\" a second time; each answer is named once");
         if (other.solved == a.solved) {
             row.fail("solved", "writes the solved flag \"" + std::string(a.solved.name) + "\" of the answer \"" + other.name +
@@ -116,6 +126,29 @@ std::string standsOn(const platform::SymbolDef& clue, const platform::Placement&
     return best;
 }
 
+/// The kinds of lock that show an answer's motif: those whose controls show digits.
+constexpr std::string_view kMotifLocks[] = {"dial_lock", "exit_view"};
+
+/// Why a symbol does not carry the answer's motif (it lacks the art, or carries another answer's);
+/// empty when it carries it, or the answer has none. `what` names the symbol in the message.
+std::string motifFault(std::span<const Answer> table, const Answer& a, const platform::SymbolDef* s, const std::string& what) {
+    if (a.motif.empty()) return {};
+    bool has = false;
+    for (const platform::Placement& c : s ? s->placements : std::vector<platform::Placement>{}) {
+        if (c.kind != platform::PlacementKind::Art) continue;
+        if (c.ref == motifArt(a.motif)) has = true;
+        for (const Answer& other : table) {
+            if (&other != &a && !other.motif.empty() && c.ref == motifArt(other.motif)) {
+                return what + " shows the motif \"" + other.motif + "\" of " + other.name + ", not " + a.name +
+                       "'s \"" + a.motif + "\"; place art " + motifArt(a.motif) + " instead";
+            }
+        }
+    }
+    if (has) return {};
+    return what + " shows no motif of " + a.name + ": place the art " + motifArt(a.motif) +
+           " in it, as beside the lock (the motif is in " + std::string(kAnswerTable.where) + ")";
+}
+
 std::string describe(const std::vector<int>& accepted) {
     std::string out;
     for (int v : accepted) out += (out.empty() ? "" : " or ") + std::to_string(v);
@@ -125,6 +158,8 @@ std::string describe(const std::vector<int>& accepted) {
 }  // namespace
 
 const std::vector<Answer>& answers() { return installed(); }
+
+std::string motifArt(std::string_view motif) { return "motifs/" + std::string(motif) + ".svg"; }
 
 std::vector<Answer> readAnswers(const platform::ContentSet& content) {
     const platform::Table table = platform::readTable(content, "answers", kColumns);
@@ -299,7 +334,21 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
                                           std::to_string(a->accepted.size())});
                 continue;
             }
+            // Where a lock reads several clue flags, a player who has seen one picture whole would
+            // be refused until the others are seen: each picture shows only its part.
+            if (a->clues.size() > 1 && first == 1 && last == static_cast<int>(a->accepted.size())) {
+                out.push_back({where, "shows the whole of " + std::string(a->name) + ", whose lock reads " +
+                                          std::to_string(a->clues.size()) +
+                                          " clue flags, so a player who has read it whole is refused until the other "
+                                          "pictures are seen; give it only its part (\"shows\": [first, last]), blank "
+                                          "where the others give the digits"});
+                continue;
+            }
             const platform::SymbolDef* clue = content.symbol(p.ref);
+            if (const std::string fault = motifFault(table, *a, clue, "its symbol"); !fault.empty()) {
+                out.push_back({where, "pairs with no lock: " + fault});
+                continue;
+            }
             bool right = true;
             for (int k = first; k <= last; ++k) {
                 const std::string name = "show" + std::to_string(k - first + 1);
@@ -324,6 +373,25 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
             if (!right) continue;
             pictured[a->name].insert(flag);
             for (int k = first; k <= last; ++k) covered[a->name].insert(k);
+        }
+    }
+    // Every lock of an answer with a motif carries it, beside its face or on it.
+    for (const auto& [name, s] : content.symbols) {
+        for (const platform::Placement& p : s.placements) {
+            const platform::SymbolDef* placed = p.kind == platform::PlacementKind::Symbol ? content.symbol(p.ref) : nullptr;
+            if (placed == nullptr || std::find(std::begin(kMotifLocks), std::end(kMotifLocks), placed->behaviour) == std::end(kMotifLocks)) {
+                continue;
+            }
+            const platform::ParamValue* value = nullptr;
+            if (const auto it = p.params.find("answer"); it != p.params.end()) value = &it->second;
+            if (const auto it = placed->params.find("answer"); value == nullptr && it != placed->params.end()) value = &it->second;
+            const std::string* answerName = value ? std::get_if<std::string>(value) : nullptr;
+            const Answer* a = answerName ? find(*answerName) : nullptr;
+            if (a == nullptr || a->motif.empty()) continue;
+            if (motifFault(table, *a, &s, "").empty() || motifFault(table, *a, placed, "").empty()) continue;
+            out.push_back({s.file + " at " + p.source,
+                           "the lock \"" + p.name + "\" of " + a->name + " pairs with no clue: " +
+                               motifFault(table, *a, &s, "the symbol \"" + s.name + "\" that places it")});
         }
     }
     for (const Answer& a : table) {

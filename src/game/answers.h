@@ -40,7 +40,13 @@ struct Answer {
     Key solved;
     /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
     std::vector<int> start = {};
+    /// The motif the lock's face and every clue picture carry ("red-circle": the art
+    /// motifs/red-circle.svg); empty for an answer whose clues cannot be taken for another's.
+    std::string motif = {};
 };
+
+/// The art piece of a motif: "motifs/<motif>.svg".
+std::string motifArt(std::string_view motif);
 
 /// Every lock and puzzle of the room.
 const std::vector<Answer>& answers();
@@ -89,6 +95,11 @@ struct ClueMismatch {
 ///     of a pattern: a filled dot has one mark, an empty ring none);
 ///   - for a Tower answer, show<k> is disc k and shows the peg it stands on: n of the child
 ///     place<n> whose origin is nearest its own along x (discs and pegs are placed by centre).
+/// An answer with a motif needs the art of its motif (motifArt) among the placements of every
+/// clue picture's symbol, and beside every lock of it (in the symbol placing the lock, or in the
+/// lock's own symbol); a picture that shows another answer's motif is refused too. Where an
+/// answer reads several clue flags, a picture that shows all of its controls is refused: the code
+/// seen there whole would be refused until the other pictures are seen.
 /// The check fails a picture that shows another value or that it cannot read, a picture whose
 /// clue flag is not one its answer reads, a clue flag of an answer with no picture, and an
 /// answer whose pictures together leave a control unshown (the exit code's four shape clues

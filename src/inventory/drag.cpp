@@ -168,7 +168,13 @@ void stackedTakeFun(Engine& e, int id) {
         allhidefun(e);
         return;
     }
-    if (!allPlaced) allhidefun(e);
+    if (allPlaced) {
+        // The last piece placed: nothing flies back, and the flying item is parked as after any drop.
+        endDrag(e);
+        e.setX(flying(e), InventoryBar::kParkAfterDrag);
+    } else {
+        allhidefun(e);
+    }
     e.setX(s.bar.slot(id), InventoryBar::kParkTaken);
     s.bar.dropEntry(id);
     s.bar.coomonboo = false;

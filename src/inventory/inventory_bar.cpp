@@ -392,6 +392,27 @@ void InventoryBar::takeOut(int id) {
     funloop(std::nullopt);
 }
 
+void InventoryBar::flyOut(int id, ClipId into) {
+    Engine& e = ctx_.engine;
+    const ClipId s = slot(id);
+    const bool shown = holds(id) && e.valid(into);
+    const platform::Point from = e.localToGlobal(e.parent(s), platform::Point{e.x(s), e.y(s)});
+    takeOut(id);
+    if (!shown) return;
+    placeFlying(id);
+    const ClipId called = ctx_.control("called");
+    const platform::Rect box = e.bounds(into);
+    const platform::Point start = e.globalToLocal(e.parent(called), from);
+    const platform::Point end = e.globalToLocal(e.parent(called), platform::Point{box.x + box.w / 2, box.y + box.h / 2});
+    e.setPosition(called, start.x, start.y);
+    moveFlying({.x = end.x, .y = end.y, .scaleX = 0.4, .scaleY = 0.4}, kFlyOutS, Ease::SineIn,
+               [](Engine& en) {
+                   const ClipId c = game::context(en).control("called");
+                   en.setVisible(c, false);
+                   en.setX(c, kParkAfterFlight);
+               });
+}
+
 // --- stacked items ------------------------------------------------------------------------------
 
 void InventoryBar::showCount(int id, bool animate) {

@@ -27,11 +27,13 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 146959810393466
     return hash;
 }
 
-/// The content files' part of the checksum: each file's name, length and bytes in name order
-/// (pieces taken from a pack stand as empty files).
-std::uint64_t contentFilesHash(const ContentFiles& files) {
+/// The content files' part of the checksum: each file's name, length and bytes in name order.
+/// Drawn from a pack, the art is the pack's bytes (added later) and its SVG files, which a build
+/// may or may not have beside the pack, do not count.
+std::uint64_t contentFilesHash(const ContentFiles& files, bool packed) {
     std::uint64_t hash = fnv1a("");
     for (const auto& [name, bytes] : files) {
+        if (packed && name.starts_with("art/")) continue;
         hash = fnv1a(name, hash);
         hash = fnv1a(std::string_view("\0", 1), hash);
         hash = fnv1a(std::to_string(bytes.size()), hash);
@@ -46,16 +48,15 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
                                                           AppOptions options) {
     auto files = readContentDir(options.contentDir);
     if (auto* err = std::get_if<ContentError>(&files)) return err->describe();
-    if (!options.artPack.empty()) options.artPacks = {options.artPack};
-    auto art = options.artPacks.empty() ? ArtLibrary::create(std::get<ContentFiles>(files)) : loadArtPacks(options.artPacks);
+    auto art = options.artPack.empty() ? ArtLibrary::create(std::get<ContentFiles>(files)) : loadArtPack(options.artPack);
     if (auto* err = std::get_if<ContentError>(&art)) return err->describe();
-    if (!options.artPacks.empty()) {
+    if (!options.artPack.empty()) {
         // The packed pieces stand for the SVG files the content names.
         for (const std::string& piece : std::get<std::unique_ptr<ArtLibrary>>(art)->names()) {
             std::get<ContentFiles>(files).try_emplace("art/" + piece);
         }
     }
-    const std::uint64_t filesHash = contentFilesHash(std::get<ContentFiles>(files));
+    const std::uint64_t filesHash = contentFilesHash(std::get<ContentFiles>(files), !options.artPack.empty());
     auto parsed = parseContent(std::get<ContentFiles>(files));
     if (auto* err = std::get_if<ContentError>(&parsed)) return err->describe();
 

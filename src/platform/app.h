@@ -56,6 +56,9 @@ struct GameModule {
     /// The stand-in video service's catalogue: a video identifier and the scenario script
     /// whose play is that video (film.h), a path the running program can read.
     std::vector<std::pair<std::string, std::string>> videos;
+    /// The path from the root of the clip shown while the player has paused the game; the page
+    /// offers a recorded session for saving while it shows. Empty: the game has none.
+    std::string pauseCover;
 };
 
 struct AppOptions {
@@ -64,8 +67,6 @@ struct AppOptions {
     std::string architecture;   ///< empty: the machine's own
     /// An art pack (art_pack.h) to draw from instead of the content's SVG files; empty: the SVGs.
     std::string artPack;
-    /// Art packs of several tiers read as one library (loadArtPacks()), when artPack is empty.
-    std::vector<std::string> artPacks;
     /// What the stand-ins of the outside services play (services/conditions.h).
     ServiceConditions services;
     int maxNesting = 64;
@@ -112,9 +113,10 @@ public:
     /// Called at every boot with the record just opened, before the game has read or written
     /// it (a recorder of the session keeps the record the session starts from); empty: none.
     void setBootObserver(std::function<void(const Store&)> observer) { bootObserver_ = std::move(observer); }
-    /// A checksum of the content as loaded: every file read from the content folder, and the art
-    /// pack's bytes when one is drawn from; 16 hexadecimal digits. Two runs on the same content
-    /// give the same checksum. The pack is read for it on the first call.
+    /// A checksum of the content as loaded: every file read from the content folder (the art
+    /// pack's bytes in place of the SVG files when one is drawn from); 16 hexadecimal digits.
+    /// Two runs on the same content give the same checksum. The pack is read for it on the
+    /// first call.
     const std::string& contentChecksum() const;
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }

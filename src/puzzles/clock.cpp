@@ -13,6 +13,7 @@ namespace tw::puzzles {
 using game::Answer;
 using game::answer;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;

@@ -23,6 +23,7 @@ using game::cluesSeen;
 using game::controlsOf;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;
@@ -104,7 +105,7 @@ void StemFunDone(Engine& e, ClipId lock) {
     game::Context& s = game::context(e);
     if (!matches(*a, readControls(e, *a, controls)) || !cluesSeen(s.myVar, *a)) return;
     const platform::Params& p = e.params(lock);
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);  // MobileTakeFun
+    if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, lock);  // MobileTakeFun
     e.setInputLocked(true);
     s.myVar.setBool(a->solved, true);
     completeViews(e, p.texts("completes"));

@@ -16,6 +16,7 @@ using game::Answer;
 using game::answer;
 using game::cluesSeen;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;

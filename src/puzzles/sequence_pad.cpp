@@ -19,6 +19,7 @@ using game::answer;
 using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -98,7 +99,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
+    if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, pad);
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);

@@ -19,6 +19,7 @@ using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;

@@ -220,7 +220,8 @@ platform::GameModule gameModule() {
             // is no key of any version and is not read at every start.
             .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
-            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}}};
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
+            .pauseCover = "pauseBg"};
 }
 
 std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }

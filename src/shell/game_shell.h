@@ -1,7 +1,8 @@
-// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip's
-// state and the operations every clip of the game calls. It owns what lives across screens: the
-// save record (MyVar), the game clock, scene navigation, the zoom views (with the open view), the
-// inventory bar (with the held list and the guards of a drag) and the outside services.
+// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip, its
+// screens and the boot. It owns what lives across screens: the save record (MyVar), the game
+// clock, scene navigation, the zoom views (with the open view), the inventory bar (with the held
+// list and the guards of a drag), the walkthrough and the outside services. It lends the kinds
+// all but the services and its screens as game::Context (game/context.h).
 //
 // The shell's timeline has nine screens: 1 boot with the intro, 2 "playpage" (title),
 // 3 "instrcutionpage", 4 to 8 the scenes "main", "f1", "f2", "f3", "f4", 9 "finalpages". It

@@ -16,7 +16,7 @@ std::vector<CompletionRow>& installed() {
     return rows;
 }
 
-constexpr std::string_view kColumns[] = {"view", "needs", "later"};
+constexpr std::string_view kColumns[] = {"view", "needs"};
 
 std::optional<int> viewNumber(std::string_view name) {
     if (!name.starts_with("mv")) return std::nullopt;
@@ -72,7 +72,6 @@ std::vector<CompletionRow> readCompletion(const platform::ContentSet& content) {
                 row.failAt("needs", k, "needs \"" + need + "\", which is not a flag (a taken flag or a true/false key)");
             }
         }
-        r.later = row.flag("later", false);
         out.push_back(std::move(r));
     }
     return out;
@@ -98,7 +97,7 @@ bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
     const game::Key done = game::keys::viewDone(row->view);
     if (v.isTrue(done) || !rowHolds(v, *row, how.picking)) return false;
     v.setBool(done, true);
-    if (!row->later && !how.noFlush) v.flush();
+    if (!how.noFlush) v.flush();
     return true;
 }
 

@@ -11,10 +11,9 @@
 // Each of these parameters is declared with kViewTable, so a name that is no row of the table
 // stops loading. A view is named "mv9" or by its done flag "mv9Done".
 //
-// Marking a view done writes its flag and flushes, except the rows marked `later` (mv4Done and
-// mv26Done, which reach storage with the next flush) and a caller that flushes itself (the
-// pickups, whose pick flushes once after all its writes). A flag once true stays true until a new
-// game.
+// Marking a view done writes its flag and flushes at once (a stop right after the moment never
+// reopens a finished view), except for a caller that flushes itself (the pickups, whose pick
+// flushes once after all its writes). A flag once true stays true until a new game.
 #pragma once
 
 #include <array>
@@ -40,7 +39,6 @@ namespace tw::views {
 struct CompletionRow {
     int view = 0;                    ///< 1 to the table's size: mv<view>
     std::vector<std::string> needs;  ///< record keys
-    bool later = false;              ///< the done flag waits for the next flush
 };
 
 /// The rows, mv1 first.
@@ -72,8 +70,7 @@ struct CompleteHow {
 /// The row of `view` holds in the record (counting `how.picking` as taken).
 bool rowHolds(const game::MyVar& record, const CompletionRow& row, std::string_view picking = {});
 
-/// Marks `view` done when its row holds: sets its done flag and flushes (see the header comment
-/// for the flushes left for later). Returns true when the flag became true now. A view already
+/// Marks `view` done when its row holds: sets its done flag and flushes (unless how.noFlush). Returns true when the flag became true now. A view already
 /// done, or one whose row does not hold, is left as it is; an empty name does nothing.
 bool complete(platform::Engine& engine, std::string_view view, CompleteHow how = {});
 /// The same for each view named.

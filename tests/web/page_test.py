@@ -5,8 +5,9 @@ Plays the opening by touch (Play, the instructions, a close-up, an item taken, d
 bar onto its target), reloads and checks that the game resumes in the same close-up with the item
 where it was; reloads in the middle of a pickup's flight; damages the record in the browser's
 storage and checks that the game starts cleanly with the old record kept; checks that the still
-title page sets no wake and holds the screen's wake lock while in front; and compares the page's
-pictures of a few states with the window build's, allowing for antialiasing.
+title page sets no wake and holds the screen's wake lock while in front; compares the page's
+pictures of a few states with the window build's, allowing for antialiasing; and records a
+session with ?record, saves it from the pause cover and replays it under node.
 
     page_test.py --build build/web --window-build build/web/host/tarrowind
 
@@ -14,8 +15,7 @@ The game answers scenario lines on the page (Module.twCheck), so each check is w
 scenario script. Uses Debian's chromium, chromium-driver and python3-selenium.
 """
 import argparse
-import functools
-import http.server
+import base64
 import io
 import os
 import shutil
@@ -35,27 +35,13 @@ GAME_W, GAME_H = 960, 540
 INTRO_S = 13
 
 
-class Handler(http.server.SimpleHTTPRequestHandler):
-    """The build folder, and this folder's helper pages under /test/."""
-
-    def translate_path(self, path):
-        if path.startswith("/test/"):
-            return os.path.join(HERE, os.path.basename(path.split("?")[0]))
-        return super().translate_path(path)
-
-    def end_headers(self):
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import web_server  # noqa: E402  (the site served as a static host would)
 
 
-def serve(directory):
-    handler = functools.partial(Handler, directory=directory)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+def serve(site, counter=None, port=0):
+    """The site, and this folder's helper pages under /test/."""
+    return web_server.serve(site, port=port, extra={"/test/": HERE}, counter=counter)
 
 
 def chromium(profile):
@@ -66,6 +52,8 @@ def chromium(profile):
                  "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--user-data-dir=" + profile,
                  "--window-size=%d,%d" % (GAME_W, GAME_H), "--hide-scrollbars"):
         options.add_argument(flag)
+    # Every console line, the debug level's too, for the checks of what the page writes there.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
@@ -154,8 +142,30 @@ class Page:
     def picture(self):
         shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
             "format": "png", "clip": {"x": 0, "y": 0, "width": GAME_W, "height": GAME_H, "scale": 1}})
-        import base64
         return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
+    def canvas_picture(self):
+        """The game area as the screen shows it, in device pixels."""
+        r = self.js("const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]")
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": False})
+        image = Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("L")
+        dpr = self.js("return window.devicePixelRatio")
+        return image.crop(tuple(round(v * dpr) for v in (r[0], r[1], r[0] + r[2], r[1] + r[3])))
+
+    def screen(self, width, height, dpr):
+        """A phone's or a desktop's screen of width × height CSS pixels; the page lays out anew."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True})
+        # (a page without the game's viewport, the blank one before it, lays out at its own width)
+        self.until(lambda: self.js("return typeof Module === 'undefined' || "
+                                   "(window.innerWidth === arguments[0] && window.innerHeight === arguments[1])",
+                                   width, height), 5, "the page at %dx%d" % (width, height))
+        time.sleep(0.2)
+
+    def all_arrived(self):
+        """Every part of the pictures the page asked for has come, and the worker keeps them."""
+        self.until(lambda: self.js("return Module.twArt.waiting === 0 && Module.twWorker === 'kept'"), 60,
+                   "the pictures' parts and the service worker")
 
 
 def title(page):
@@ -288,6 +298,61 @@ def test_still_page_sleeps_and_keeps_screen_on(page):
     page.wait_for("expect next_btns visible")
 
 
+def test_recorded_session_replays(page, build):
+    """A session played by touch with ?record, saved from the pause cover, replays under node to the
+    same record, screen and picture; without one of its presses the replay fails."""
+    downloads = tempfile.mkdtemp(prefix="tw-recording-")
+    try:
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        page.open("art=1x&record")
+        title(page)
+        page.tap("play_btn")
+        page.wait_for("expect next_btns visible")
+        page.tap("next_btns")
+        page.wait_for("expect screen main\nexpect Right_btn visible")
+        page.tap("Right_btn")
+        page.tap("Clip2.mv10")
+        page.wait_for("expect Clip2.mv10 frame 2")
+        page.tap("Clip2.mv10.glass3")
+        page.wait_for("expect record glass3Num 1\nexpect input unlocked", 5)
+        page.tap("pause_btn")
+        page.wait_for("expect pauseBg visible")
+        shown = "return getComputedStyle(document.getElementById('save-recording')).display"
+        page.until(lambda: page.js(shown) == "block", 5, "the button that saves the recording")
+        at = page.js("const r = document.getElementById('save-recording').getBoundingClientRect();"
+                     "return [r.left + r.width / 2, r.top + r.height / 2]")
+        page.touch("touchStart", at)
+        page.touch("touchEnd")
+        page.until(lambda: any(n.endswith(".scn") for n in os.listdir(downloads)), 10, "the recording's download")
+        time.sleep(0.5)  # the download's last bytes
+        recording = os.path.join(downloads, next(n for n in os.listdir(downloads) if n.endswith(".scn")))
+        text = open(recording).read()
+        for needed in ("\nrecorded by ", "\nrestart\n", "\npress ", "\nexpect record glass3Num 1\n",
+                       "\nexpect record gametimePause true\n", "\nexpect picture 960x540:"):
+            assert needed in text, "the recording lacks %r:\n%s" % (needed, text)
+
+        node = shutil.which("node") or "/usr/bin/node"
+
+        def replay(script):
+            with tempfile.TemporaryDirectory() as save:
+                return subprocess.run([node, "--no-experimental-fetch", os.path.join(build, "tarrowind-node.js"),
+                                       "--headless", "--script", script, "--save-dir", save],
+                                      capture_output=True, text=True)
+
+        done = replay(recording)
+        assert done.returncode == 0, "the replay did not reach the session's end:\n" + done.stderr[-3000:]
+        assert "warning" not in done.stderr, done.stderr[-3000:]
+        lines = text.splitlines(keepends=True)
+        first = next(i for i, line in enumerate(lines) if line.startswith("press "))
+        tampered = os.path.join(downloads, "tampered.scn.txt")
+        with open(tampered, "w") as out:
+            out.writelines(lines[:first] + lines[first + 1:])
+        failed = replay(tampered)
+        assert failed.returncode == 1, "a replay without the first press passed:\n" + failed.stderr[-3000:]
+    finally:
+        shutil.rmtree(downloads, ignore_errors=True)
+
+
 def compare(web, window, name, out):
     """Equal but for antialiasing: each of the page's pixels lies, within a small tolerance, between
     the darkest and the brightest of the window build's pixels around it (one pixel each way),
@@ -335,41 +400,285 @@ def test_pictures_match_window_build(page, window_build, out):
         page.driver.execute_script("indexedDB.deleteDatabase('/save')")
 
 
+def test_installable(page):
+    """The manifest the page links, its icons at the sizes phones ask for, and the browser's word."""
+    page.open()
+    manifest = page.js("""const link = document.querySelector('link[rel=manifest]');
+        return fetch(link.href).then(r => r.json());""")
+    for key, want in (("name", "Tarrowind"), ("short_name", "Tarrowind"), ("display", "fullscreen"),
+                      ("orientation", "landscape")):
+        assert manifest.get(key) == want, "manifest %s: %r" % (key, manifest.get(key))
+    assert manifest.get("theme_color", "").startswith("#"), manifest
+    sizes = {}
+    for icon in manifest["icons"]:
+        got = page.js("""const image = new Image();
+            image.src = new URL(arguments[0], document.querySelector('link[rel=manifest]').href).href;
+            return image.decode().then(() => image.naturalWidth + 'x' + image.naturalHeight, e => String(e));""",
+                      icon["src"])
+        assert got == icon["sizes"], "icon %s: %s, the manifest says %s" % (icon["src"], got, icon["sizes"])
+        sizes[got] = icon
+    assert {"192x192", "512x512"} <= set(sizes), sizes
+    assert page.driver.execute_cdp_cmd("Page.getAppManifest", {}).get("errors") == []
+    page.all_arrived()
+    errors = page.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+    assert errors == [], errors
+
+
+def test_offline_second_visit_resumes(page, ctx):
+    """Once visited, the game starts with the network gone and resumes the save."""
+    page.open("")
+    play_to_main(page)
+    page.saved()
+    page.all_arrived()
+    ctx.stop_server()
+    page.driver.get(page.url)
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60,
+               "the first frame without a network")
+    resume(page)
+    page.expect("expect screen f1\nexpect record cframe 5")
+
+
+def play_to_main(page):
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect Right_btn visible")
+    page.tap("Right_btn")
+    page.wait_for("expect record cframe 5")
+
+
+def test_first_visit_bytes(page, ctx):
+    """A phone's first visit at DPR 3: what comes before the game can start, and everything."""
+    page.screen(844, 390, 3)
+    page.open("")
+    before = page.js("""const at = Module.twFirstFrameAt;
+        const all = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+        return all.filter(e => e.responseEnd <= at).reduce((n, e) => n + e.transferSize, 0);""")
+    title(page)
+    page.all_arrived()
+    time.sleep(1)
+    total, _ = ctx.counter.snapshot()
+    print("     first visit at DPR 3: %.2f MB before the first frame (the browser's count), %.2f MB in all "
+          "(the server's)" % (before / 1e6, total / 1e6))
+    assert page.js("return Module.twArt.tier") == 2
+    assert 0 < before <= 3e6, before
+    assert total <= 5e6, total
+
+
+def edge_energy(image):
+    """The mean difference between neighbouring pixels across the picture: how sharp it is."""
+    shifted = ImageChops.offset(image, 1, 0)
+    diff = ImageChops.difference(image, shifted).crop((1, 0, image.width, image.height))
+    histogram = diff.histogram()
+    return sum(i * n for i, n in enumerate(histogram)) / max(1, sum(histogram))
+
+
+def test_turn_takes_the_denser_pictures(page, ctx):
+    """Opened upright at DPR 3 the page takes the 1x pictures; turned, the 2x ones, as sharp as a
+    page opened sideways, the game going on without a restart."""
+    page.screen(390, 844, 3)
+    page.open("")
+    assert page.js("return Module.twArt.tier") == 1
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    started = page.js("return Module.twFirstFrameAt")
+    page.screen(844, 390, 3)
+    # The very next tap counts, the denser pictures still on their way.
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect input unlocked")
+    page.until(lambda: page.js("return Module.twArt.tier === 2 && Module.twArt.arrived['art-2x-0.pics'] === true"),
+               30, "the 2x pictures")
+    page.all_arrived()
+    assert page.js("return Module.twFirstFrameAt") == started, "the game started again"
+    time.sleep(1.5)
+    turned = edge_energy(page.canvas_picture())
+    # Beside a page opened sideways on the same scene.
+    other = Page(ctx.new_driver(), page.url)
+    other.screen(844, 390, 3)
+    other.open("")
+    play_opening_to_main(other)
+    time.sleep(1.5)
+    opened = edge_energy(other.canvas_picture())
+    print("     edge energy after the turn %.3f, opened sideways %.3f" % (turned, opened))
+    assert turned >= 0.97 * opened, (turned, opened)
+
+
+def play_opening_to_main(page):
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect input unlocked")
+
+
+# The shell's buttons on each screen (those shown there are checked).
+SHELL_BUTTONS = {
+    "title": ["play_btn", "resumeBtn", "developer_btn", "rateBtn"],
+    "instructions": ["next_btns", "rateBtn"],
+    "scene": ["Right_btn", "Left_btn", "Up_btn", "Down_btn", "walk_btn", "pause_btn", "rateBtn"],
+    "pause": ["pauseBg.pause_btn"],
+    "final": ["again_btn", "rateBtn", "more_games.b1", "more_games.b2", "more_games.b3", "more_games.b4",
+              "more_games.yes", "more_games.no", "more_games.rateBtn"],
+}
+SCREENS = [(844, 390, 3), (390, 844, 3), (1280, 720, 1), (2400, 1080, 1)]
+
+
+def check_reachable(page, screen):
+    """At every screen size: each shown shell button is the canvas under the finger, and nothing of
+    the page lies over the game area."""
+    checked = 0
+    for width, height, dpr in SCREENS:
+        page.screen(width, height, dpr)
+        covering = page.js("""const c = Module.canvas.getBoundingClientRect();
+            return [...document.body.querySelectorAll('*')].filter(e => e !== Module.canvas && e.offsetParent !== null &&
+                getComputedStyle(e).display !== 'none').filter(e => { const r = e.getBoundingClientRect();
+                return r.width > 0 && r.height > 0 && r.left < c.right && r.right > c.left && r.top < c.bottom &&
+                r.bottom > c.top; }).map(e => e.id || e.tagName);""")
+        assert covering == [], "%dx%d, %s: page elements over the game area: %s" % (width, height, screen, covering)
+        for target in SHELL_BUTTONS[screen]:
+            if page.check("expect %s visible" % target) != "":
+                continue
+            x, y = page.point(target)
+            hit = page.js("const e = document.elementFromPoint(arguments[0], arguments[1]); "
+                          "return e === Module.canvas ? 'canvas' : e ? (e.id || e.tagName) : 'nothing'", x, y)
+            assert hit == "canvas", "%dx%d, %s: %s at %.0f,%.0f is under %s" % (width, height, screen, target, x, y, hit)
+            checked += 1
+    return checked
+
+
+def test_shell_buttons_reachable(page, ctx):
+    page.open("")
+    title(page)
+    counts = {"title": check_reachable(page, "title")}
+    page.tap("play_btn")
+    page.wait_for("expect next_btns visible")
+    counts["instructions"] = check_reachable(page, "instructions")
+    page.tap("next_btns")
+    page.wait_for("expect screen main\nexpect input unlocked")
+    counts["scene"] = check_reachable(page, "scene")
+    page.tap("pause_btn")
+    page.wait_for("expect pauseBg visible")
+    counts["pause"] = check_reachable(page, "pause")
+    page.tap("pauseBg.pause_btn")
+    page.wait_for("expect pauseBg hidden")
+    # The final page, by a record that says the game was won.
+    page.expect("set record cframe 9")
+    time.sleep(0.5)
+    page.saved()
+    page.driver.refresh()
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "first frame")
+    resume(page)
+    page.wait_for("expect again_btn visible")
+    counts["final"] = check_reachable(page, "final")
+    print("     buttons checked at the four sizes: %s" % counts)
+    for screen, n in counts.items():
+        assert n >= len(SCREENS), "%s: only %d buttons were shown to check" % (screen, n)
+
+
+def test_console_and_full_screen(page, ctx):
+    """The console carries no trace but at its debug level (?trace: its log); the full-screen
+    offer, tapped, asks to keep the phone sideways."""
+    page.screen(844, 390, 3)
+    page.open("")
+    title(page)
+    lines = page.driver.get_log("browser")
+    loud = [e["message"] for e in lines if e["level"] in ("INFO", "WARNING", "SEVERE")]
+    assert loud == [], loud
+    assert any("ADS:" in e["message"] for e in lines if e["level"] == "DEBUG"), "no trace at the debug level"
+    button = page.js("const r = document.getElementById('fullscreen').getBoundingClientRect(); "
+                     "return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height]")
+    assert button[2] >= 44 and button[3] >= 44, button
+    page.touch("touchStart", button[:2])
+    time.sleep(0.05)
+    page.touch("touchEnd")
+    page.until(lambda: page.js("return document.fullscreenElement !== null"), 5, "full screen")
+    page.until(lambda: page.js("return Module.twOrientation") != "not asked", 5, "the orientation asked for")
+    print("     full screen: the landscape lock %s" % page.js("return Module.twOrientation"))
+    page.js("document.exitFullscreen()")
+    page.driver.get(page.url + "?trace")
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "first frame")
+    assert any("ADS:" in e["message"] for e in page.driver.get_log("browser") if e["level"] == "INFO"), \
+        "?trace puts no trace in the console's log"
+
+
+class Context:
+    """One test's server (its own port, so its own origin and storage) and browsers."""
+
+    def __init__(self, site):
+        self.site = site
+        self.counter = web_server.Counter()
+        self.server, self.url = serve(site, self.counter)
+        self.drivers = []
+        self.profiles = []
+
+    def new_driver(self):
+        profile = tempfile.mkdtemp(prefix="tw-chromium-")
+        self.profiles.append(profile)
+        self.drivers.append(chromium(profile))
+        return self.drivers[-1]
+
+    def stop_server(self):
+        """The network gone: nothing answers at the page's address."""
+        self.server.shutdown()
+        self.server.server_close()
+
+    def close(self):
+        for driver in self.drivers:
+            driver.quit()
+        for profile in self.profiles:
+            shutil.rmtree(profile, ignore_errors=True)
+        try:
+            self.server.shutdown()
+            self.server.server_close()
+        except OSError:
+            pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--window-build", required=True)
     parser.add_argument("--only", default="")
     args = parser.parse_args()
-    server, url = serve(os.path.abspath(args.build))
+    site = os.path.join(os.path.abspath(args.build), "site")
     out = os.path.join(os.path.abspath(args.build), "page-test")
     os.makedirs(out, exist_ok=True)
     tests = [
-        ("opening and reload", lambda p: test_opening_and_reload(p)),
-        ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
-        ("walkthrough plays the route", lambda p: test_walkthrough_plays_the_route(p)),
-        ("damaged record", lambda p: test_damaged_record(p)),
-        ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
-        ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
+        ("opening and reload", lambda p, c: test_opening_and_reload(p)),
+        ("reload mid-flight", lambda p, c: test_reload_mid_flight(p)),
+        ("walkthrough plays the route", lambda p, c: test_walkthrough_plays_the_route(p)),
+        ("damaged record", lambda p, c: test_damaged_record(p)),
+        ("still page sleeps and keeps the screen on", lambda p, c: test_still_page_sleeps_and_keeps_screen_on(p)),
+        ("pictures match the window build", lambda p, c: test_pictures_match_window_build(p, args.window_build, out)),
+        ("installable", lambda p, c: test_installable(p)),
+        ("offline second visit resumes", test_offline_second_visit_resumes),
+        ("first visit bytes at DPR 3", test_first_visit_bytes),
+        ("a turn takes the denser pictures", test_turn_takes_the_denser_pictures),
+        ("shell buttons reachable at phone and desktop sizes", test_shell_buttons_reachable),
+        ("console and full screen", test_console_and_full_screen),
+        ("a recorded session replays", lambda p, c: test_recorded_session_replays(p, os.path.abspath(args.build))),
     ]
     failed = 0
+    passed = 0
     for name, run in tests:
         if args.only and args.only not in name:
             continue
-        profile = tempfile.mkdtemp(prefix="tw-chromium-")
-        driver = chromium(profile)
+        ctx = Context(site)
+        driver = ctx.new_driver()
         try:
-            run(Page(driver, url))
+            run(Page(driver, ctx.url), ctx)
             print("ok   " + name)
+            passed += 1
         except Exception as error:  # every test runs; the first line of each failure is printed
             failed += 1
             print("FAIL " + name + ": " + str(error))
-            for entry in driver.get_log("browser")[-15:]:
+            for entry in [e for e in driver.get_log("browser") if e["level"] != "DEBUG"][-15:]:
                 print("     console: " + entry.get("message", ""))
         finally:
-            driver.quit()
-            shutil.rmtree(profile, ignore_errors=True)
-    server.shutdown()
+            ctx.close()
+    print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
 

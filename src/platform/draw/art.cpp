@@ -69,6 +69,14 @@ std::vector<std::string> ArtLibrary::names() const {
     return out;
 }
 
+void ArtLibrary::refresh() const {
+    for (const auto& [name, piece] : pieces_) {
+        piece->mask.reset();
+        piece->images.clear();
+    }
+    ++generation_;
+}
+
 const AlphaMask* ArtLibrary::mask(std::string_view piece) const {
     const auto found = pieces_.find(piece);
     if (found == pieces_.end()) return nullptr;

@@ -103,10 +103,19 @@ public:
     /// Every piece's name ("walls/f1/mv12.svg"), in order.
     std::vector<std::string> names() const;
 
+    /// The sources may give other pixels than before (an art pack's part has arrived): the masks
+    /// and images made so far are dropped, and generation() moves on, so that whoever keeps pixels
+    /// of its own (the renderer's textures) makes them again. Pointers from mask() and image()
+    /// are not valid past it.
+    void refresh() const;
+    /// Counts refresh() calls: pixels taken at one count are current until it changes.
+    std::uint64_t generation() const { return generation_; }
+
 private:
     struct Piece;
     ArtLibrary();
     std::map<std::string, std::unique_ptr<Piece>, std::less<>> pieces_;
+    mutable std::uint64_t generation_ = 0;
 };
 
 }  // namespace tw::platform

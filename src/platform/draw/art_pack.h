@@ -1,13 +1,24 @@
-// Art packs: the pieces drawn beforehand as PNG pictures, for a build that cannot draw SVG (the
-// browser). A pack holds one tier: every piece at each scale the content draws it at, times the
-// tier's factor (1 for ordinary screens, 2 for high-density ones), each rounded up to the
-// renderer's scale buckets; and every piece at one pixel per unit, for hit testing. A library read
-// from a pack hands out, for a scale asked for, the smallest picture at least that large (or the
-// largest there is), so the renderer draws it scaled by the rest.
+// Art packs: the pieces drawn beforehand as WebP pictures, for a build that cannot draw SVG (the
+// browser). A pack holds one or more tiers: every piece at each scale the content draws it at,
+// times the tier's factor (1 for ordinary screens, 2 for high-density ones), each rounded up to
+// the renderer's scale buckets; and every piece at one pixel per unit, for hit testing.
 //
-// File layout: "TWARTPK1", the index's length (4 bytes, little-endian), the index as JSON
-// ({"tier": 2, "pieces": [{"name", "box": [x, y, w, h], "pictures": [[scale, offset, length]...]}]}),
-// then the PNG bytes, offsets counted from the end of the index.
+// Each tier's pictures are split into parts by the screen that first shows them (the root's
+// frames), so that a page can fetch what its first screens need before it starts and the rest
+// after: part 0 holds the pieces of every screen up to the first one named, and the pieces only
+// code places; each later screen that brings pieces of its own has a part. One index knows every
+// piece, its box and every picture of every tier, and names the part file each lives in; a part
+// whose file is not there yet (still on its way) is looked for again when next needed.
+//
+// A library read from a pack hands out, for a scale asked for, the smallest picture at least that
+// large among those whose part is there (else the largest of them), so the renderer draws it
+// scaled by the rest. When more parts arrive (a later screen's, or a denser tier after the screen
+// grew), ArtLibrary::refresh() makes the library and whatever drew from it look again.
+//
+// Files: the index "NAME" is "TWARTPK2", the index's length (4 bytes, little-endian) and the index
+// as JSON ({"parts": [{"file", "tier", "screen", "bytes"}...], "pieces": [{"name", "box": [x, y, w,
+// h], "pictures": [[scale, part, offset, length]...]}]}); each part "NAME-<tier>x-<part>.pics" is
+// its pictures' WebP bytes, one after another, offsets counted from the part's start.
 #pragma once
 
 #include <map>
@@ -29,15 +40,32 @@ namespace tw::platform {
 using DrawScales = std::map<std::string, std::set<double>, std::less<>>;
 DrawScales drawScales(const ContentSet& content);
 
-/// Draws every piece of the library at its draw scales times `tier` (and at 1) and writes the pack
-/// to `file`; "" or what went wrong, naming the file. Pieces without a draw scale are drawn at 1.
-std::string writeArtPack(const ArtLibrary& art, const DrawScales& scales, int tier, const std::string& file);
+/// For each piece the content places, the first of the root's frames (its screens) that shows
+/// it, along any way it is reached; 0 for the pieces only code places, which may show on any.
+using FirstScreens = std::map<std::string, int, std::less<>>;
+FirstScreens firstScreens(const ContentSet& content);
 
-/// Reads a pack written by writeArtPack(). Fails naming the file and the fix when it is not one.
+/// How a pack is written.
+struct PackOptions {
+    std::vector<int> tiers{1, 2};
+    /// WebP quality, 0..100: lossy colour with exact alpha (the hit masks keep every bit); a
+    /// negative quality keeps every pixel (lossless).
+    int quality = 90;
+    /// Part 0 holds every screen up to this root frame; 0 puts every piece in part 0.
+    int firstPartScreen = 0;
+};
+
+/// Draws every piece of the library at its draw scales times each tier (and at 1) and writes the
+/// index `file` and its parts beside it; "" or what went wrong, naming the file. Pieces without a
+/// draw scale are drawn at 1; pieces without a first screen go to part 0.
+std::string writeArtPack(const ArtLibrary& art, const DrawScales& scales, const FirstScreens& screens,
+                         const PackOptions& options, const std::string& file);
+
+/// Reads a pack's index; its parts are read when a picture in them is first needed and the file
+/// is there. Fails naming the file and the fix when it is not a pack.
 std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPack(const std::string& file);
-/// Reads the packs of several tiers of one content as one library: each piece holds the
-/// pictures of every pack (at a scale two packs hold, the earlier file's), so a window drawn at
-/// one pixel per unit gets the ordinary tier's and a full screen of twice the size the dense one's.
-std::variant<std::unique_ptr<ArtLibrary>, ContentError> loadArtPacks(const std::vector<std::string>& files);
+
+/// The image as PNG bytes; empty, with what went wrong in `error`, when it cannot be encoded.
+std::string encodePng(const ArtImage& image, std::string& error);
 
 }  // namespace tw::platform

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/draw/art_pack.h"
 #include "platform/engine/log.h"
 
 namespace tw::platform {
@@ -162,6 +165,7 @@ struct Renderer::Impl {
     std::unordered_map<std::string, Tex> glowTextures;
     std::string keyScratch;           ///< reused to build cache keys without allocating
     std::size_t budget = Renderer::kDefaultTextureBudget;
+    std::uint64_t artGeneration = 0;  ///< the art library's generation the art textures were made at
 
     // The frame being drawn; kept from frame to frame so that drawing allocates nothing.
     std::vector<Quad> quads;
@@ -776,6 +780,18 @@ struct Renderer::Impl {
         for (auto* cache : {&textTextures, &glowTextures}) std::erase_if(*cache, [&](const auto& kv) { return gone(kv.second); });
     }
 
+    /// Drops every texture made from the art's pixels (the art and the glows), to be made again.
+    void dropArt() {
+        for (auto& [piece, list] : artTextures) {
+            for (ArtTex& t : list) release(t.tex);
+        }
+        artTextures.clear();
+        for (auto& [key, t] : glowTextures) release(t);
+        glowTextures.clear();
+        // The new textures may take the old ones' addresses: the kept picture is drawn anew.
+        keptValid = false;
+    }
+
     std::size_t cached() const {
         std::size_t n = textTextures.size() + glowTextures.size();
         for (const auto& [piece, list] : artTextures) n += list.size();
@@ -826,6 +842,11 @@ void Renderer::draw(const Engine& engine) {
     Impl& m = *impl_;
     ++m.frame;
     ++m.stats.frames;
+    // Pixels that arrived since the textures were made (art_pack.h) replace them.
+    if (m.artGeneration != m.art.generation()) {
+        m.dropArt();
+        m.artGeneration = m.art.generation();
+    }
     const auto [w, h] = m.outputSize();
     const ContentSet& content = engine.content();
     m.stats.frameDrawCalls = 0;
@@ -878,11 +899,17 @@ std::string Renderer::savePng(const std::string& file) {
     const auto [w, h] = impl_->outputSize();
     std::vector<std::uint32_t> pixels = readPixels();
     if (pixels.empty()) return "cannot write \"" + file + "\": the picture is empty";
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) return "cannot write \"" + file + "\": " + SDL_GetError();
-    const int rc = IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) return "cannot write \"" + file + "\" (" + IMG_GetError() + "); check that its folder exists and is writable";
+    // Encoded in memory and written whole, so a write that fails (a full disk, /dev/full), at any
+    // byte up to the last one's reaching the file, fails the picture.
+    std::string error;
+    const std::string png = encodePng(ArtImage{.width = w, .height = h, .pixels = std::move(pixels)}, error);
+    if (png.empty()) return "cannot write \"" + file + "\": " + error;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        return "cannot write \"" + file + "\" (" + std::strerror(errno) + "); check that its folder exists, is writable and has room";
+    }
     return {};
 }
 

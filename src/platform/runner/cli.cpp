@@ -32,6 +32,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
             ok = value(cmd.saveDir);
         } else if (a == "--script") {
             ok = value(cmd.script);
+        } else if (a == "--include-dir") {
+            ok = value(cmd.includeDir);
         } else if (a == "--screenshot") {
             ok = value(cmd.screenshot);
         } else if (a == "--arch") {
@@ -63,11 +65,12 @@ std::string usage() {
     std::string text =
         "usage: tarrowind [--content DIR] [--save-dir DIR] [--headless] [--script FILE]\n"
         "                 [--screenshot FILE] [--arch NAME] [--art-pack FILE] [--services LIST]\n"
-        "                 [--record FILE]\n"
+        "                 [--record FILE] [--include-dir DIR]\n"
         "  --content DIR     the content folder (holding game.json)\n"
         "  --save-dir DIR    where the save record lives (default: the per-user data folder)\n"
         "  --headless        run without a window\n"
         "  --script FILE     play a scenario script (headless); exit 1 when an expectation fails\n"
+        "  --include-dir DIR the folder the script's includes are read below (default: the script's)\n"
         "  --screenshot FILE write the picture after the script, or at start, as PNG\n"
         "  --arch NAME       the processor architecture to report (\"ARM\", \"x86\")\n"
         "  --art-pack FILE   draw from pictures packed beforehand instead of the SVG files\n"
@@ -81,31 +84,25 @@ std::string usage() {
     return text;
 }
 
-std::vector<std::string> freshArtPacks(const std::string& defaultArtDir, const std::string& contentDir) {
+std::string freshArtPack(const std::string& defaultArtDir, const std::string& contentDir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::vector<std::string> packs;
-    fs::file_time_type oldest = fs::file_time_type::max();
-    for (const char* tier : {"art-1x.pack", "art-2x.pack"}) {
-        const fs::path file = fs::path(defaultArtDir) / tier;
-        const auto when = fs::last_write_time(file, ec);
-        if (ec) {
-            trace("ART", "no art pack \"" + file.string() + "\" (build the tw_window_art target); drawing from the SVG files");
-            return {};
-        }
-        oldest = std::min(oldest, when);
-        packs.push_back(file.string());
+    const fs::path index = fs::path(defaultArtDir) / "art.pack";
+    const auto packed = fs::last_write_time(index, ec);
+    if (ec) {
+        trace("ART", "no art pack \"" + index.string() + "\" (build the tw_window_art target); drawing from the SVG files");
+        return {};
     }
     for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->last_write_time(ec) <= oldest) continue;
-        trace("ART", "\"" + it->path().string() + "\" is newer than the art packs; drawing from the SVG files (build again to pack it)");
+        if (!it->is_regular_file(ec) || it->last_write_time(ec) <= packed) continue;
+        trace("ART", "\"" + it->path().string() + "\" is newer than the art pack; drawing from the SVG files (build again to pack it)");
         return {};
     }
     if (ec) {
         trace("ART", "cannot look through \"" + contentDir + "\" (" + ec.message() + "); drawing from the SVG files");
         return {};
     }
-    return packs;
+    return index.string();
 }
 
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
@@ -121,14 +118,14 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.architecture = cmd.arch;
     options.artPack = cmd.artPack;
     if (cmd.artPack.empty() && cmd.contentDir.empty() && !defaultArtDir.empty()) {
-        options.artPacks = freshArtPacks(defaultArtDir, defaultContentDir);
+        options.artPack = freshArtPack(defaultArtDir, defaultContentDir);
     }
     options.services = cmd.services;
 
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;
     if (!cmd.script.empty()) {
-        auto loaded = loadScript(cmd.script);
+        auto loaded = loadScript(cmd.script, cmd.includeDir);
         if (auto* e = std::get_if<ScriptError>(&loaded)) {
             err << e->describe() << "\n";
             return 2;

@@ -67,7 +67,7 @@ std::optional<Touch> Film::touchAt(double ms) const {
         if (in.kind == InputKind::Move) {
             t.trail.push_back(t.at);
             t.at = in.at;
-        } else if (in.kind == InputKind::Release) {
+        } else if (in.kind == InputKind::Release || in.kind == InputKind::Cancel) {
             t.down = false;
             t.liftedMs = ms - in.atMs;
             break;

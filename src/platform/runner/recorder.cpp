@@ -309,6 +309,22 @@ std::uint64_t BackgroundFile::bytes() const {
     return impl_->appended;
 }
 
+#else
+
+// The page keeps its recording in memory (page.h); the command line under node writes none.
+struct BackgroundFile::Impl {};
+
+BackgroundFile::BackgroundFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+BackgroundFile::~BackgroundFile() = default;
+
+std::variant<std::unique_ptr<BackgroundFile>, std::string> BackgroundFile::open(const std::string& path) {
+    return "cannot write the recording to " + path + ": this build records in the page (?record), not to a file";
+}
+
+void BackgroundFile::append(std::string_view) {}
+std::string BackgroundFile::close() { return {}; }
+std::uint64_t BackgroundFile::bytes() const { return 0; }
+
 #endif
 
 }  // namespace tw::platform

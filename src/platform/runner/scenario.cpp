@@ -888,9 +888,33 @@ std::variant<Source, ScriptError> readSource(std::string_view text, const std::s
     return src;
 }
 
+/// Reads a script file whole: only a regular file (links followed) of at most kLargestScript
+/// bytes, so a device, a pipe or a folder is refused before it is opened. `what` names it in
+/// the reason.
+std::optional<std::string> readScriptFile(const std::filesystem::path& path, const std::string& what, std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::status(path, code);
+    if (code || !fs::exists(status)) return "cannot read " + what + " " + path.string() + ": there is no such file";
+    if (!fs::is_regular_file(status)) return what + " " + path.string() + " is not a regular file";
+    const auto size = fs::file_size(path, code);
+    if (code) return "cannot read " + what + " " + path.string() + ": " + code.message();
+    if (size > kLargestScript) {
+        return what + " " + path.string() + " is larger than " + std::to_string(kLargestScript) + " bytes, more than any script";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (!in && !in.eof()) return "cannot read " + what + " " + path.string();
+    text = read.str();
+    if (text.size() > kLargestScript) return what + " " + path.string() + " grew past " + std::to_string(kLargestScript) + " bytes while read";
+    return std::nullopt;
+}
+
 class Expander {
 public:
-    explicit Expander(Script& out) : out_(out), startedAt_(std::clock()) {}
+    /// `root`: the folder below which includes are read.
+    Expander(Script& out, std::filesystem::path root) : out_(out), root_(std::move(root)), startedAt_(std::clock()) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -1079,15 +1103,22 @@ private:
         if (files_.size() >= static_cast<std::size_t>(kMaxIncludeDepth)) {
             return fail("includes nested deeper than " + std::to_string(kMaxIncludeDepth));
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return fail("cannot read the included script " + path.string() + ": its name is taken from the folder of this script");
-        std::ostringstream text;
-        text << in.rdbuf();
+        // Where it leads, links and ".." followed: it must stay below the root.
+        std::error_code code;
+        const fs::path real = fs::weakly_canonical(fs::absolute(path, code), code);
+        const auto [rootEnd, realAt] = std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
+        if (code || rootEnd != root_.end()) {
+            return fail("the included script " + path.string() + " is not below the folder " + root_.string() +
+                        " of the script played: includes are read from there only (or name a folder for them with --include-dir)");
+        }
+        std::string text;
+        if (auto err = readScriptFile(path, "the included script", text)) return fail(*err);
         const std::string from = "included from " + fs::path(src.file).filename().string() + ":" + std::to_string(line.number);
-        return file(text.str(), path.string(), params, where.empty() ? from : from + "; " + where);
+        return file(text, path.string(), params, where.empty() ? from : from + "; " + where);
     }
 
     Script& out_;
+    std::filesystem::path root_;      ///< includes are read below it (canonical)
     std::vector<std::string> files_;  ///< the include chain, outermost first
     std::size_t made_ = 0;            ///< lines made so far, see made()
     std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
@@ -1109,10 +1140,15 @@ std::string ScriptError::describe() const {
     return file + ":" + std::to_string(line) + ": " + message + (where.empty() ? "" : " (" + where + ")");
 }
 
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file) {
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir) {
     Script script;
     script.file = file;
-    Expander expand(script);
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::path folder = includeDir.empty() ? fs::path(file).parent_path() : fs::path(includeDir);
+    fs::path root = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, code);
+    if (code) root = folder;
+    Expander expand(script, root);
     if (auto err = expand.file(text, file, {}, "")) return *err;
     // Each step is paired with its step end; steps may hold steps.
     std::vector<std::size_t> open;
@@ -1134,12 +1170,10 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     return script;
 }
 
-std::variant<Script, ScriptError> loadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ScriptError{path, 0, "cannot read the script: check the path given to --script", ""};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path);
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir) {
+    std::string text;
+    if (auto err = readScriptFile(path, "the script", text)) return ScriptError{path, 0, *err + " (check the path given to --script)", ""};
+    return parseScript(text, path, includeDir);
 }
 
 // --- running ---------------------------------------------------------------------------------

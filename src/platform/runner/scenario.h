@@ -77,10 +77,14 @@ struct ScriptError {
 };
 
 /// Parses and checks a whole script, its includes and loops expanded, before anything runs.
-/// Included files are read relative to the folder of `file`.
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file);
-/// Reads and parses a script file.
-std::variant<Script, ScriptError> loadScript(const std::string& path);
+/// Included files are read relative to the folder of the file that includes them, and only
+/// regular files of at most kLargestScript bytes below the folder of `file` (or below
+/// `includeDir` when given) are read: any other include is refused naming its line.
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir = {});
+/// Reads and parses a script file: a regular file of at most kLargestScript bytes.
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir = {});
+/// The largest script or included file read, in bytes (the whole route is under 20 KB).
+inline constexpr std::uintmax_t kLargestScript = 1 << 20;
 
 /// Where a pointer command aims at a target (a path, an @name or "x,y"), in game-area pixels: the
 /// centre of its visible art, or the covered point nearest it; or why the target cannot be aimed at.

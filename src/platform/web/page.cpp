@@ -12,6 +12,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/draw/render.h"
+#include "platform/runner/recorder.h"
 #include "platform/runner/scenario.h"
 #include "platform/web/storage.h"
 #include "platform/draw/window.h"
@@ -44,6 +45,15 @@ EM_JS(void, wakeSet, (double at, int wakes), {
 /// else a phone's or tablet's system is taken for ARM, as nearly all are).
 EM_JS(int, onArm, (), { return Module.twArch === 'ARM' ? 1 : 0; });
 EM_JS(int, pageHidden, (), { return document.visibilityState === 'hidden' ? 1 : 0; });
+/// A trace line, for developers: page.js puts it at the console's debug level (its log with ?trace).
+EM_JS(void, traceToPage, (const char* line), {
+    if (Module.twTrace) Module.twTrace(UTF8ToString(line));
+});
+/// The page was opened with ?record: the session is recorded, to be saved from the pause cover.
+EM_JS(int, recordAsked, (), { return Module.twRecord ? 1 : 0; });
+EM_JS(void, pauseShown, (int shown), {
+    if (Module.twPauseShown) Module.twPauseShown(shown !== 0);
+});
 
 /// setTimeout takes a signed 32-bit count of milliseconds: a longer wait is taken in parts.
 constexpr double kLongestWaitMs = 2.0e9;
@@ -67,6 +77,11 @@ struct Page {
     std::string shownScreen;  ///< the top-level clip's label in the latest frame presented
     int awake = -1;           ///< the screen kept on (1) or not (0) as last told to the page
     std::string answer;       ///< what tw_web_check and tw_web_locate hand back, kept until the next call
+    /// With ?record: the session so far, as a script (recorder.h), and the recorder writing it.
+    std::unique_ptr<std::string> recording;
+    std::unique_ptr<SessionRecorder> recorder;
+    std::unique_ptr<Screenshotter> pictures;  ///< draws the picture whose checksum ends the recording
+    int pauseOnScreen = -1;   ///< the pause cover shown (1) or not (0) as last told to the page
 
     explicit Page(std::unique_ptr<App> a) : app(std::move(a)), pacing(app->engine()->tickMs(), kRefreshMs, kMaxCatchUpTicks) {}
 
@@ -118,6 +133,34 @@ struct Page {
         keepScreenOn(on);
     }
 
+    /// With a recording, tells the page whether the pause cover shows, where the page offers
+    /// the recording for saving.
+    void syncPause() {
+        if (!recorder || app->module().pauseCover.empty()) return;
+        Engine& e = *app->engine();
+        const ClipId cover = e.find(e.root(), app->module().pauseCover);
+        const int shown = e.valid(cover) && e.shown(cover) ? 1 : 0;
+        if (shown == pauseOnScreen) return;
+        pauseOnScreen = shown;
+        pauseShown(shown);
+    }
+
+    /// The recording as it stands, its end checks the game's state now (the ticks the loop is
+    /// sleeping through run first).
+    std::string recordingNow() {
+        if (!recorder) return "";
+        if (!background) pacing.catchUp(*app, emscripten_get_now());
+        const PictureSumFn sum = [this](App& a, std::string& error) -> std::optional<std::string> {
+            auto drawn = pictures->pixels(a);
+            if (auto* e = std::get_if<std::string>(&drawn)) {
+                error = *e;
+                return std::nullopt;
+            }
+            return pictureChecksum(a.content().width, a.content().height, std::get<std::vector<std::uint32_t>>(drawn));
+        };
+        return *recording + recorder->endChecks(sum);
+    }
+
     void presented(Engine& engine) {
         if (!shownFirst) {
             shownFirst = true;
@@ -154,6 +197,7 @@ struct Page {
         if (!wake) return;
         syncPointer();
         syncAwake();
+        syncPause();
         schedule(*wake);
     }
 
@@ -202,6 +246,7 @@ Page* page = nullptr;
 }  // namespace
 
 int runWebPage(const GameModule& module) {
+    setTraceSink([](std::string_view line) { traceToPage(std::string(line).c_str()); });
     web::installStorage();
     AppOptions options;
     options.contentDir = "/content";
@@ -234,7 +279,16 @@ int runWebPage(const GameModule& module) {
         showFailure(error->c_str());
         return 2;
     }
+    // With ?record the session is recorded from its boot, the record it opens included.
+    std::unique_ptr<std::string> recording;
+    std::unique_ptr<SessionRecorder> recorder;
+    if (recordAsked() != 0) {
+        recording = std::make_unique<std::string>();
+        recorder = std::make_unique<SessionRecorder>(*app, [text = recording.get()](std::string_view t) { text->append(t); },
+                                                     "the page");
+    }
     app->boot();
+    if (recorder) recorder->started();
     // Opening may have moved a damaged record aside: that reaches the browser's storage too.
     web::persist(true);
     page = new Page(std::move(app));  // lives as long as the page
@@ -242,6 +296,11 @@ int runWebPage(const GameModule& module) {
     page->renderer = std::move(std::get<std::unique_ptr<Renderer>>(made));
     page->hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     page->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (recorder) {
+        page->recording = std::move(recording);
+        page->recorder = std::move(recorder);
+        page->pictures = std::make_unique<Screenshotter>(std::get<FontFiles>(fonts));
+    }
     page->pacing.reset(emscripten_get_now());
     if (pageHidden() != 0) {
         page->background = true;
@@ -261,6 +320,16 @@ using tw::platform::page;
 extern "C" EMSCRIPTEN_KEEPALIVE void tw_web_resize(int width, int height) {
     if (page == nullptr) return;
     SDL_SetWindowSize(page->window, width, height);
+    if (page->recorder) page->recorder->resized(width, height);
+    page->pacing.invalidate();
+    page->wakeNow();
+}
+
+/// A part of the art pack has landed beside its index (page.js): the pictures are looked for
+/// again, and the next frame draws from the densest there are.
+extern "C" EMSCRIPTEN_KEEPALIVE void tw_web_art_arrived() {
+    if (page == nullptr) return;
+    page->app->art().refresh();
     page->pacing.invalidate();
     page->wakeNow();
 }
@@ -305,5 +374,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tw_web_locate(const char* target) {
         const Point p = std::get<Point>(at);
         page->answer = std::to_string(p.x) + "," + std::to_string(p.y);
     }
+    return page->answer.c_str();
+}
+
+/// The recorded session so far (?record), its end checks the game as it stands: "" when the page
+/// records nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tw_web_recording() {
+    if (page == nullptr) return "";
+    page->answer = page->recordingNow();
     return page->answer.c_str();
 }
