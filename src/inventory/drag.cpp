@@ -111,6 +111,8 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     InventoryBar& bar = s.bar;
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
+        // The target's flags and the used item leaving the bar: one commit.
+        const game::MyVar::Moment moment(s.myVar);
         applyRule(e, *rule);
         guardRelease(e);
         return;
