@@ -7,6 +7,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/log.h"
 #include "rooms/navigation.h"
 
@@ -260,6 +261,10 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
+void InventoryBar::playSound(std::string_view which) {
+    ctx_.engine.sound().play(ctx_.engine.params(ctx_.root()).text(which));
+}
+
 void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
     settleFlying();
     flightEnd_ = std::move(end);
@@ -308,6 +313,7 @@ void InventoryBar::subtakeInv(int id) {
     e.setY(s, kSlotEntryY);
 
     placeFlying(id);
+    playSound("flightSound");
     ctx_.nav.DisabledFunc();
     const ClipId called = ctx_.control("called");
     if (const StackedItem* st = stacked(id)) {
@@ -323,6 +329,7 @@ void InventoryBar::subtakeInv(int id) {
     auto land = [id](Engine& en) {
         InventoryBar& bar = game::context(en).bar;
         en.setX(game::context(en).control("called"), kParkAfterFlight);
+        bar.playSound("landSound");
         bar.funloop(id);
     };
     bool giveBack = false;

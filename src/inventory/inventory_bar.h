@@ -117,8 +117,8 @@ public:
     bool holds(int id) const;
     /// Removes an item's entries from both lists and saves; true when it was held.
     bool dropEntry(int id);
-    /// The sound hook; plays nothing.
-    void playSound(std::string_view) {}
+    /// The sound hook: the effect the root symbol names under that parameter ("buttonSound").
+    void playSound(std::string_view which);
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
     int total = 0;                ///< number of item slots: the catalogue's size (reset)

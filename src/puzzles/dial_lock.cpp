@@ -1,5 +1,7 @@
 #include "puzzles/dial_lock.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -126,6 +128,7 @@ void FunCall(Engine& e, const PointerEvent& ev) {
     const ClipId lock = e.parent(control);
     const Answer* a = lockAnswer(e, lock);
     if (a == nullptr) return;
+    e.sound().play(e.params(lock).text("turnSound"));
     if (a->kind == AnswerKind::Counters) {
         CounterState* st = e.state<CounterState>(control);
         if (st == nullptr) return;
@@ -172,7 +175,8 @@ void registerDialLock(platform::BehaviourRegistry& r) {
                       {"openedAt", ParamType::Label, std::string()},
                       {"waitMs", ParamType::Int, 300},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
-                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
+                      {"turnSound", ParamType::Sound, std::string()}},
            .check = checkDialLock});
 }
 

@@ -1,5 +1,7 @@
 #include "puzzles/sequence_pad.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -82,6 +84,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
     Presses* st = e.state<Presses>(pad);
     const ButtonNumber* number = e.state<ButtonNumber>(ev.listener);
     if (a == nullptr || st == nullptr || number == nullptr) return;
+    e.sound().play(p.text("keySound"));
     st->count += 1;
     if (!p.text("board").empty()) {
         e.setInputLocked(true);
@@ -195,6 +198,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
+                      {"keySound", ParamType::Sound, std::string()},
                       {"then", ParamType::Text},
                       {"play", ParamType::Bool, false},
                       {"reveals", ParamType::Text, std::string()}},

@@ -79,6 +79,10 @@ public:
     /// the arrows and the views of the scene.
     void sceneEntry(int frame);
 
+    /// The sound hook: plays the effect the shell's content names under that parameter
+    /// ("buttonSound", "flightSound", "landSound", "fitSound", "noFitSound").
+    void playSound(std::string_view which);
+
     /// The fields of the shell and of what it owns at boot.
     void setBootFields();
 };

@@ -189,6 +189,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
             recorder = std::make_unique<SessionRecorder>(app, [f = file.get()](std::string_view text) { f->append(text); },
                                                          "the window");
         }
+        if (!cmd.soundDir.empty()) app.setAudio(mixerAudio(app.content(), cmd.soundDir));
         app.boot();
         if (recorder) recorder->started();
         if (!cmd.screenshot.empty()) {

@@ -26,6 +26,9 @@ struct CommandLine {
     std::string arch;
     std::string artPack;
     ServiceConditions services;  ///< --services: what the outside services' stand-ins play
+    /// The folder of the rendered sounds the window plays; empty: the window is silent too.
+    /// Headless runs play nothing and trace what they would.
+    std::string soundDir;
     std::string record;          ///< --record: the window's session written here as a script
     bool help = false;
 };
