@@ -22,5 +22,10 @@ int main(int argc, char** argv) {
     std::get<CommandLine>(parsed).soundDir = TW_SOUND_DIR;
 #endif
     const std::vector<GameModule> modules{tw::shell::gameModule(), tw::demo::module()};
+#ifdef TW_WINDOW_ART_DIR
+    // The game's pieces packed at build time; the SVG files while they are newer.
+    return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr, TW_WINDOW_ART_DIR);
+#else
     return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr);
+#endif
 }

@@ -13,6 +13,7 @@
 #include "demo/demo.h"
 #include "support/temp_dir.h"
 #include "platform/runner/cli.h"
+#include "platform/draw/art_pack.h"
 #include "platform/draw/render.h"
 #include "platform/draw/window.h"
 #include "support/world.h"
@@ -451,6 +452,46 @@ TEST(Drawing, TexturesPastTheBudgetThatNoClipShowsAreDroppedLeastRecentlyDrawnFi
     st = show(4);  // what one frame shows stays, past the budget too, and is drawn
     EXPECT_EQ(st.textureBytes, 30000u);
     EXPECT_TRUE(isRed(s.at(25, 25)) && isRed(s.at(125, 25)) && isRed(s.at(225, 25)));
+}
+
+TEST(Drawing, APiecesPicturesArrivingLaterShowOnceTheArtIsRefreshed) {
+    // A pack whose second part (the piece's) is still on its way, as on a page's first visit.
+    World w;
+    const std::string svg = rectSvg(40, 40);
+    w.art("sq.svg", svg);
+    w.symbol("Root");
+    w.placeArt("Root", "sq.svg", "", 1, -1, place(100, 60));
+    Engine& e = w.start();
+    auto made = ArtLibrary::create({{"art/sq.svg", svg}});
+    const auto& from = *std::get<std::unique_ptr<ArtLibrary>>(made);
+    TempDir dir;
+    const std::string pack = dir.path("art.pack");
+    ASSERT_EQ(platform::writeArtPack(from, {{"sq.svg", {1.0}}}, {{"sq.svg", 5}},
+                                     platform::PackOptions{.tiers = {1}, .quality = -1, .firstPartScreen = 4}, pack),
+              "");
+    const std::string part = dir.path("art-1x-1.pics");
+    const std::string later = [&] {
+        std::ifstream in(part, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    fs::remove(part);
+    auto loaded = platform::loadArtPack(pack);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ArtLibrary>>(loaded));
+    const ArtLibrary& art = *std::get<std::unique_ptr<ArtLibrary>>(loaded);
+    auto r = Renderer::offscreen(art, fonts(), 960, 540);
+    Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(r);
+    const auto red = [&] {
+        renderer.draw(e);
+        renderer.present();
+        const std::uint32_t p = renderer.readPixels().at(80 * 960 + 120);
+        return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60;
+    };
+    EXPECT_FALSE(red());
+    EXPECT_FALSE(red());  // the same picture, kept
+    std::ofstream(part, std::ios::binary) << later;
+    EXPECT_FALSE(red());  // nobody has said it came
+    art.refresh();
+    EXPECT_TRUE(red());
 }
 
 TEST(Drawing, FontThatCannotBeOpenedIsAnErrorNamingTheFile) {

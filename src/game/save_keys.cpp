@@ -114,7 +114,7 @@ std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
         if (!seen.contains(k.name)) {
             throw platform::TableFault{{table.file, "/rows",
                                         "the game's code reads the record key \"" + std::string(k.name) +
-                                            "\" (src/shell/save_keys.h), which the table lacks; add it"}};
+                                            "\" (src/game/save_keys.h), which the table lacks; add it"}};
         }
     }
     return out;

@@ -114,6 +114,8 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
         bar.playSound("fitSound");
+        // The target's flags and the used item leaving the bar: one commit.
+        const game::MyVar::Moment moment(s.myVar);
         applyRule(e, *rule);
         guardRelease(e);
         return;

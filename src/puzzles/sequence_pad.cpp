@@ -106,8 +106,12 @@ void pressed(Engine& e, const PointerEvent& ev) {
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
-    v.flush();
-    views::completeAll(e, p.texts("completes"));
+    {
+        // The answer and the views it completes: one commit.
+        const game::MyVar::Moment moment(v);
+        v.flush();
+        views::completeAll(e, p.texts("completes"));
+    }
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");

@@ -216,9 +216,9 @@ std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
 }  // namespace
 
 GameShell::GameShell(Engine& e, platform::Store& store)
-    : game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
+    : ShellClock(*this),
+      game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
       myVar_(store),
-      clock_(*this),
       nav_(*this),
       views_(*this),
       bar_(*this),

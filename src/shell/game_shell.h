@@ -28,17 +28,25 @@ namespace tw::shell {
 using platform::ClipId;
 using platform::Engine;
 
+class GameShell;
+
+/// The game clock, made before the context: the context lends it as a game::Clock, which it can
+/// only be once it is made; the other parts are lent as they are and made after.
+struct ShellClock {
+    explicit ShellClock(GameShell& shell) : clock_(shell) {}
+    GameClock clock_;
+};
+
 /// The shell is the context it lends the room: the parts it owns, reached by every kind through
 /// game::context(engine), and beside them the screens, the boot and the outside services, which
 /// only the shell calls.
-class GameShell final : public platform::GameSession, public game::Context {
+class GameShell final : public platform::GameSession, private ShellClock, public game::Context {
 public:
     GameShell(Engine& engine, platform::Store& store);
 
 private:
-    // The parts the context names, made in this order (the context's references bind first).
+    // The parts the context names besides the clock, made in this order after the context.
     game::MyVar myVar_;
-    GameClock clock_;
     rooms::SceneNavigation nav_;
     rooms::ZoomViews views_;
     inventory::InventoryBar bar_;
