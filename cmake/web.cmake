@@ -115,12 +115,21 @@ function(tw_web_targets)
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/content.data" "${CMAKE_BINARY_DIR}/content.js"
     COMMAND python3 "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py" content.data
             --preload "${CMAKE_SOURCE_DIR}/content@/content" "${CMAKE_BINARY_DIR}/fonts@/fonts"
-                      "${tw_film_dir}@${tw_film_dir}" "${TW_SOUND_DIR}@/sounds"
-            --exclude "*.svg" "*/demo/*" "*.stamp" --js-output=content.js
+                      "${tw_film_dir}@${tw_film_dir}"
+            --exclude "*.svg" "*/demo/*" --js-output=content.js
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS ${content_files} ${fonts} ${film_files} tw_sounds "${TW_SOUND_DIR}/rendered.stamp"
+    DEPENDS ${content_files} ${fonts} ${film_files}
     COMMENT "Packing the content for the page")
-  add_custom_target(tw_web_data ALL DEPENDS "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data")
+  # The rendered sounds, a package of their own that the page loads after its first frame: the
+  # game starts without them, and the mixer reads each file when it is first played.
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/sounds.data" "${CMAKE_BINARY_DIR}/sounds.js"
+    COMMAND python3 "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py" sounds.data
+            --preload "${TW_SOUND_DIR}@/sounds" --exclude "*.stamp" --js-output=sounds.js
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+    DEPENDS tw_sounds "${TW_SOUND_DIR}/rendered.stamp"
+    COMMENT "Packing the sounds for the page")
+  add_custom_target(tw_web_data ALL DEPENDS "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data"
+                    "${CMAKE_BINARY_DIR}/sounds.data")
 
   # SDL's Web Audio code calls emscripten's helper that starts the browser's audio at the first
   # touch, and the runtime's dynCall for its callback; both are named from a file, as a "$" in
@@ -143,7 +152,8 @@ function(tw_web_targets)
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/site/index.html"
     COMMAND "${TW_DEBIAN_PYTHON}" "${CMAKE_SOURCE_DIR}/tools/web-site" lay --build "${CMAKE_BINARY_DIR}"
             --page "${CMAKE_SOURCE_DIR}/web" --out "${CMAKE_BINARY_DIR}/site"
-    DEPENDS tarrowind "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data" ${page_files}
+    DEPENDS tarrowind "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data"
+            "${CMAKE_BINARY_DIR}/sounds.data" ${page_files}
             "${CMAKE_SOURCE_DIR}/tools/web-site"
     COMMENT "Laying out the site"
     VERBATIM)

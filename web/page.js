@@ -193,6 +193,11 @@ var Module = (function () {
     module.twFirstFrameAt = performance.now();
     loading.style.display = 'none';
     started();
+    // The sounds come after the first frame: the game starts without them and the mixer reads
+    // each file when it is first played.
+    const sounds = document.createElement('script');
+    sounds.src = url('sounds.js');
+    document.body.appendChild(sounds);
   };
   module.twScreenShown = function (label) {
     if (!(label in module.twScreens)) module.twScreens[label] = performance.now();

@@ -612,7 +612,10 @@ def test_console_and_full_screen(page, ctx):
     page.open("")
     title(page)
     lines = page.driver.get_log("browser")
-    loud = [e["message"] for e in lines if e["level"] in ("INFO", "WARNING", "SEVERE")]
+    # Chromium's notice that SDL's Web Audio output uses a ScriptProcessorNode is the browser's
+    # word on the library, not the game's.
+    loud = [e["message"] for e in lines if e["level"] in ("INFO", "WARNING", "SEVERE")
+            and "ScriptProcessorNode is deprecated" not in e["message"]]
     assert loud == [], loud
     assert any("ADS:" in e["message"] for e in lines if e["level"] == "DEBUG"), "no trace at the debug level"
     button = page.js("const r = document.getElementById('fullscreen').getBoundingClientRect(); "

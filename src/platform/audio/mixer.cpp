@@ -36,20 +36,7 @@ public:
         }
         opened_ = true;
         Mix_AllocateChannels(kChannels);
-        for (const auto& [name, sound] : content_.sounds) {
-            const std::string file = folder_ + "/" + name + ".ogg";
-            if (sound.music) {
-                if (Mix_Music* m = Mix_LoadMUS(file.c_str())) {
-                    music_.emplace(name, m);
-                    continue;
-                }
-            } else if (Mix_Chunk* c = Mix_LoadWAV(file.c_str())) {
-                effects_.emplace(name, c);
-                continue;
-            }
-            trace("SOUND", "[" + file + "] cannot be read (" + Mix_GetError() +
-                               "); that sound stays silent (the build renders it: tools/render-sounds)");
-        }
+        for (const auto& [name, sound] : content_.sounds) read(name, sound.music, true);
         return true;
     }
 
@@ -67,6 +54,26 @@ public:
         opened_ = false;
     }
 
+    /// Reads one sound's file; a file not there yet (the page fetches the sounds after its first
+    /// frame) is read again when the sound is next played, and said once.
+    bool read(const std::string& name, bool music, bool first) {
+        const std::string file = folder_ + "/" + name + ".ogg";
+        if (music) {
+            if (Mix_Music* m = Mix_LoadMUS(file.c_str())) {
+                music_.emplace(name, m);
+                return true;
+            }
+        } else if (Mix_Chunk* c = Mix_LoadWAV(file.c_str())) {
+            effects_.emplace(name, c);
+            return true;
+        }
+        if (first) {
+            trace("SOUND", "[" + file + "] cannot be read (" + Mix_GetError() +
+                               "); that sound is silent until it can (the build renders it: tools/render-sounds)");
+        }
+        return false;
+    }
+
     void setActive(bool on) override {
         if (on) {
             open();
@@ -75,11 +82,15 @@ public:
         }
     }
     void playEffect(std::string_view name) override {
-        const auto it = effects_.find(name);
+        if (!opened_) return;
+        auto it = effects_.find(name);
+        if (it == effects_.end() && read(std::string(name), false, false)) it = effects_.find(name);
         if (it != effects_.end()) Mix_PlayChannel(-1, it->second, 0);
     }
     void playMusic(std::string_view name) override {
-        const auto it = music_.find(name);
+        if (!opened_) return;
+        auto it = music_.find(name);
+        if (it == music_.end() && read(std::string(name), true, false)) it = music_.find(name);
         if (it == music_.end()) {
             if (opened_) Mix_HaltMusic();
             return;
