@@ -1,6 +1,9 @@
 // Headless play: a long scripted game (an hour of game time: the tour of every wall and
-// close-up of tour.h, lingering 5 s on each close-up, over and over) run as fast as the machine goes.
+// close-up of tour.h, lingering 5 s on each close-up, over and over) run as fast as the machine
+// goes, and the whole game by the player's route (tests/scenarios/game/route/route.inc) from the
+// first launch to the final page. Both start from the packed art, as the window build does.
 // Reports game time per second of wall time ("x_real_time") and where the wall time went:
+// "store_commit_pct" (the whole time inside the store's flushes, the floor the flush rule sets),
 // "engine_pct" (ticks, input and the game's code), "store_pct" (the save store's own work in
 // its flushes, SQLite included) and "kernel_pct" (system time and waiting in the flushes, which
 // is the disk's fsync). The save folder is on the working directory's disk (run it from the
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/runner/cli.h"
 #include "platform/runner/scenario.h"
 #include "platform/store/store.h"
 #include "shell/game_shell.h"
@@ -106,15 +110,17 @@ std::string longGame() {
 /// Game time per second of wall time, by where the saves went; printed as the last lines.
 std::vector<std::pair<std::string, double>> realTimes;
 
-void BM_HeadlessPlay(benchmark::State& state, const char* where) {
+void BM_HeadlessPlay(benchmark::State& state, const char* where, const char* what) {
     fs::path base = where[0] == '/' ? fs::path(where) : fs::current_path();
     if (!fs::is_directory(base)) {
         state.SkipWithError(("no " + base.string() + " here").c_str());
         return;
     }
     const fs::path saves = base / ("tw-bench-play-" + std::to_string(getpid()));
-    const std::string text = longGame();
-    auto parsed = parseScript(text, "long-game.scn");
+    const bool route = std::string(what) == "route";
+    // The route is played from the first launch: a boot, then its steps.
+    auto parsed = route ? loadScript(TW_TESTS_DIR "/scenarios/game/route/route.inc") : parseScript(longGame(), "long-game.scn");
+    auto booting = parseScript("boot\n", "boot.scn");
     if (auto* e = std::get_if<ScriptError>(&parsed)) {
         state.SkipWithError(e->describe().c_str());
         return;
@@ -128,6 +134,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
         AppOptions o;
         o.contentDir = TW_CONTENT_DIR;
         o.saveDir = saves.string();
+        o.artPack = freshArtPack(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
         auto loaded = App::load({tw::shell::gameModule()}, o);
         if (auto* e = std::get_if<std::string>(&loaded)) {
             state.SkipWithError(e->c_str());
@@ -141,7 +148,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
         getrusage(RUSAGE_SELF, &before);
         const double writtenBefore = bytesWritten();
         const auto start = Clock::now();
-        const int code = runner.run(script, out);
+        const int code = (route ? runner.run(std::get<Script>(booting), out) : 0) != 0 ? 1 : runner.run(script, out);
         written = bytesWritten() - writtenBefore;
         const std::chrono::duration<double> took = Clock::now() - start;
         rusage after{};
@@ -168,7 +175,8 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
     state.counters["game_hours"] = gameMs / 3.6e6;
     state.counters["wall_s"] = wall;
     state.counters["x_real_time"] = gameMs / 1000.0 / wall;
-    realTimes.emplace_back(where[0] == '/' ? "memory_fs" : "disk", gameMs / 1000.0 / wall);
+    realTimes.emplace_back(std::string(route ? "route_" : "hour_") + (where[0] == '/' ? "memory_fs" : "disk"), gameMs / 1000.0 / wall);
+    state.counters["store_commit_pct"] = inFlush.wall / wall * 100;
     state.counters["engine_pct"] = engine / wall * 100;
     state.counters["store_pct"] = store / wall * 100;
     state.counters["kernel_pct"] = kernel / wall * 100;
@@ -179,8 +187,9 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_HeadlessPlay, disk, ".")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_HeadlessPlay, memory_fs, "/dev/shm")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessPlay, hour_disk, ".", "hour")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessPlay, hour_memory_fs, "/dev/shm", "hour")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeadlessPlay, route_memory_fs, "/dev/shm", "route")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -188,7 +197,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [where, times] : realTimes) {
         std::printf("ratio headless_%s_x_real_time = %.0f  (goal %s)\n", where.c_str(), times,
-                    where == "memory_fs" ? ">= 20000" : "none set: the disk's fsync, which the flush rule needs");
+                    where == "hour_memory_fs"    ? ">= 20000"
+                    : where == "route_memory_fs" ? ">= 5000"
+                                                 : "none set: the disk's fsync, which the flush rule needs");
     }
     return 0;
 }

@@ -64,6 +64,7 @@
 
 #include "platform/app.h"
 #include "platform/draw/render.h"
+#include "platform/runner/cli.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
 #include "shell/game_shell.h"
@@ -100,6 +101,7 @@ std::unique_ptr<App> loadGame(const std::string& saveDir) {
     AppOptions o;
     o.contentDir = TW_CONTENT_DIR;
     o.saveDir = saveDir;
+    o.artPack = freshArtPack(TW_WINDOW_ART_DIR, TW_CONTENT_DIR);
     auto loaded = App::load({tw::shell::gameModule()}, o);
     if (auto* e = std::get_if<std::string>(&loaded)) throw std::runtime_error(*e);
     return std::move(std::get<std::unique_ptr<App>>(loaded));

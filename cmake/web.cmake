@@ -20,7 +20,7 @@ list(APPEND CMAKE_PREFIX_PATH "${TW_WEB_DEPS}")
 
 # Found there and only there: emscripten's own folder holds an SDL2 package that would fetch
 # emscripten's port at build time.
-foreach(lib SDL2 SDL2_ttf SDL2_image freetype)
+foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer freetype)
   set(${lib}_DIR "${TW_WEB_DEPS}/lib/cmake/${lib}" CACHE PATH "" FORCE)
 endforeach()
 find_package(SDL2 REQUIRED CONFIG)
@@ -31,7 +31,8 @@ add_library(PNG::PNG INTERFACE IMPORTED)
 # HarfBuzz's package names the thread library; this build runs in one thread and links none.
 add_library(Threads::Threads INTERFACE IMPORTED)
 find_package(SDL2_image REQUIRED CONFIG)
-foreach(lib SDL2 SDL2_ttf SDL2_image)
+find_package(SDL2_mixer REQUIRED CONFIG)
+foreach(lib SDL2 SDL2_ttf SDL2_image SDL2_mixer)
   if(NOT TARGET ${lib}::${lib})
     add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
   endif()
@@ -104,28 +105,34 @@ function(tw_web_targets)
     COMMENT "Cutting the fonts down to the game's characters"
     VERBATIM)
 
-  # The content's JSON and the font, as one file the page preloads; the pictures come apart,
-  # in the tier the screen needs. The walkthrough's film (the player's route and the scripts it
-  # includes) goes with them, at the path the game names it by, where node finds it on disk.
+  # The content's JSON, the font and the rendered sounds, as one file the page preloads; the
+  # pictures come apart, in the tier the screen needs. The walkthrough's film (the player's route
+  # and the scripts it includes) goes with them, at the path the game names it by, where node
+  # finds it on disk.
   get_filename_component(tw_film_dir "${TW_WALKTHROUGH_FILM}" DIRECTORY)
   get_filename_component(tw_film_dir "${tw_film_dir}" DIRECTORY)
   file(GLOB_RECURSE film_files CONFIGURE_DEPENDS "${tw_film_dir}/*.inc")
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/content.data" "${CMAKE_BINARY_DIR}/content.js"
     COMMAND python3 "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py" content.data
             --preload "${CMAKE_SOURCE_DIR}/content@/content" "${CMAKE_BINARY_DIR}/fonts@/fonts"
-                      "${tw_film_dir}@${tw_film_dir}"
-            --exclude "*.svg" "*/demo/*" --js-output=content.js
+                      "${tw_film_dir}@${tw_film_dir}" "${TW_SOUND_DIR}@/sounds"
+            --exclude "*.svg" "*/demo/*" "*.stamp" --js-output=content.js
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS ${content_files} ${fonts} ${film_files}
+    DEPENDS ${content_files} ${fonts} ${film_files} tw_sounds "${TW_SOUND_DIR}/rendered.stamp"
     COMMENT "Packing the content for the page")
   add_custom_target(tw_web_data ALL DEPENDS "${art}/art.pack" ${icons} "${CMAKE_BINARY_DIR}/content.data")
 
+  # SDL's Web Audio code calls emscripten's helper that starts the browser's audio at the first
+  # touch, and the runtime's dynCall for its callback; both are named from a file, as a "$" in
+  # a link option does not survive make and the shell.
+  file(WRITE "${CMAKE_BINARY_DIR}/library_funcs.json" "[\"$autoResumeAudioContext\", \"$dynCall\"]")
   add_executable(tarrowind src/web_main.cpp src/platform/web/page.cpp src/platform/web/storage.cpp
                            src/platform/web/fonts.cpp)
   target_link_libraries(tarrowind PRIVATE tw_game SDL2::SDL2 SDL2_ttf::SDL2_ttf SQLite::SQLite3)
-  target_compile_definitions(tarrowind PRIVATE TW_FONT_DIR="/fonts")
+  target_compile_definitions(tarrowind PRIVATE TW_FONT_DIR="/fonts" TW_SOUND_DIR="/sounds")
   target_link_options(tarrowind PRIVATE -Oz
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -lidbfs.js
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_funcs.json"
     -sEXPORTED_RUNTIME_METHODS=[FS,FS_createPath,FS_createDataFile,FS_createPreloadedFile,addRunDependency,removeRunDependency,ccall,UTF8ToString]
     -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_tw_web_resize,_tw_web_background,_tw_web_check,_tw_web_locate,_tw_web_persisted,_tw_web_wake,_tw_web_art_arrived])
   add_dependencies(tarrowind tw_web_data)

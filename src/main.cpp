@@ -17,6 +17,15 @@ int main(int argc, char** argv) {
     // A build with no SVG renderer draws from the pictures packed beforehand.
     if (std::get<CommandLine>(parsed).artPack.empty()) std::get<CommandLine>(parsed).artPack = TW_ART_PACK;
 #endif
+#ifdef TW_SOUND_DIR
+    // The sounds the build rendered from content/sounds/.
+    std::get<CommandLine>(parsed).soundDir = TW_SOUND_DIR;
+#endif
     const std::vector<GameModule> modules{tw::shell::gameModule(), tw::demo::module()};
+#ifdef TW_WINDOW_ART_DIR
+    // The game's pieces packed at build time; the SVG files while they are newer.
+    return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr, TW_WINDOW_ART_DIR);
+#else
     return runCommandLine(std::get<CommandLine>(parsed), modules, TW_CONTENT_DIR, std::cout, std::cerr);
+#endif
 }

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/engine/log.h"
+#include "platform/draw/render.h"
+#include "platform/engine/content_files.h"
+#include "platform/runner/cli.h"
 #include "support/temp_dir.h"
 
 namespace tw::platform {
@@ -251,6 +255,73 @@ TEST(ArtPack, FilesThatAreNotWholePacksAreRefusedNamingTheFix) {
         auto made = loadArtPack(*c.what == 'm' ? dir.path("none.pack") : file);
         ASSERT_TRUE(std::holds_alternative<ContentError>(made));
         EXPECT_NE(std::get<ContentError>(made).message.find("build the art pack again"), std::string::npos);
+    }
+}
+
+// The pack the window build starts from holds every piece of the content with its bounds, and
+// at every scale the content draws it at (ordinary and dense) the pixels its SVG file gives,
+// and the same hit masks.
+TEST(ArtPack, TheWindowBuildsPackGivesTheContentsSvgPixelsAtEveryDrawScale) {
+    auto files = readContentDir(TW_CONTENT_DIR);
+    ASSERT_TRUE(std::holds_alternative<ContentFiles>(files));
+    auto content = parseContent(std::get<ContentFiles>(files));
+    ASSERT_TRUE(std::holds_alternative<ContentSet>(content)) << std::get<ContentError>(content).describe();
+    auto made = ArtLibrary::create(std::get<ContentFiles>(files));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ArtLibrary>>(made));
+    const ArtLibrary& svg = *std::get<std::unique_ptr<ArtLibrary>>(made);
+    const std::string dir = TW_WINDOW_ART_DIR;
+    auto loaded = loadArtPack(dir + "/art.pack");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ArtLibrary>>(loaded)) << std::get<ContentError>(loaded).describe();
+    const ArtLibrary& pack = *std::get<std::unique_ptr<ArtLibrary>>(loaded);
+
+    ASSERT_EQ(pack.names(), svg.names());
+    const DrawScales scales = drawScales(std::get<ContentSet>(content));
+    for (const std::string& name : svg.names()) {
+        SCOPED_TRACE(name);
+        const Rect a = pack.bounds(name);
+        const Rect b = svg.bounds(name);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h);
+        EXPECT_EQ(pack.mask(name)->alpha, svg.mask(name)->alpha);
+        const auto found = scales.find(name);
+        if (found == scales.end()) continue;
+        for (const double s : found->second) {
+            for (const int tier : {1, 2}) {
+                const double bucket = scaleBucket(s * tier);
+                if (std::max(b.w, b.h) * bucket > 4096) continue;  // magnified from the largest
+                const auto packed = pack.rasterise(name, bucket);
+                const auto drawn = svg.rasterise(name, bucket);
+                ASSERT_TRUE(packed && drawn);
+                EXPECT_EQ(packed->scale, bucket);
+                EXPECT_TRUE(packed->width == drawn->width && packed->height == drawn->height && packed->pixels == drawn->pixels)
+                    << "at scale " << bucket;
+            }
+        }
+    }
+}
+
+// The pack stands for the content while none of its files is newer than it is.
+TEST(ArtPack, TheWindowBuildDrawsTheSvgFilesWhileTheyAreNewerThanThePackOrItIsMissing) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        bool packed;     ///< the pack's index is there
+        int contentAge;  ///< seconds the content file is older than the pack (negative: newer)
+        bool drawsPack;
+    };
+    for (const Case c : {Case{"the pack, the content older", true, 60, true}, Case{"the content newer", true, -60, false},
+                         Case{"no pack", false, 60, false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir art;
+        TempDir content;
+        const auto now = fs::file_time_type::clock::now();
+        if (c.packed) {
+            std::ofstream(art.str() + "/art.pack") << "pack";
+            fs::last_write_time(art.str() + "/art.pack", now);
+        }
+        fs::create_directories(content.str() + "/art/walls");
+        std::ofstream(content.str() + "/art/walls/w.svg") << "<svg/>";
+        fs::last_write_time(content.str() + "/art/walls/w.svg", now - std::chrono::seconds(c.contentAge));
+        EXPECT_EQ(freshArtPack(art.str(), content.str()), c.drawsPack ? art.str() + "/art.pack" : "");
     }
 }
 

@@ -90,6 +90,9 @@ TEST(ParseContent, RejectsBadContentNamingFileAndPath) {
          "/symbols/0/layers/0/0/frames/1", "expected a frame number from 1 to 10, found 12"},
         {"span backwards", withSymbols(mainWith(R"({"art": "dot.svg", "frames": [6, 2]})")), "main.json",
          "/symbols/0/layers/0/0/frames/1", "at or after the first (6)"},
+        // One short of a single frame: a span that would hold no frame at all.
+        {"span backwards by one", withSymbols(mainWith(R"({"art": "dot.svg", "frames": [3, 2]})")), "main.json",
+         "/symbols/0/layers/0/0/frames/1", "at or after the first (3), found 2"},
         {"label past the end", withSymbols(R"({"name": "Main", "frames": 3, "labels": {"end": 4}})"), "main.json",
          "/symbols/0/labels/end", "from 1 to 3, found 4"},
         {"keyframes out of order",
@@ -519,6 +522,87 @@ TEST(BindBehaviours, EachPlacementGetsItsValuesOverItsSymbolsOverTheDefaults) {
     EXPECT_FALSE(doll.flag("loud"));       // the behaviour's default
     EXPECT_EQ(clock.integer("wheels"), 1);  // the placement's value
     EXPECT_EQ(clock.text("open"), "a1");
+}
+
+// --- sounds ----------------------------------------------------------------------------------
+
+const ContentFiles kSounds = {
+    {"game.json", R"({"root": "Room"})"},
+    {"sounds/sounds.json", R"({"sounds": [
+        {"name": "Door", "voices": ["synth 0.5 sine 100"]},
+        {"name": "Hum", "music": true, "voices": ["synth 4 sine 60"], "effects": "vol 0.2"} ]})"},
+    {"room.json", R"({"symbols": [
+        {"name": "Room", "frames": 2, "labels": {"in": 2}, "sounds": {"in": ["Hum", "Door"], "1": ""},
+         "layers": [[ {"symbol": "Lock", "name": "lock", "params": {"solved": "DollDone", "digits": [1], "click": "Door"}} ]]},
+        {"name": "Lock", "frames": 10, "behaviour": "lock", "labels": {"a1": 1, "a3": 10}}]})"},
+};
+
+BehaviourDef soundLock() {
+    BehaviourDef b = lockBehaviour();
+    b.params.push_back({"click", ParamType::Sound, std::string()});
+    return b;
+}
+
+TEST(Sounds, TheTableAndWhatFramesPlayAreRead) {
+    const ContentSet set = parsed(parseContent(kSounds));
+    ASSERT_EQ(set.sounds.size(), 2u);
+    EXPECT_FALSE(set.sound("Door")->music);
+    EXPECT_TRUE(set.sound("Hum")->music);
+    EXPECT_EQ(set.sound("Hum")->source, "/sounds/1");
+    const SymbolDef& room = *set.symbol("Room");
+    ASSERT_EQ(room.sounds.size(), 3u);
+    std::vector<std::pair<int, std::string>> got;
+    for (const FrameSound& f : room.sounds) got.emplace_back(f.frame, f.sound);
+    EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{{1, ""}, {2, "Hum"}, {2, "Door"}}));
+    EXPECT_TRUE(std::holds_alternative<BoundActions>(bindLocks(kSounds, soundLock())));
+}
+
+TEST(Sounds, AnUnknownOrMalformedSoundIsRefusedNamingFilePathAndFix) {
+    struct Case {
+        const char* what;
+        std::string file, from, to;  // a change to that file
+        std::string errorFile, path, message;
+    };
+    const Case cases[] = {
+        {"a kind's sound the table lacks", "room.json", R"("click": "Door")", R"("click": "Dor")", "room.json",
+         "/symbols/0/layers/0/0/params/click", "\"Dor\" given for \"click\" is not a sound of the sound table"},
+        {"a frame's sound the table lacks", "room.json", R"(["Hum", "Door"])", R"(["Hum", "Creak"])", "room.json",
+         "/symbols/0/sounds/in/1", "the sound \"Creak\" is not in the sound table (content/sounds/: Door, Hum)"},
+        {"a frame the symbol lacks", "room.json", R"("in": ["Hum")", R"("out": ["Hum")", "room.json",
+         "/symbols/0/sounds/out", "neither a label of the symbol nor one of its frame numbers"},
+        {"a sound name that is not text", "room.json", R"("1": "")", R"("1": 3)", "room.json", "/symbols/0/sounds/1",
+         "the name of a sound"},
+        {"two sounds of one name", "sounds/sounds.json", R"("name": "Hum")", R"("name": "Door")",
+         "sounds/sounds.json", "/sounds/1/name", "already defined"},
+        {"a sound without its recipe", "sounds/sounds.json", R"("voices": ["synth 0.5 sine 100"])", R"("voices": [])",
+         "sounds/sounds.json", "/sounds/0/voices", "needs its recipe"},
+        {"a misspelt key of a sound", "sounds/sounds.json", R"("effects")", R"("efects")", "sounds/sounds.json",
+         "/sounds/1/efects", "did you mean \"effects\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContentFiles files = kSounds;
+        std::string& text = files[c.file];
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        std::optional<ContentError> error;
+        auto content = parseContent(files);
+        if (auto* e = std::get_if<ContentError>(&content)) {
+            error = *e;
+        } else {
+            BehaviourRegistry registry;
+            registry.add(soundLock());
+            BindOptions options;
+            options.isRecordKey = [](std::string_view key) { return key == "DollDone"; };
+            auto bound = bindBehaviours(std::get<ContentSet>(content), registry, options);
+            if (auto* b = std::get_if<ContentError>(&bound)) error = *b;
+        }
+        ASSERT_TRUE(error.has_value()) << "accepted";
+        EXPECT_EQ(error->file, c.errorFile);
+        EXPECT_EQ(error->path, c.path);
+        EXPECT_NE(error->message.find(c.message), std::string::npos) << error->message;
+    }
 }
 
 TEST(ParseContent, RestingFramesRepetitionAndTheirErrors) {

@@ -53,8 +53,11 @@ TEST(Catalogue, EveryCarriedItemNamesTheRecordKeysOfItsSpotAndOfItsEnd) {
     for (const inventory::Item& it : inventory::catalogue()) {
         if (it.kind == inventory::ItemKind::Stacked) continue;
         EXPECT_TRUE(game::isRecordKey(it.taken)) << it.name;
-        if (it.id != 1) {
-            EXPECT_TRUE(game::isRecordKey(it.gone)) << it.name;
+        // An item kept to the end has no gone flag; "stem{n}suffix" is one flag per place.
+        for (int n = 1; n <= inventory::kStackedPlaces && !it.gone.empty(); ++n) {
+            std::string gone = it.gone;
+            if (const auto at = gone.find("{n}"); at != std::string::npos) gone.replace(at, 3, std::to_string(n));
+            EXPECT_TRUE(game::isRecordKey(gone)) << it.name << ": " << gone;
         }
     }
 }

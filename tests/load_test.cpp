@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "inventory/catalogue.h"
@@ -322,6 +323,22 @@ TEST_F(GameContent, ADropRuleWhoseViewIsGoneIsRefused) {
                                  "looks for the clip \"Clip4.mv25\", but the symbol \"Clip4\" places nothing named \"mv25\""));
 }
 
+/// `text` holds `pattern`, each # in it standing for a run of digits (a place in a file that moves
+/// as content grows).
+bool saysWithNumbers(const std::string& text, const std::string& pattern) {
+    std::string re;
+    for (char c : pattern) {
+        if (c == '#') {
+            re += "[0-9]+";
+        } else if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) {
+            re += std::string("\\") + c;
+        } else {
+            re += c;
+        }
+    }
+    return std::regex_search(text, std::regex(re));
+}
+
 // The game's tables in content, each held against the others and against what content places:
 // a mistake that would start and then fail silently in play is refused at load, with exit 2, the
 // file, the JSON path and the fix.
@@ -329,31 +346,31 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
     const std::string items = "content/tables/items.json";
     const std::string last = std::to_string(inventory::catalogue().size());
     const std::string next = std::to_string(inventory::catalogue().size() + 1);
-    const std::string lastRow = "/rows/" + std::to_string(inventory::catalogue().size() - 1);
     const std::string newItem = R"(, { "id": )" + next + R"(, "name": "lamp", "kind": "stacked", "count": "GlassCount", "placed": "glass{n}_hitted" })";
     struct Case {
         const char* what;
         std::string file, from, to;  // one change to one content file
-        std::string message;         // what the error says, from "content error in"
+        std::string message;         // what the error says, from "content error in"; # stands for a number
     };
     const Case cases[] = {
-        {"an item with no slot in the bar", "tables/items.json", R"("gone": "icon3_hitted" })",
-         R"("gone": "icon3_hitted" })" + newItem,
-         "bar/bar.json at /symbols/1: the bar's symbol \"BarContent\" places no slot md" + next + " for item " + next +
+        {"an item with no slot in the bar", "tables/items.json", "\n] }", newItem + "\n] }",
+         "bar/bar.json at /symbols/#: the bar's symbol \"BarContent\" places no slot md" + next + " for item " + next +
              " (lamp) of " + items},
-        {"a slot past the catalogue", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "symbol": "Item{n}")",
-         R"("n": [1, )" + next + R"(] }, "symbol": "Item{n}")", "bar/bar.json at /symbols/1/layers/1/"},
+        {"a slot past the catalogue", "bar/bar.json", R"("name": "md{n}", "x": -100, "y": 110 })",
+         R"("name": "md{n}", "x": -100, "y": 110 }, { "symbol": "Item1", "name": "md)" + next + R"(", "x": -100 })",
+         "bar/bar.json at /symbols/#/layers/#/#: the bar places the slot md" + next +
+             ", but content/tables/items.json has items 1 to " + last},
         {"an item the flying item does not show", "bar/bar.json", R"("n": [1, )" + last + R"(] }, "art": "items/item{n}.svg")",
          R"("n": [1, 2] }, "art": "items/item{n}.svg")",
-         "bar/bar.json at /symbols/43: the flying item \"FlyingItem\" shows item 3 (tablet) of " + items +
+         "bar/bar.json at /symbols/#: the flying item \"FlyingItem\" shows item 3 (tablet) of " + items +
              " at its frame 3, but no art piece is placed on that frame"},
         {"a column the catalogue does not have", "tables/items.json", R"({ "id": 2, "name")", R"({ "id": 2, "nmae")",
          "tables/items.json at /rows/1/nmae: row 2 of tables/items.json has the column \"nmae\", which the table does not have"},
         {"a taken flag the key table lacks", "tables/items.json", R"("taken": "cloth1Num")", R"("taken": "cloth1Nun")",
          "tables/items.json at /rows/1/taken: row 2 of tables/items.json names the record key \"cloth1Nun\", which the key "
          "table"},
-        {"two items with one taken flag", "tables/items.json", R"("taken": "icon3Num")", R"("taken": "icon2Num")",
-         "tables/items.json at " + lastRow + "/taken: row " + last + " of tables/items.json has the taken flag \"icon2Num\" of item 19"},
+        {"two items with one taken flag", "tables/items.json", R"("taken": "cloth1Num")", R"("taken": "winebottleNum")",
+         "tables/items.json at /rows/1/taken: row 2 of tables/items.json has the taken flag \"winebottleNum\" of item 1"},
         // A key typo in a table names the table, the row and the key, in every build.
         {"a view needing a key the key table lacks", "tables/views.json", R"({ "view": 1, "needs": ["SdovDone"] })",
          R"({ "view": 1, "needs": ["SdovDon"] })",
@@ -366,8 +383,8 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
              ", which is not in the catalogue"},
         {"a lock given another lock's answer", "walls/f3.json", R"("answer": "Text", "completes": ["mv7"])",
          R"("answer": "Sdov", "completes": ["mv7"])",
-         "walls/f3.json at /symbols/26/layers/4/placements/0/params/answer: the lock \"lock\" in \"Mv28Drawer8\" names the "
-         "answer \"Sdov\" of the lock \"lock\" in \"Mv28Drawer7\" (walls/f3.json at /symbols/25/layers/4/placements/0), so "
+         "walls/f3.json at /symbols/#/layers/#/placements/#/params/answer: the lock \"lock\" in \"Mv28Drawer8\" names the "
+         "answer \"Sdov\" of the lock \"lock\" in \"Mv28Drawer7\" (walls/f3.json at /symbols/#/layers/#/placements/#), so "
          "one of them could never write its solved flag; give it an answer of its own"},
         {"an answer whose clue flag the key table lacks", "tables/answers.json", R"("clues": ["NumberClue"])",
          R"("clues": ["NumberClu"])",
@@ -400,16 +417,16 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "tables/drops.json at /rows/1/steps/1: row 2 of tables/drops.json has the step \"plya box1 a2\", which is none of"},
         {"two pickups sharing one taken flag", "walls/f1.json", R"("item": 9, "taken": "glass3Num")",
          R"("item": 9, "taken": "glass2Num")",
-         "walls/f1.json at /symbols/7/layers/1/placements/1/params/taken: the spot of item 9 (glass) (the spot \"glass2\" in "
+         "walls/f1.json at /symbols/#/layers/#/placements/#/params/taken: the spot of item 9 (glass) (the spot \"glass2\" in "
          "\"View15\") has the taken flag \"glass2Num\" of the spot \"glass3\" in \"View10\" (walls/f1.json at "
-         "/symbols/2/layers/1/placements/1), so one of them could never be taken; each piece of a stacked item needs its own flag"},
+         "/symbols/#/layers/#/placements/#), so one of them could never be taken; each piece of a stacked item needs its own flag"},
         {"a holder naming a clip it does not place", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
          R"("holders": ["wheel1", "wheel2", "wheel3", "wheel5"])",
-         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "walls/f1.json at /symbols/#/layers/#/placements/#/params/holders: the behaviour \"holder\" of the symbol "
          "\"Mv13Holder\": names the clip \"wheel5\", which the symbol \"Mv13Holder\" does not place; place it or fix the name"},
         {"a holder with no clips beside its flags", "walls/f1.json", R"("holders": ["wheel1", "wheel2", "wheel3", "wheel4"])",
          R"("holders": [])",
-         "walls/f1.json at /symbols/6/layers/1/placements/1/params/holders: the behaviour \"holder\" of the symbol "
+         "walls/f1.json at /symbols/#/layers/#/placements/#/params/holders: the behaviour \"holder\" of the symbol "
          "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
         {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},
@@ -421,7 +438,7 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         change(c.file, c.from, c.to);
         const Outcome r = run();
         EXPECT_EQ(r.code, 2) << r.err;
-        EXPECT_THAT(r.err, HasSubstr("content error in " + c.message));
+        EXPECT_TRUE(saysWithNumbers(r.err, "content error in " + c.message)) << r.err << "\nexpected: " << c.message;
     }
 }
 

@@ -72,12 +72,12 @@ TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCounte
     EXPECT_EQ(number("timerunss"), countedBefore) << "the count goes on from where it was saved";
     play(route);
 
+    // A route cut short is a fault of the route, not a case to pass over: it must end on the
+    // final page, whose score is checked below.
     const ScriptStep& last = route.steps[outer.back()];
-    if (last.words[1] != "final-page") {
-        GTEST_SKIP() << "the route ends at its step " << last.words[1] << ", before the final page";
-    }
+    EXPECT_EQ(last.words[1], "final-page") << "the route ends at its step " << last.words[1] << ", before the final page";
     Engine& e = *app().engine();
-    EXPECT_EQ(e.currentLabel(e.root()), "finalpages");
+    ASSERT_EQ(e.currentLabel(e.root()), "finalpages") << "the route does not reach the final page";
     const auto counted = number("timerunss");
     ASSERT_TRUE(counted.has_value());
     EXPECT_GT(*counted, *countedBefore);

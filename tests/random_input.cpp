@@ -14,12 +14,22 @@
 // is off, the flying item is parked, every held slot stands at the anchor of its place, and each
 // stacked slot shows its count.
 //
-// With --soak S it plays instead one game of S game seconds over the whole room, from a new
-// game with the bar filled: the same input, and besides it the arrows to the other walls, drags
+// With --soak S it plays instead S game seconds of games over the whole room. The player's route
+// (scenarios/game/route/route.inc) is played once first, and the record taken at the end of each
+// of its steps; the games start from those records in turn (the first from the end of the first
+// step, the next from the end of the second, ...), so the late game is played as often as the
+// early one. Each game mixes the same input, and besides it the arrows to the other walls, drags
 // aimed at the drop areas of the drop rules that the held items and the open close-up allow (so
 // the bar changes), the application sent to the back and brought to the front, and restarts (the
-// process killed, booted and the saved game resumed). After every event it checks, besides the
-// above, that every record key is of its type and range. The CI runs an hour; a long run:
+// process killed, booted and the saved game resumed), with the route's own next move: its first
+// step not yet done, played whole. A game ends on the final page, and the next starts. A route
+// step that random input has disturbed may fail; one that fails six times in a row is played
+// again alone after a restart, and failing then (the game has gone its own way: the bar in
+// another order than the route's) leaves that game, told with the step and why, unless the game
+// made a programming error, which fails the run. After every event it
+// checks, besides the above, that every record key is of its type and range. The last line gives
+// the games finished, the route's steps reached and played, and the failures. The CI runs an
+// hour; a long run:
 //
 //   random_input --soak 36000 --seed 1
 //
@@ -34,7 +44,9 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <random>
 #include <sstream>
 #include <string>
@@ -85,14 +97,18 @@ public:
     /// Plays every wall; false at the first broken check, which has been reported.
     bool run() {
         if (options_.soak > 0) {
-            if (!startWall(rooms::kScenes[0])) return false;
+            if (!recordRoute()) return false;
+            std::size_t game = 0;
+            if (!startFrom(game)) return false;
             while (before_ + engine().now() < options_.soak * 1000) {
-                if (!event()) return false;
-                if (!rooms::sceneIndex(engine().currentLabel(engine().root()))) {
-                    // The exit opened: the game is over; a new one starts.
-                    ++finished;
+                const bool routeTurn = pick(3) == 0;
+                if (!(routeTurn ? routeMove() : event())) return false;
+                if (onFinalPage() || abandon_) {
+                    // The exit opened: the game is over; the next starts from the next record.
+                    if (!abandon_) ++finished;
+                    abandon_ = false;
                     before_ += engine().now();
-                    if (!startWall(rooms::kScenes[static_cast<std::size_t>(pick(5))])) return false;
+                    if (!startFrom(++game)) return false;
                 }
             }
             return true;
@@ -112,6 +128,10 @@ public:
     long barChanges = 0;  ///< steps after which the held list had changed
     long views = 0;       ///< steps that found a new close-up open
     long restarts = 0, backgrounds = 0, walls = 0, aimed = 0, finished = 0;
+    long routeMoves = 0, routeMisses = 0;  ///< route steps played, and those that failed
+    long abandoned = 0;  ///< games whose route step failed even alone: they went their own way
+    std::size_t routeSteps() const { return outer_.size(); }
+    std::size_t stepsReached() const { return reached_.size(); }
 
 private:
     Engine& engine() { return *app_.engine(); }
@@ -147,6 +167,125 @@ private:
         }
         errors_ = engine().errors().size();
         return check("the resumed game on " + wall_);
+    }
+
+    // --- the player's route -------------------------------------------------------------
+
+    bool onFinalPage() { return engine().currentLabel(engine().root()) == "finalpages"; }
+
+    /// Plays the route once from a new game, keeping the record at the end of each outer step.
+    bool recordRoute() {
+        auto parsed = platform::loadScript(std::string(TW_TESTS_DIR) + "/scenarios/game/route/route.inc");
+        if (auto* error = std::get_if<platform::ScriptError>(&parsed)) {
+            std::cout << error->describe() << "\n";
+            return false;
+        }
+        route_ = std::get<platform::Script>(std::move(parsed));
+        for (std::size_t i = 0; i < route_.steps.size(); ++i) {
+            const platform::ScriptStep& st = route_.steps[i];
+            if (st.words.size() > 2 && st.words[0] == "step" && st.words[1] != "end") {
+                outer_.push_back(i);
+                i = st.pair;
+            }
+        }
+        app_.kill();
+        fs::remove_all(save_);
+        fs::create_directories(save_);
+        if (!script("boot\n")) return false;
+        for (const std::size_t at : outer_) {
+            std::ostringstream out;
+            if (runner_.run(stepScript(at), out) != 0) {
+                std::cout << "the route does not play from a new game:\n" << out.str();
+                return false;
+            }
+            snapshots_.push_back(app_.store()->values());
+        }
+        if (!onFinalPage()) {
+            std::cout << "the route does not end on the final page\n";
+            return false;
+        }
+        return true;
+    }
+
+    /// The lines of the outer step that starts at `at`, its steps paired within them.
+    platform::Script stepScript(std::size_t at) const {
+        const auto first = route_.steps.begin() + static_cast<std::ptrdiff_t>(at);
+        platform::Script out{route_.file, {first, route_.steps.begin() + static_cast<std::ptrdiff_t>(route_.steps[at].pair) + 1}};
+        for (platform::ScriptStep& st : out.steps) {
+            if (!st.words.empty() && st.words[0] == "step") st.pair -= at;
+        }
+        return out;
+    }
+
+    /// Whether the record says the outer step is done: its line and its end alone pass.
+    bool stepDone(std::size_t at) {
+        platform::Script probe{route_.file, {route_.steps[at], route_.steps[route_.steps[at].pair]}};
+        probe.steps[0].pair = 1;
+        probe.steps[1].pair = 0;
+        std::ostringstream ignored;
+        return runner_.run(probe, ignored) == 0;
+    }
+
+    /// The game started from the record at the end of a step of the route, in turn (the last
+    /// step's, the final page, is not a game to play).
+    bool startFrom(std::size_t game) {
+        const std::size_t k = game % (snapshots_.size() - 1);
+        app_.killLeaving(snapshots_[k]);
+        app_.boot();
+        log_.clear();
+        wall_ = "the record after " + route_.steps[outer_[k]].words[1];
+        missed_ = 0;
+        if (!script("wait 13000\nclick resumeBtn\nwait 600\n")) return false;
+        errors_ = engine().errors().size();
+        return check("the game resumed from the record after the route's step " + route_.steps[outer_[k]].words[1]);
+    }
+
+    /// The route's next move: its first outer step not done, played whole.
+    bool routeMove() {
+        std::optional<std::size_t> next;
+        for (std::size_t n = 0; n < outer_.size(); ++n) {
+            if (stepDone(outer_[n])) {
+                reached_.insert(n);
+            } else if (!next) {
+                next = n;
+            }
+        }
+        if (!next) return true;
+        const std::size_t at = outer_[*next];
+        const std::string name = route_.steps[at].words[1];
+        note("the route's step " + name);
+        ++routeMoves;
+        std::ostringstream out;
+        if (runner_.run(stepScript(at), out) == 0) {
+            missed_ = 0;
+            reached_.insert(*next);
+        } else {
+            ++routeMisses;
+            if (options_.trace) std::cout << "  missed:\n" << out.str();
+            errors_ = engine().errors().size();
+            // Input left pressed or dragging by the step, as a player's hand could leave it.
+            if (++missed_ >= 6) {
+                // Undisturbed now: the saved game resumed and the step played alone must pass.
+                missed_ = 0;
+                if (!restart()) return false;
+                std::ostringstream again;
+                if (runner_.run(stepScript(at), again) != 0) {
+                    if (engine().errors().size() > errors_) {
+                        std::cout << "broken: the route's step " << name << " made a programming error:\n" << again.str();
+                        return false;
+                    }
+                    // The game went its own way (the bar in another order than the route's, say):
+                    // not a fault while every check holds. It is told, and the next game starts.
+                    const std::string why = again.str().substr(0, again.str().find('\n'));
+                    std::cout << "game " << finished + abandoned + 1 << " left at the route's step " << name << ": " << why << "\n";
+                    ++abandoned;
+                    abandon_ = true;
+                    return check(log_.back());
+                }
+                reached_.insert(*next);
+            }
+        }
+        return onFinalPage() || check(log_.back());
     }
 
     // --- what a player can reach --------------------------------------------------------
@@ -475,7 +614,10 @@ private:
         if (e.errors().size() > errors_) out.push_back("the game made a programming error: " + e.errors()[errors_]);
         for (const std::string& p : recordKeyProblems(v.variableShared)) out.push_back("record key " + p);
         if (!rooms::sceneIndex(e.currentLabel(e.root()))) {
-            out.push_back("the screen left the walls for \"" + std::string(e.currentLabel(e.root())) + "\"");
+            // The final page ends a game of the soak; any other page is a fault.
+            if (options_.soak == 0 || !onFinalPage()) {
+                out.push_back("the screen left the walls for \"" + std::string(e.currentLabel(e.root())) + "\"");
+            }
             return out;
         }
 
@@ -582,6 +724,12 @@ private:
     std::size_t errors_ = 0;
     std::vector<int> lastHeld_;
     bool lastOpen_ = false;
+    platform::Script route_;                  ///< the player's route
+    std::vector<std::size_t> outer_;          ///< its outer steps, as the index of each step line
+    std::vector<std::map<std::string, platform::StoreValue, std::less<>>> snapshots_;  ///< the record after each
+    std::set<std::size_t> reached_;           ///< outer steps found done or played in any game
+    int missed_ = 0;                          ///< route moves failed in a row
+    bool abandon_ = false;                    ///< the game is left, the next to start
     double before_ = 0;  ///< game time of the boots before this one, in ms
 };
 
@@ -623,7 +771,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->soak > 0) {
-        std::cout << "random input: one game of " << options->soak << " game seconds over the whole room, seed " << options->seed << "\n";
+        std::cout << "random input: " << options->soak << " game seconds of games over the whole room from the records along "
+                     "the player's route, seed " << options->seed << "\n";
     } else {
         std::cout << "random input: " << options->seconds << " game seconds on each wall, seed " << options->seed << "\n";
     }
@@ -638,7 +787,13 @@ int main(int argc, char** argv) {
               << ", nothing moving in " << driver.quiet << "), close-ups opened " << driver.views
               << ", changes of the bar " << driver.barChanges << " (drags aimed at drop areas " << driver.aimed
               << "), wall changes " << driver.walls << ", restarts " << driver.restarts << ", backgrounds "
-              << driver.backgrounds << ", games finished " << driver.finished << ", seed " << options->seed
+              << driver.backgrounds;
+    if (options->soak > 0) {
+        std::cout << ", route moves " << driver.routeMoves << " (missed " << driver.routeMisses << "), route steps reached "
+                  << driver.stepsReached() << " of " << driver.routeSteps();
+    }
+    if (options->soak > 0) std::cout << ", games left unfinished " << driver.abandoned;
+    std::cout << ", games finished " << driver.finished << ", failures " << (passed ? 0 : 1) << ", seed " << options->seed
               << (passed ? "" : ", FAILED") << "\n";
     return passed ? 0 : 1;
 }

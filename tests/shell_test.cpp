@@ -31,6 +31,7 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     v.set(game::keys::valueStoredArr, std::vector<int>{5, 2});
     v.set(game::keys::min, std::string("70"));
     v.set(game::keys::viewDone(12), true);
+    v.set(game::keys::soundOff, true);  // the player's choice outlives the game
     store->write("some_unknown_key", true);  // a record from another version
     v.valueArr = {5, 2};
     v.nextClicked = true;
@@ -42,8 +43,11 @@ TEST(SaveRecord, ResetWritesEveryKeyOfTheTableAndRemovesTheThreeThatStartAbsent)
     std::set<std::string> names;
     for (const game::SaveKey& k : game::saveKeys()) {
         EXPECT_TRUE(names.insert(k.name).second) << "listed twice: " << k.name;
-        EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
+        if (!k.kept) {
+            EXPECT_EQ(reopened->read(k.name), k.reset) << k.name;
+        }
     }
+    EXPECT_EQ(reopened->read("soundOff"), platform::StoreValue(true));
     EXPECT_TRUE(v.valueArr.empty());
     EXPECT_FALSE(v.nextClicked);
     EXPECT_FALSE(v.screenDismiss);

@@ -121,6 +121,17 @@ var Module = (function () {
   for (const type of ['mousedown', 'mousemove', 'mouseup', 'keydown', 'keyup']) window.addEventListener(type, wake);
   window.addEventListener('gesturestart', function (event) { event.preventDefault(); });
 
+  // --- sound --------------------------------------------------------------------------------------
+  // A browser lets audio start only inside the handler of a touch's end, a click or a key: the
+  // mixer's context, made suspended before, is resumed at the first of them (and at any later one
+  // that finds it suspended again). What the game plays meanwhile is its own state: the music asked
+  // for is already playing into the context and is heard from then on.
+  function resumeAudio() {
+    const audio = module.SDL2 && module.SDL2.audioContext;
+    if (audio && audio.state === 'suspended') audio.resume().catch(function () {});
+  }
+  for (const type of ['touchend', 'mouseup', 'click', 'keydown']) window.addEventListener(type, resumeAudio, true);
+
   // --- keeping the screen on ----------------------------------------------------------------------
   // The browser lets go of the lock whenever the page is hidden; it is asked for again each time
   // the page shows while the game still wants it.

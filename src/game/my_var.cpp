@@ -13,6 +13,7 @@ void MyVar::reset_fun() {
     no_Clicked = false;
     screenDismiss = false;
     for (const SaveKey& k : saveKeys()) {
+        if (k.kept) continue;
         if (k.reset) {
             variableShared.write(k.name, *k.reset);
         } else {

@@ -66,11 +66,39 @@ public:
         if (key.valid()) variableShared.remove(key.name);
     }
     /// Flushes the record, then tells flushed (the save notice follows the record's state).
+    /// Inside a Moment it only notes that the moment must be flushed.
     void flush() {
+        if (momentDepth_ > 0) {
+            momentFlush_ = true;
+            return;
+        }
         variableShared.flush();
         if (flushed) flushed();
     }
     std::function<void()> flushed;
+
+    /// One moment of the game (a pickup, a drop, a puzzle solved with the views it completes):
+    /// the flushes asked for while it lasts become one, made when the outermost ends, so the
+    /// moment's writes reach storage in one commit, all or none of them, before the handler
+    /// returns. Lives on the stack of one handler.
+    class Moment {
+    public:
+        explicit Moment(MyVar& v) : v_(v) { ++v_.momentDepth_; }
+        ~Moment() {
+            if (--v_.momentDepth_ > 0 || !v_.momentFlush_) return;
+            v_.momentFlush_ = false;
+            v_.flush();
+        }
+        Moment(const Moment&) = delete;
+        Moment& operator=(const Moment&) = delete;
+
+    private:
+        MyVar& v_;
+    };
+
+private:
+    int momentDepth_ = 0;
+    bool momentFlush_ = false;
 };
 
 }  // namespace tw::game

@@ -23,7 +23,7 @@ KeyTable& installed() {
     return table;
 }
 
-constexpr std::string_view kColumns[] = {"keys", "family", "n", "views", "reset"};
+constexpr std::string_view kColumns[] = {"keys", "family", "n", "views", "reset", "kept"};
 
 std::optional<StoreValue> readReset(const platform::TableRow& row) {
     if (!row.has("reset")) return std::nullopt;
@@ -85,6 +85,7 @@ std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
     std::set<std::string, std::less<>> seen;
     for (const platform::TableRow& row : table.rows) {
         const std::optional<StoreValue> reset = readReset(row);
+        const bool kept = row.flag("kept", false);
         if (row.has("family") == row.has("keys")) {
             row.fail("", "needs either \"keys\" (a list of names) or \"family\" (\"stem{n}suffix\")");
         }
@@ -106,14 +107,14 @@ std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
         for (const std::string& name : names) {
             if (name.empty()) row.fail("", "names an empty key");
             if (!seen.insert(name).second) row.fail("", "names the key \"" + name + "\" a second time; each key is named once");
-            out.push_back({name, reset});
+            out.push_back({name, reset, kept});
         }
     }
     for (const Key& k : codeKeys()) {
         if (!seen.contains(k.name)) {
             throw platform::TableFault{{table.file, "/rows",
                                         "the game's code reads the record key \"" + std::string(k.name) +
-                                            "\" (src/shell/save_keys.h), which the table lacks; add it"}};
+                                            "\" (src/game/save_keys.h), which the table lacks; add it"}};
         }
     }
     return out;

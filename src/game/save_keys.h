@@ -34,6 +34,8 @@ struct SaveKey {
     std::string name;
     /// The value a reset writes; nothing for the keys a reset removes (valueStoredArr, min, sec).
     std::optional<platform::StoreValue> reset;
+    /// A choice of the player's rather than of the game (sound off): a reset leaves it as it is.
+    bool kept = false;
 };
 
 /// Reads tables/keys.json, a family made for each view making `views` keys; throws
@@ -43,7 +45,8 @@ std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views);
 std::vector<SaveKey> installKeys(std::vector<SaveKey> next);
 
 /// Every key of the record, in a stable order: navigation, clock, inventory, taken flags, used
-/// flags, clue and solved flags, container flags, once-only flags, view-done flags.
+/// flags, clue and solved flags, container flags, once-only flags, view-done flags, the player's
+/// settings.
 const std::vector<SaveKey>& saveKeys();
 
 /// The key of that name from the table; see the header comment for unknown names.
@@ -73,7 +76,7 @@ bool isFlag(const SaveKey& key);
     X(BubbleDone) X(ColorClue1) X(ColorClue2) X(ColorDone) X(ClockClue) X(ClockDone)             \
     X(ArrowClue) X(ArrowDone) X(CuboardClue) X(CuboardDone) X(FlowerClue) X(FlowerDone)          \
     X(DotClue) X(DotDone) X(PuzzClue) X(PuzzDone)                                                \
-    X(mv21play) X(draw5play)
+    X(mv21play) X(draw5play) X(soundOff)
 
 namespace keys {
 #define TW_KEY_CONSTANT(name) inline constexpr Key name{#name};

@@ -18,6 +18,8 @@ using platform::PointerEventType;
 
 namespace {
 
+constexpr double kBarRightPx = 85;  // the bar's right edge in game-area pixels
+
 ClipId flying(Engine& e) { return game::context(e).control("called"); }
 
 /// The pointer back, the flying item no longer following it, the release no longer heard.
@@ -53,7 +55,7 @@ void connectSlots(Engine& e) {
 void pannalscontentclicks(Engine& e, const PointerEvent& ev) {
     game::Context& s = game::context(e);
     InventoryBar& bar = s.bar;
-    bar.playSound("Button");
+    bar.playSound("buttonSound");
     if (bar.coomonboo) return;
     const SlotState* pressed = e.state<SlotState>(ev.listener);
     const int id = pressed ? pressed->id : 0;
@@ -111,10 +113,16 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     InventoryBar& bar = s.bar;
     if (bar.abcdefgh) return;
     if (const DropRule* rule = matchingRule(e, bar.ans)) {
+        bar.playSound("fitSound");
+        // The target's flags and the used item leaving the bar: one commit.
+        const game::MyVar::Moment moment(s.myVar);
         applyRule(e, *rule);
         guardRelease(e);
         return;
     }
+    // Let go out in the room where it does nothing, the item says no on its way back; let go over
+    // the bar, it simply goes back.
+    if (e.pointer().x > kBarRightPx) bar.playSound("noFitSound");
     if (stacked(bar.ans)) bar.giveOneBack(bar.ans);
     allhidefun(e);
     guardRelease(e);
@@ -124,7 +132,7 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
 void coomonremo(Engine& e, bool keepLock) {
     game::Context& s = game::context(e);
     InventoryBar& bar = s.bar;
-    bar.playSound("Button");
+    bar.playSound("buttonSound");
     endDrag(e);
     e.setX(flying(e), InventoryBar::kParkAfterDrag);
     bar.coomonboo = false;
@@ -166,7 +174,13 @@ void stackedTakeFun(Engine& e, int id) {
         allhidefun(e);
         return;
     }
-    if (!allPlaced) allhidefun(e);
+    if (allPlaced) {
+        // The last piece placed: nothing flies back, and the flying item is parked as after any drop.
+        endDrag(e);
+        e.setX(flying(e), InventoryBar::kParkAfterDrag);
+    } else {
+        allhidefun(e);
+    }
     e.setX(s.bar.slot(id), InventoryBar::kParkTaken);
     s.bar.dropEntry(id);
     s.bar.coomonboo = false;

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/content.h"
 #include "game/my_var.h"
+#include "platform/engine/content.h"
 #include "platform/engine/engine.h"
 
 namespace tw::inventory {

@@ -7,6 +7,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/drag.h"
 #include "inventory/drop_rules.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/log.h"
 #include "rooms/navigation.h"
 
@@ -260,6 +261,10 @@ void InventoryBar::restore() {
 
 // --- the pickup flight --------------------------------------------------------------------------
 
+void InventoryBar::playSound(std::string_view which) {
+    ctx_.engine.sound().play(ctx_.engine.params(ctx_.root()).text(which));
+}
+
 void InventoryBar::moveFlying(platform::TweenTo to, double seconds, Ease ease, std::function<void(Engine&)> end) {
     settleFlying();
     flightEnd_ = std::move(end);
@@ -308,6 +313,7 @@ void InventoryBar::subtakeInv(int id) {
     e.setY(s, kSlotEntryY);
 
     placeFlying(id);
+    playSound("flightSound");
     ctx_.nav.DisabledFunc();
     const ClipId called = ctx_.control("called");
     if (const StackedItem* st = stacked(id)) {
@@ -323,6 +329,7 @@ void InventoryBar::subtakeInv(int id) {
     auto land = [id](Engine& en) {
         InventoryBar& bar = game::context(en).bar;
         en.setX(game::context(en).control("called"), kParkAfterFlight);
+        bar.playSound("landSound");
         bar.funloop(id);
     };
     bool giveBack = false;
@@ -390,6 +397,27 @@ void InventoryBar::takeOut(int id) {
     ctx_.engine.setX(s, kParkTaken);
     dropEntry(id);
     funloop(std::nullopt);
+}
+
+void InventoryBar::flyOut(int id, ClipId into) {
+    Engine& e = ctx_.engine;
+    const ClipId s = slot(id);
+    const bool shown = holds(id) && e.valid(into);
+    const platform::Point from = e.localToGlobal(e.parent(s), platform::Point{e.x(s), e.y(s)});
+    takeOut(id);
+    if (!shown) return;
+    placeFlying(id);
+    const ClipId called = ctx_.control("called");
+    const platform::Rect box = e.bounds(into);
+    const platform::Point start = e.globalToLocal(e.parent(called), from);
+    const platform::Point end = e.globalToLocal(e.parent(called), platform::Point{box.x + box.w / 2, box.y + box.h / 2});
+    e.setPosition(called, start.x, start.y);
+    moveFlying({.x = end.x, .y = end.y, .scaleX = 0.4, .scaleY = 0.4}, kFlyOutS, Ease::SineIn,
+               [](Engine& en) {
+                   const ClipId c = game::context(en).control("called");
+                   en.setVisible(c, false);
+                   en.setX(c, kParkAfterFlight);
+               });
 }
 
 // --- stacked items ------------------------------------------------------------------------------

@@ -60,6 +60,7 @@ public:
     static constexpr double kSlotEntryY = 74.2;                ///< content units: a new slot slides from here
     static constexpr double kParkAfterFlight = -500, kParkAfterDrag = 1500;
     static constexpr double kParkTaken = 1500, kParkUsed = -500;
+    static constexpr double kFlyOutS = 0.45;  ///< an item taken by a lock, from the bar to the lock
 
     /// Rebuilds the held list from valueStoredArr, the changed pictures and the count texts
     /// (once a game, at the first scene entry). No flight, no closing rule, no input change.
@@ -81,6 +82,10 @@ public:
     /// Takes a single item out of the bar: its slot parks at x = 1500 and the bar closes up. An
     /// item not held only parks and relayouts.
     void takeOut(int id);
+    /// takeOut(id), and the item seen going to the lock that takes it: the flying item leaves the
+    /// slot's place in the bar and shrinks into the centre of `into` (kFlyOutS), then parks. It
+    /// changes no input lock: the lock holds it through its wait.
+    void flyOut(int id, platform::ClipId into);
     void WinebottleTakeFun() { takeOut(1); }
     void MobileTakeFun() { takeOut(7); }
     void Paper1TakeFun() { takeOut(8); }
@@ -112,8 +117,8 @@ public:
     bool holds(int id) const;
     /// Removes an item's entries from both lists and saves; true when it was held.
     bool dropEntry(int id);
-    /// The sound hook; plays nothing.
-    void playSound(std::string_view) {}
+    /// The sound hook: the effect the root symbol names under that parameter ("buttonSound").
+    void playSound(std::string_view which);
 
     std::vector<platform::ClipId> array;  ///< the held slots, newest first, in step with valueArr
     int total = 0;                ///< number of item slots: the catalogue's size (reset)

@@ -151,6 +151,7 @@ void App::boot() {
     eo.fps = content_.fps;
     eo.maxNesting = options_.maxNesting;
     eo.services = options_.services;
+    eo.audio = audio_.get();
     eo.films = [this](std::string_view videoId, double tailMs) -> std::variant<std::unique_ptr<Film>, std::string> {
         const auto& videos = module_.videos;
         const auto found = std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first == videoId; });
@@ -197,12 +198,14 @@ void App::quit() {
 
 void App::deactivate() {
     if (!engine_) return;
+    engine_->sound().hold(SoundHold::Background);
     engine_->raise(AppEvent::Deactivate);
     if (store_) store_->flush();
 }
 
 void App::activate() {
     if (!engine_) return;
+    engine_->sound().release(SoundHold::Background);
     engine_->raise(AppEvent::Activate);
     engine_->raise(AppEvent::StageActivate);
 }

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/draw/art.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/content.h"
@@ -93,10 +94,10 @@ public:
     void killLeaving(const std::map<std::string, StoreValue, std::less<>>& record);
     /// A clean quit: flush the store, then end.
     void quit();
-    /// The application left the front: the engine hears of it, then the store is flushed
-    /// (a phone may stop a background application without warning).
+    /// The application left the front: sound stops, the engine hears of it, then the store is
+    /// flushed (a phone may stop a background application without warning).
     void deactivate();
-    /// The application came to the front and its display area was activated.
+    /// The application came to the front and its display area was activated; sound comes back.
     void activate();
 
     bool running() const { return engine_ != nullptr; }
@@ -120,6 +121,9 @@ public:
     const std::string& contentChecksum() const;
     /// The architecture reported from the next boot on.
     void setArchitecture(std::string arch) { options_.architecture = std::move(arch); }
+    /// What plays the sounds from the next boot on (audio.h); null: nothing is heard, and the
+    /// trace still tells what would be.
+    void setAudio(std::unique_ptr<AudioOutput> audio) { audio_ = std::move(audio); }
     /// The outside services' conditions from the next boot on.
     void setServiceConditions(const ServiceConditions& c) { options_.services = c; }
     /// The machine's own processor architecture as the platform names it ("ARM", "x86", ...).
@@ -137,6 +141,7 @@ private:
     ContentSet content_;
     BoundActions actions_;
     std::unique_ptr<ArtLibrary> art_;
+    std::unique_ptr<AudioOutput> audio_;  // before engine_: it outlives every engine that plays on it
     std::unique_ptr<Store> store_;
     Store::FlushObserver flushObserver_;
     std::function<void(const Store&)> bootObserver_;

@@ -13,6 +13,7 @@ namespace tw::puzzles {
 using game::Answer;
 using game::answer;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -64,8 +65,12 @@ void rewardEnds(Engine& e, ClipId self) {
     e.setVisible(pieceOf(e, view), true);
     v.setBool(game::keys::mClipPressed, false);
     v.setNumber(game::keys::mcClip, 0);
-    v.flush();
-    views::completeAll(e, e.params(self).texts("completes"));
+    {
+        // The answer and the views it completes: one commit.
+        const game::MyVar::Moment moment(v);
+        v.flush();
+        views::completeAll(e, e.params(self).texts("completes"));
+    }
     // The view goes back to its spot, which arms the piece; this clip goes with the close-up.
     e.gotoAndStop(view, "a1");
 }

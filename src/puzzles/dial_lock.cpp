@@ -1,5 +1,7 @@
 #include "puzzles/dial_lock.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ using game::cluesSeen;
 using game::controlsOf;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;
@@ -104,7 +107,7 @@ void StemFunDone(Engine& e, ClipId lock) {
     game::Context& s = game::context(e);
     if (!matches(*a, readControls(e, *a, controls)) || !cluesSeen(s.myVar, *a)) return;
     const platform::Params& p = e.params(lock);
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);  // MobileTakeFun
+    if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, lock);  // MobileTakeFun
     e.setInputLocked(true);
     s.myVar.setBool(a->solved, true);
     completeViews(e, p.texts("completes"));
@@ -125,6 +128,7 @@ void FunCall(Engine& e, const PointerEvent& ev) {
     const ClipId lock = e.parent(control);
     const Answer* a = lockAnswer(e, lock);
     if (a == nullptr) return;
+    e.sound().play(e.params(lock).text("turnSound"));
     if (a->kind == AnswerKind::Counters) {
         CounterState* st = e.state<CounterState>(control);
         if (st == nullptr) return;
@@ -171,7 +175,8 @@ void registerDialLock(platform::BehaviourRegistry& r) {
                       {"openedAt", ParamType::Label, std::string()},
                       {"waitMs", ParamType::Int, 300},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
-                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
+                      {"turnSound", ParamType::Sound, std::string()}},
            .check = checkDialLock});
 }
 

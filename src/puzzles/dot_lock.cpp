@@ -18,6 +18,7 @@ using game::cluesSeen;
 using game::controlsOf;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;

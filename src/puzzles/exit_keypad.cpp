@@ -16,6 +16,7 @@ using game::Answer;
 using game::answer;
 using game::cluesSeen;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -51,8 +52,12 @@ void opens(Engine& e, ClipId view, const Answer& a) {
     game::MyVar& v = s.myVar;
     s.nav.DisabledFunc();
     v.setBool(a.solved, true);
-    v.flush();
-    views::completeAll(e, e.params(view).texts("completes"));
+    {
+        // The answer and the views it completes: one commit.
+        const game::MyVar::Moment moment(v);
+        v.flush();
+        views::completeAll(e, e.params(view).texts("completes"));
+    }
     disarmKeys(e, view);
     e.after(kOpenWaitMs, [view](Engine& en) { en.gotoAndPlay(view, "a3"); });
 }

@@ -1,5 +1,7 @@
 #include "puzzles/sequence_pad.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ using game::answer;
 using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
+
 namespace {
 
 using platform::ClipId;
@@ -81,6 +84,7 @@ void pressed(Engine& e, const PointerEvent& ev) {
     Presses* st = e.state<Presses>(pad);
     const ButtonNumber* number = e.state<ButtonNumber>(ev.listener);
     if (a == nullptr || st == nullptr || number == nullptr) return;
+    e.sound().play(p.text("keySound"));
     st->count += 1;
     if (!p.text("board").empty()) {
         e.setInputLocked(true);
@@ -98,12 +102,16 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const bool clues = cluesSeen(v, *a);
     if (st->count != length || st->right != length || !clues) return;
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
-    if (const int item = p.integer("takes"); item != 0) s.bar.takeOut(item);
+    if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, pad);
     e.setInputLocked(true);
     st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
-    v.flush();
-    views::completeAll(e, p.texts("completes"));
+    {
+        // The answer and the views it completes: one commit.
+        const game::MyVar::Moment moment(v);
+        v.flush();
+        views::completeAll(e, p.texts("completes"));
+    }
     for (ClipId b : buttons(e, pad)) platform::disarmButton(e, b, PointerEventType::Click, pressed);
     const ClipId lock = e.parent(pad);
     const std::string then = p.text("then");
@@ -190,6 +198,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
+                      {"keySound", ParamType::Sound, std::string()},
                       {"then", ParamType::Text},
                       {"play", ParamType::Bool, false},
                       {"reveals", ParamType::Text, std::string()}},

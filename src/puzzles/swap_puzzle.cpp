@@ -1,5 +1,7 @@
 #include "puzzles/swap_puzzle.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;
@@ -132,6 +135,7 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     const ClipId two = st->Clip2;
     if (first != nullptr && neighbours(first->num, n->num) && e.valid(one) && e.valid(two)) {
         game::context(e).nav.DisabledFunc();
+        e.sound().play(e.params(puzzle).text("swapSound"));
         e.tween(one, {.x = st->v2.x, .y = st->v2.y}, kSwapSeconds, platform::Ease::QuadOut);
         e.tween(two, {.x = st->v1.x, .y = st->v1.y}, kSwapSeconds, platform::Ease::QuadOut,
                 [puzzle](Engine& en) { tweenEndFun(en, puzzle); });
@@ -188,7 +192,8 @@ void registerSwapPuzzle(platform::BehaviourRegistry& r) {
            .actions = {{1, puzzleShown}},
            .children = children,
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
+                      {"swapSound", ParamType::Sound, std::string()}},
            .check = checkSwap});
 }
 

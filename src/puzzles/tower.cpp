@@ -1,5 +1,7 @@
 #include "puzzles/tower.h"
 
+#include "platform/audio/audio.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ using game::answerForLock;
 using game::cluesSeen;
 using game::kAnswerTable;
 using game::matches;
+
 namespace {
 
 using platform::ClipId;
@@ -104,6 +107,7 @@ void mcclick(Engine& e, const PointerEvent& ev) {
     t->pressed = true;
     t->clip = s;
     e.startDrag(s, false);
+    e.sound().play(e.params(tower).text("takeSound"));
     e.listenStage(PointerEventType::Release, mcup);
 }
 
@@ -157,6 +161,8 @@ void mcup(Engine& e, const PointerEvent&) {
     const Slot* st = e.state<Slot>(s);
     if (t == nullptr || st == nullptr || !t->pressed || t->clip != s) return;
     t->pressed = false;
+    // Set down on another peg or back on its own, the disc is heard landing.
+    e.sound().play(e.params(tower).text("setSound"));
     e.setChildIndex(s, st->index);
     const int from = pegOf(st->num);
     for (int to = 0; to < kPegs; ++to) {
@@ -206,7 +212,9 @@ void registerTower(platform::BehaviourRegistry& r) {
            .actions = {{1, towerShown}},
            .children = towerChildren(),
            .params = {{"answer", ParamType::Text, std::nullopt, &kAnswerTable},
-                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable}},
+                      {"completes", ParamType::Texts, std::vector<std::string>{}, &views::kViewTable},
+                      {"takeSound", ParamType::Sound, std::string()},
+                      {"setSound", ParamType::Sound, std::string()}},
            .check = checkTower});
 }
 

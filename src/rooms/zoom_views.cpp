@@ -9,6 +9,7 @@
 #include "game/context.h"
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
+#include "rooms/spot_outline.h"
 
 namespace tw::rooms {
 namespace {
@@ -187,6 +188,7 @@ void ZoomViews::registerScene(int scene) {
     Engine& e = ctx_.engine;
     const ClipId clip = sceneClip(ctx_, scene);
     const bool closeUpOpen = recordedOpenView(scene).has_value();
+    armSpotOutline(e);
     if (closeUpOpen) {
         // The open close-up shows at once, on top, and nothing is made clickable.
         rememberDepth(e, MClip_);

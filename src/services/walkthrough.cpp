@@ -1,5 +1,7 @@
 #include "services/walkthrough.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +89,7 @@ void Walkthrough::sceneEntry() {
 
 void Walkthrough::closeWalkthrough() {
     open_ = false;
+    ctx_.engine.sound().release(platform::SoundHold::Video);
     services_.showAdBottomCenter();
     ctx_.clock.start();
 }
@@ -113,6 +116,7 @@ void Walkthrough::playVideo() {
         v.yes_Clicked = false;
         if (rewarded_.videoAvailable(kZoneId)) {
             e.setText(ctx_.control("txt"), "Video");
+            e.sound().hold(platform::SoundHold::Video);  // the video plays its own sound
             // The player loads while the video plays, the panel still hidden.
             if (e.valid(ctx_.control("walkplay"))) setUpPanel();
             rewarded_.show(kZoneId);
@@ -133,6 +137,7 @@ void Walkthrough::handleAdStart() { platform::trace("WALKTHROUGH", "Ad Start"); 
 void Walkthrough::handleAdFinish(bool success) {
     if (!success) {
         platform::trace("WALKTHROUGH", "AdFinished: Ad Play Fail");
+        ctx_.engine.sound().release(platform::SoundHold::Video);
         return;
     }
     platform::trace("WALKTHROUGH", "AdFinished: Ad Play Success");
@@ -140,11 +145,16 @@ void Walkthrough::handleAdFinish(bool success) {
     ctx_.myVar.screenDismiss = true;
     e.setVisible(ctx_.control("watch_vid"), false);
     // The panel is a scene control: on the final page or the title there is none to show.
-    if (!e.valid(ctx_.control("walkplay"))) return;
+    if (!e.valid(ctx_.control("walkplay"))) {
+        e.sound().release(platform::SoundHold::Video);
+        return;
+    }
     showPanel();
 }
 
 void Walkthrough::showPanel() {
+    // The walkthrough's own film has the screen: the game is silent under it.
+    ctx_.engine.sound().hold(platform::SoundHold::Video);
     ctx_.engine.setVisible(ctx_.control("walkplay"), true);
     setUpPanel();
     play();
@@ -250,6 +260,7 @@ void Walkthrough::stop() {
     playWanted_ = false;
     if (!ready_) return;  // a player not ready yet leaves the panel open
     open_ = false;
+    e.sound().release(platform::SoundHold::Video);
     player_->stop();
     stopProgress();
     e.setVisible(ctx_.control("watch_vid"), false);

@@ -9,6 +9,7 @@
 #include "game/answers.h"
 #include "game/save_keys.h"
 #include "inventory/table_check.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
 #include "puzzles/puzzles.h"
@@ -16,6 +17,7 @@
 #include "services/walkthrough_settings.h"
 #include "shell/game_tables.h"
 #include "shell/save_notice.h"
+#include "shell/sound_button.h"
 #include "views/kinds.h"
 
 namespace tw::shell {
@@ -34,10 +36,22 @@ constexpr double kIntroWaitMs = 5000;
 constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
-void playNow1(Engine& e, const PointerEvent&) { gameShell(e).playNow1(); }
-void resumeFun(Engine& e, const PointerEvent&) { gameShell(e).resumeFun(); }
-void nxtpage(Engine& e, const PointerEvent&) { gameShell(e).nxtpage(); }
-void playNow(Engine& e, const PointerEvent&) { gameShell(e).playNow(); }
+void playNow1(Engine& e, const PointerEvent&) {
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).playNow1();
+}
+void resumeFun(Engine& e, const PointerEvent&) {
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).resumeFun();
+}
+void nxtpage(Engine& e, const PointerEvent&) {
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).nxtpage();
+}
+void playNow(Engine& e, const PointerEvent&) {
+    gameShell(e).playSound("buttonSound");
+    gameShell(e).playNow();
+}
 void handleActivate(Engine& e) { e.setKeepAwake(true); }
 void handleDeactivate(Engine& e) { gameShell(e).gameClock().handleDeactivate(); }
 void onResume(Engine& e) { gameShell(e).gameClock().onResume(); }
@@ -158,11 +172,16 @@ std::vector<std::string> shellChildren() {
 
 void registerBehaviours(platform::BehaviourRegistry& r) {
     // The shell rests on every one of its screens (content's "rest").
+    const auto sound = [](const char* name) {
+        return platform::ParamDecl{.name = name, .type = platform::ParamType::Sound, .fallback = std::string()};
+    };
     r.add({.name = "ads",
            .actions = {{1, bootFrame}, {"playpage", titleFrame}, {"instrcutionpage", instructionsFrame},
                        {"main", sceneFrame}, {"f1", sceneFrame}, {"f2", sceneFrame}, {"f3", sceneFrame},
                        {"f4", sceneFrame}, {"finalpages", finalFrame}},
-           .children = shellChildren()});
+           .children = shellChildren(),
+           .params = {sound("buttonSound"), sound("flightSound"), sound("landSound"), sound("fitSound"),
+                      sound("noFitSound")}});
     r.add({.name = "intro", .actions = {{1, introStart}, {"interstitial", introInterstitial}, {"end", introEnd}},
            .labels = {"play"}});
     r.add({.name = "paged_scroller", .actions = {{1, scrollerShown}}, .children = {"Up_Arr", "Down_Arr", "content"}});
@@ -172,6 +191,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    registerSoundButtonBehaviours(r);
     services::registerStoreLinkBehaviours(r);
     services::registerWalkthroughBehaviours(r);
 }
@@ -189,15 +209,16 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
     auto shell = std::make_unique<GameShell>(e, store);
     e.setHost<game::Context>(shell.get());
+    applySoundChoice(e, shell->myVar);
     return shell;
 }
 
 }  // namespace
 
 GameShell::GameShell(Engine& e, platform::Store& store)
-    : game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
+    : ShellClock(*this),
+      game::Context{e, myVar_, clock_, nav_, views_, bar_, walkthrough_},
       myVar_(store),
-      clock_(*this),
       nav_(*this),
       views_(*this),
       bar_(*this),
@@ -223,6 +244,8 @@ platform::GameModule gameModule() {
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
             .pauseCover = "pauseBg"};
 }
+
+void GameShell::playSound(std::string_view which) { engine.sound().play(engine.params(root()).text(which)); }
 
 std::optional<int> GameShell::savedScreen() const { return myVar.integer(keys::cframe, 4, kFinalFrame); }
 

@@ -1,7 +1,8 @@
-// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip's
-// state and the operations every clip of the game calls. It owns what lives across screens: the
-// save record (MyVar), the game clock, scene navigation, the zoom views (with the open view), the
-// inventory bar (with the held list and the guards of a drag) and the outside services.
+// The game shell GameShell (the symbol Ads of content, behaviour "ads"): the top-level clip, its
+// screens and the boot. It owns what lives across screens: the save record (MyVar), the game
+// clock, scene navigation, the zoom views (with the open view), the inventory bar (with the held
+// list and the guards of a drag), the walkthrough and the outside services. It lends the kinds
+// all but the services and its screens as game::Context (game/context.h).
 //
 // The shell's timeline has nine screens: 1 boot with the intro, 2 "playpage" (title),
 // 3 "instrcutionpage", 4 to 8 the scenes "main", "f1", "f2", "f3", "f4", 9 "finalpages". It
@@ -27,17 +28,25 @@ namespace tw::shell {
 using platform::ClipId;
 using platform::Engine;
 
+class GameShell;
+
+/// The game clock, made before the context: the context lends it as a game::Clock, which it can
+/// only be once it is made; the other parts are lent as they are and made after.
+struct ShellClock {
+    explicit ShellClock(GameShell& shell) : clock_(shell) {}
+    GameClock clock_;
+};
+
 /// The shell is the context it lends the room: the parts it owns, reached by every kind through
 /// game::context(engine), and beside them the screens, the boot and the outside services, which
 /// only the shell calls.
-class GameShell final : public platform::GameSession, public game::Context {
+class GameShell final : public platform::GameSession, private ShellClock, public game::Context {
 public:
     GameShell(Engine& engine, platform::Store& store);
 
 private:
-    // The parts the context names, made in this order (the context's references bind first).
+    // The parts the context names besides the clock, made in this order after the context.
     game::MyVar myVar_;
-    GameClock clock_;
     rooms::SceneNavigation nav_;
     rooms::ZoomViews views_;
     inventory::InventoryBar bar_;
@@ -69,6 +78,10 @@ public:
     /// restore of the clock, the banner and the bar, the walkthrough's button, the pause button,
     /// the arrows and the views of the scene.
     void sceneEntry(int frame);
+
+    /// The sound hook: plays the effect the shell's content names under that parameter
+    /// ("buttonSound", "flightSound", "landSound", "fitSound", "noFitSound").
+    void playSound(std::string_view which);
 
     /// The fields of the shell and of what it owns at boot.
     void setBootFields();

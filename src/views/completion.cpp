@@ -102,6 +102,7 @@ bool complete(platform::Engine& e, std::string_view view, CompleteHow how) {
 }
 
 void completeAll(platform::Engine& e, std::span<const std::string> views, CompleteHow how) {
+    const game::MyVar::Moment moment(game::context(e).myVar);
     for (const std::string& view : views) complete(e, view, how);
 }
 

@@ -1,5 +1,7 @@
 #include "views/containers.h"
 
+#include "platform/audio/audio.h"
+
 #include <string>
 
 #include "game/answers.h"
@@ -46,6 +48,7 @@ void doorClicked(Engine& e, const PointerEvent& ev) {
     const ClipId door = ev.listener;
     const platform::Params& p = e.params(door);
     platform::disarmButton(e, door, kClick, doorClicked);
+    e.sound().play(p.text("sound"));
     mark(game::context(e).myVar, p.text("flag"), p.flag("later"));
     if (animated(e, door)) {
         e.gotoAndPlay(door, "a2");
@@ -82,7 +85,8 @@ std::vector<platform::ParamDecl> doorParams() {
             {"always", ParamType::RecordKey, std::string()},
             {"later", ParamType::Bool, false},
             {"changesSlot", ParamType::Int, 0, &inventory::kItemTable},
-            {"rearmViews", ParamType::Bool, false}};
+            {"rearmViews", ParamType::Bool, false},
+            {"sound", ParamType::Sound, std::string()}};
 }
 
 // --- the closing box behind a door ------------------------------------------------------------

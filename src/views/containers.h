@@ -16,6 +16,7 @@
 //                  shows open
 //     rearmViews  each time the door shows open the views of the scene are registered again
 //             (a view gated by the door becomes clickable at once)
+//     sound   the sound played when the door is clicked open (the sound table's name)
 //
 //   clue_door   a door whose open state shows a clue picture (children show1..): also
 //               { "answer", "shows" }; `clue` names the flag it shows

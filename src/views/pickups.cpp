@@ -36,6 +36,8 @@ void picked(Engine& e, const PointerEvent& ev) {
     const platform::Params& p = e.params(self);
     game::Context& s = game::context(e);
     game::MyVar& v = s.myVar;
+    // The spot's flags, the view's completion and the bar's held list: one commit.
+    const game::MyVar::Moment moment(v);
     const int item = p.integer("item");
 
     if (!p.flag("closing")) v.setNumber(game::keyNamed(p.text("taken")), 1);

@@ -3,7 +3,7 @@
 //
 //   pickup { "item": id, "taken": key, "done": view, "closing": bool, "copy": name,
 //            "removes": id, "clue": key }
-//     item     the item's id (1 to 25); a stacked item (tablet, glass, wheel) is taken on a press
+//     item     the item's id (content/tables/items.json); a stacked item (tablet, glass, wheel) is taken on a press
 //              and joins the pieces in hand, any other on a click
 //     taken    the spot's taken flag (0 still there, 1 taken)
 //     done     the view the pick completes (views/completion.h), marked done when its row holds;

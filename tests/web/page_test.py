@@ -400,6 +400,34 @@ def test_pictures_match_window_build(page, window_build, out):
         page.driver.execute_script("indexedDB.deleteDatabase('/save')")
 
 
+def audio_state(page):
+    """The state of the page's audio: the browser's AudioContext the mixer plays into, or "closed"."""
+    return page.js("const a = Module.SDL2 && Module.SDL2.audioContext; return a ? a.state : 'closed'")
+
+
+def test_sound_starts_at_the_first_touch(page):
+    page.open()
+    title(page)
+    # The title's loop is asked for and the mixer plays it, into a context the browser holds
+    # suspended until the player first touches the page.
+    page.expect("expect music TitleMusic")
+    page.until(lambda: audio_state(page) != "closed", 5, "the audio device to open")
+    assert audio_state(page) == "suspended", audio_state(page)
+    page.tap("play_btn")
+    page.until(lambda: audio_state(page) == "running", 5, "the audio to start at the first touch")
+    page.wait_for("expect next_btns visible\nexpect music TitleMusic")
+    # Music is the mixer's: on the still instructions page the game's loop sets no wake.
+    page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 5, "the loop to sleep under the music")
+    # The sound button on the title: off closes the audio, and the game's loop still sleeps.
+    page.driver.refresh()
+    page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "the page")
+    title(page)
+    page.tap("sound_btn")
+    page.wait_for("expect record soundOff true\nexpect sound_btn label off\nexpect music none")
+    page.until(lambda: audio_state(page) == "closed", 5, "the audio to close when sound is off")
+    page.until(lambda: page.js("return Module.twWakeAt === Infinity"), 5, "the loop to set no wake")
+
+
 def test_installable(page):
     """The manifest the page links, its icons at the sizes phones ask for, and the browser's word."""
     page.open()
@@ -646,6 +674,15 @@ def main():
     out = os.path.join(os.path.abspath(args.build), "page-test")
     os.makedirs(out, exist_ok=True)
     tests = [
+        ("opening and reload", lambda p: test_opening_and_reload(p)),
+        ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
+        ("walkthrough plays the route", lambda p: test_walkthrough_plays_the_route(p)),
+        ("damaged record", lambda p: test_damaged_record(p)),
+        ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
+        ("sound starts at the first touch", lambda p: test_sound_starts_at_the_first_touch(p)),
+        ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
+
+
         ("opening and reload", lambda p, c: test_opening_and_reload(p)),
         ("reload mid-flight", lambda p, c: test_reload_mid_flight(p)),
         ("walkthrough plays the route", lambda p, c: test_walkthrough_plays_the_route(p)),

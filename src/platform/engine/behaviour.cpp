@@ -110,6 +110,7 @@ const char* typeName(ParamType t) {
         case ParamType::Label: return "a label of the symbol";
         case ParamType::Ints: return "a list of whole numbers";
         case ParamType::Texts: return "a list of strings";
+        case ParamType::Sound: return "the name of a sound";
     }
     return "a value";
 }
@@ -222,6 +223,7 @@ private:
             case ParamType::Text:
             case ParamType::RecordKey:
             case ParamType::Label:
+            case ParamType::Sound:
                 if (const std::string* t = std::get_if<std::string>(&v)) return *t;
                 break;
             case ParamType::Ints:
@@ -269,7 +271,16 @@ private:
                         fixFor(d, defaulted, "use one of its entries, or add it there"));
     }
 
-    /// The record keys, labels and table entries a value names exist.
+    void requireSound(const ParamDecl& d, const std::string& name, const Origin& where, bool defaulted) const {
+        if (c_.sound(name) != nullptr) return;
+        std::string have;
+        for (const auto& [known, sound] : c_.sounds) have += (have.empty() ? "" : ", ") + known;
+        fail(where, who() + ": " + valueOf(d, name, defaulted) + " is not a sound of the sound table (content/sounds/: " +
+                        (have.empty() ? std::string("it has none") : have) + "); " +
+                        fixFor(d, defaulted, "name one of them, or add it there with its recipe"));
+    }
+
+    /// The record keys, labels, sounds and table entries a value names exist.
     void lookUp(const ParamDecl& d, const Param& v, const Origin& where, bool defaulted) const {
         if (isNone(d, v)) return;
         const auto item = [&](std::size_t i) { return Origin{where.file, where.path + "/" + std::to_string(i)}; };
@@ -290,6 +301,7 @@ private:
                                 fixFor(d, defaulted, "add it to its \"labels\" or fix the name"));
             }
         }
+        if (d.type == ParamType::Sound) requireSound(d, std::get<std::string>(v), where, defaulted);
         if (d.table == nullptr) return;
         if (const std::string* t = std::get_if<std::string>(&v)) requireEntry(d, *t, where, defaulted);
         if (const int* n = std::get_if<int>(&v)) requireEntry(d, std::to_string(*n), where, defaulted);

@@ -42,8 +42,9 @@ struct FrameActionBinding {
 
 /// A parameter's type. RecordKey is a string the game's save record knows, RecordKeys a list of
 /// them (an empty string in it stands for none, in a list aligned with another); Label a string
-/// that is a label of the symbol the behaviour runs for.
-enum class ParamType { Bool, Int, Number, Text, RecordKey, RecordKeys, Label, Ints, Texts };
+/// that is a label of the symbol the behaviour runs for; Sound a string that names a sound of
+/// the content's sound table ("" for none where that is the default).
+enum class ParamType { Bool, Int, Number, Text, RecordKey, RecordKeys, Label, Ints, Texts, Sound };
 
 /// A parameter's value after binding.
 using Param = std::variant<bool, int, double, std::string, std::vector<int>, std::vector<std::string>>;
@@ -74,7 +75,7 @@ public:
     bool flag(std::string_view name) const;
     int integer(std::string_view name) const;
     double number(std::string_view name) const;
-    /// Text, RecordKey and Label parameters.
+    /// Text, RecordKey, Label and Sound parameters.
     const std::string& text(std::string_view name) const;
     std::span<const int> ints(std::string_view name) const;
     std::span<const std::string> texts(std::string_view name) const;

@@ -29,6 +29,7 @@ using json = nlohmann::json;
 
 constexpr std::string_view kManifest = "game.json";
 constexpr std::string_view kArtDir = "art/";
+constexpr std::string_view kSoundDir = "sounds/";
 constexpr std::string_view kTablesDir = "tables/";
 constexpr int kMaxFrames = 100000;   // ~55 minutes at 30 fps; far beyond any real timeline
 constexpr int kMaxAreaSide = 16384;  // game-area pixels
@@ -744,6 +745,49 @@ void checkInstanceNames(const SymbolDef& s, const SymbolSource& src) {
     }
 }
 
+/// The sounds a symbol's frames play on entry: { "a2": "Door", "finalpages": ["", "Final"] },
+/// by label or frame number; whether each is in the sound table is checked once every file is read.
+void readFrameSounds(const json& v, std::string_view file, const std::string& path, SymbolDef& s) {
+    if (!v.is_object()) expected(file, path, "an object of frame: sound, such as { \"a2\": \"Door\" }", v);
+    for (const auto& [at, names] : v.items()) {
+        const std::string where = child(path, at);
+        int frame = s.frameOf(at);
+        if (frame == 0) {
+            const bool number = !at.empty() && at.size() < 7 && std::all_of(at.begin(), at.end(), ::isdigit);
+            frame = number ? std::stoi(at) : 0;
+            if (frame < 1 || frame > s.frameCount) {
+                fail(file, where, "the frame " + quote(at) +
+                                      " is neither a label of the symbol nor one of its frame numbers; add it to "
+                                      "\"labels\" or fix it");
+            }
+        }
+        const auto add = [&](const json& name, const std::string& namePath) {
+            if (!name.is_string()) expected(file, namePath, "the name of a sound, or \"\" for no music", name);
+            s.sounds.push_back(FrameSound{frame, name.get<std::string>(), namePath});
+        };
+        if (names.is_array()) {
+            for (std::size_t i = 0; i < names.size(); ++i) add(names[i], child(where, i));
+        } else {
+            add(names, where);
+        }
+    }
+}
+
+/// Every sound a frame plays is in the sound table.
+void checkFrameSounds(const ContentSet& set) {
+    for (const auto& [name, s] : set.symbols) {
+        for (const FrameSound& f : s.sounds) {
+            if (f.sound.empty() || set.sound(f.sound) != nullptr) continue;
+            std::string have;
+            for (const auto& [known, sound] : set.sounds) have += (have.empty() ? "" : ", ") + known;
+            fail(s.file, f.source,
+                 "the sound " + quote(f.sound) + " is not in the sound table (content/sounds/: " +
+                     (have.empty() ? std::string("it has none") : have) +
+                     "); name one of them, or add it there with its recipe");
+        }
+    }
+}
+
 /// "labels": { label: frame }, each frame within the symbol's; kept in frame order.
 void readLabels(const json& labels, std::string_view file, const std::string& labelsPath, SymbolDef& s) {
     if (!labels.is_object()) expected(file, labelsPath, "an object of label: frame", labels);
@@ -825,8 +869,8 @@ void readLayers(const json& layers, std::string_view file, const std::string& la
 SymbolDef readSymbol(const json& v, std::string_view file, const std::string& path, const ContentFiles& files,
                      SymbolSource& src) {
     if (!v.is_object()) expected(file, path, "a symbol (an object with \"name\")", v);
-    checkKeys(v, file, path, {"name", "frames", "behaviour", "labels", "layers", "params", "rest", "lockSpans"},
-              "a symbol");
+    checkKeys(v, file, path,
+              {"name", "frames", "behaviour", "labels", "layers", "params", "rest", "lockSpans", "sounds"}, "a symbol");
     SymbolDef s;
     s.file = std::string(file);
     s.source = path;
@@ -841,6 +885,7 @@ SymbolDef readSymbol(const json& v, std::string_view file, const std::string& pa
     }
     if (const json* labels = member(v, "labels")) readLabels(*labels, file, child(path, "labels"), s);
     if (const json* params = member(v, "params")) s.params = readParams(*params, file, child(path, "params"));
+    if (const json* sounds = member(v, "sounds")) readFrameSounds(*sounds, file, child(path, "sounds"), s);
     if (const json* rest = member(v, "rest")) readRestFrames(*rest, file, child(path, "rest"), s);
     if (const json* lock = member(v, "lockSpans")) {
         if (!lock->is_boolean()) expected(file, child(path, "lockSpans"), "true or false", *lock);
@@ -1071,6 +1116,42 @@ void checkLimits(const ContentSet& set, const std::map<std::string, SymbolSource
     }
 }
 
+/// A sound file's table: names unique across files, each with its recipe.
+void readSounds(const json& doc, const std::string& file, ContentSet& out) {
+    if (!doc.is_object()) expected(file, "", "an object such as { \"sounds\": [ ... ] }", doc);
+    checkKeys(doc, file, "", {"sounds"}, "a sound file");
+    const json* sounds = member(doc, "sounds");
+    if (sounds == nullptr || !sounds->is_array()) fail(file, "/sounds", "a sound file needs a \"sounds\" list");
+    for (std::size_t i = 0; i < sounds->size(); ++i) {
+        const std::string path = child(std::string("/sounds"), i);
+        const json& entry = (*sounds)[i];
+        if (!entry.is_object()) expected(file, path, "a sound such as { \"name\": \"Door\", \"voices\": [...] }", entry);
+        checkKeys(entry, file, path, {"name", "music", "voices", "effects"}, "a sound");
+        const json* name = member(entry, "name");
+        if (name == nullptr) fail(file, path, "a sound needs a \"name\"");
+        SoundDef s{nonEmptyString(*name, file, child(path, "name"), "a sound name"), false, file, path};
+        if (const json* music = member(entry, "music")) {
+            if (!music->is_boolean()) expected(file, child(path, "music"), "true or false", *music);
+            s.music = music->get<bool>();
+        }
+        const json* voices = member(entry, "voices");
+        if (voices == nullptr || !voices->is_array() || voices->empty()) {
+            fail(file, child(path, "voices"),
+                 "a sound needs its recipe: \"voices\", a list of sox effect chains such as \"synth 0.1 sine 440\"");
+        }
+        for (std::size_t v = 0; v < voices->size(); ++v) {
+            nonEmptyString((*voices)[v], file, child(child(path, "voices"), v), "a sox effect chain");
+        }
+        if (const SoundDef* other = out.sound(s.name)) {
+            fail(file, child(path, "name"),
+                 "the sound " + quote(s.name) + " is already defined in " + other->file + " at " + other->source +
+                     "; sound names must be unique");
+        }
+        std::string key = s.name;
+        out.sounds.emplace(std::move(key), std::move(s));
+    }
+}
+
 ContentSet parseAll(const ContentFiles& files) {
     ContentSet out;
     const auto manifest = files.find(kManifest);
@@ -1091,6 +1172,10 @@ ContentSet parseAll(const ContentFiles& files) {
             continue;
         }
         const json doc = parseJson(file, bytes);
+        if (file.compare(0, kSoundDir.size(), kSoundDir) == 0) {
+            readSounds(doc, file, out);
+            continue;
+        }
         if (!doc.is_object()) expected(file, "", "an object such as { \"symbols\": [ ... ] }", doc);
         checkKeys(doc, file, "", {"symbols"}, "a symbol file");
         const json* symbols = member(doc, "symbols");
@@ -1126,6 +1211,7 @@ ContentSet parseAll(const ContentFiles& files) {
                  (known.empty() ? std::string(" (there are no symbols)") : " (defined: " + known + ")"));
     }
     checkSymbolGraph(out, sources);
+    checkFrameSounds(out);
     checkLimits(out, sources);
     return out;
 }
@@ -1203,6 +1289,11 @@ bool SymbolDef::spanEnds(int frame) const {
 const SymbolDef* ContentSet::symbol(std::string_view name) const {
     const auto it = symbols.find(name);
     return it == symbols.end() ? nullptr : &it->second;
+}
+
+const SoundDef* ContentSet::sound(std::string_view name) const {
+    const auto it = sounds.find(name);
+    return it == sounds.end() ? nullptr : &it->second;
 }
 
 ContentSet::Walk ContentSet::walk(const SymbolDef& from, std::string_view path) const {

@@ -52,6 +52,18 @@
 // Tables. The files under tables/ are the game's tables, not symbol files: parseContent keeps
 // their text in ContentSet::tables and the game reads them (table.h).
 //
+// Sounds. Every "*.json" under sounds/ holds sounds instead of symbols:
+//   { "sounds": [ { "name": "Door", "voices": ["synth 0.5 ..."], "effects": "vol 0.5" },
+//                 { "name": "RoomMusic", "music": true, "voices": [ ... ] } ] }
+// The name is what content gives to the kinds that play it (a parameter of type Sound, checked
+// at load); the recipe ("voices", "effects") is the build's to render (tools/render-sounds) into
+// <name>.ogg, and is only checked here to be there. "music" marks a loop played under a screen.
+//
+// Frame sounds. A symbol's "sounds": { "a2": "Door", "playpage": "TitleMusic", "finalpages":
+// ["", "Final"] } names what a clip of it plays each time it enters that frame (by label or
+// number), by playing or by a jump: an effect plays once, a music loop is asked for under what
+// follows, and "" asks for no music. Every name must be in the sound table.
+//
 // Folders. Symbol files may lie in folders ("walls/main.json"); art lies under art/ in folders
 // too ("art/walls/main/mv1.svg" is placed as "walls/main/mv1.svg").
 #pragma once
@@ -138,6 +150,13 @@ struct FrameLabel {
     int frame = 1;
 };
 
+/// A sound a symbol's frame plays on entry (see "Frame sounds"); "" asks for no music.
+struct FrameSound {
+    int frame = 1;
+    std::string sound;
+    std::string source;  ///< its JSON path in the file
+};
+
 struct SymbolDef {
     std::string name;
     int frameCount = 1;
@@ -147,6 +166,7 @@ struct SymbolDef {
     ParamMap params;                       ///< defaults for every placement of the symbol
     std::vector<int> restFrames;           ///< sorted, unique: the frames the clip stops on
     bool lockSpans = true;                 ///< the frames between resting frames lock input
+    std::vector<FrameSound> sounds;        ///< what its frames play on entry, in content's order
     std::string file;                      ///< the file it came from, for error messages
     std::string source;                    ///< its JSON path in the file ("/symbols/3")
 
@@ -163,17 +183,28 @@ struct SymbolDef {
     bool spanEnds(int frame) const;
 };
 
+/// A sound of the sound table: its name, whether it is a music loop, and where it is written.
+struct SoundDef {
+    std::string name;
+    bool music = false;
+    std::string file;    ///< the sound file it came from, for error messages
+    std::string source;  ///< its JSON path in the file ("/sounds/3")
+};
+
 struct ContentSet {
     std::string root;                        ///< the symbol the application builds at boot
     int width = 960;                         ///< the fixed game area, in game-area pixels
     int height = 540;
     int fps = 30;                            ///< timeline frames per second
     std::map<std::string, SymbolDef, std::less<>> symbols;
+    std::map<std::string, SoundDef, std::less<>> sounds;  ///< the sound table, by name
     /// The game's tables: the text of every "tables/*.json" file, by its name
     /// ("tables/items.json"); read by the game through table.h, never as symbols.
     std::map<std::string, std::string, std::less<>> tables;
 
     const SymbolDef* symbol(std::string_view name) const;
+    /// The sound of that name, or null.
+    const SoundDef* sound(std::string_view name) const;
 
     /// Where a dotted path of instance names ("Clip4.mv25.box1") leads from a symbol: each name a
     /// placement (on any frame) of the symbol the previous name places. `placement` is null when

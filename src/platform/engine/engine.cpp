@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/audio/audio.h"
 #include "platform/engine/engine_impl.h"
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
@@ -220,6 +221,15 @@ void Engine::Impl::runAction(ClipId id, int frame) {
     const SymbolDef& s = *n->symbol;
     if (s.resting(frame)) n->isPlaying = false;
     if (s.spanStarts(frame)) engine.setInputLocked(true);
+    for (const FrameSound& f : s.sounds) {
+        if (f.frame != frame) continue;
+        const SoundDef* sound = f.sound.empty() ? nullptr : content.sound(f.sound);
+        if (sound == nullptr || sound->music) {
+            engine.sound().music(f.sound);
+        } else {
+            engine.sound().play(f.sound);
+        }
+    }
     if (n->actions) {
         if (FrameAction action = n->actions->at(frame)) action(engine, id);
     }
@@ -279,7 +289,8 @@ void stopOnFrame(Engine& engine, ClipId self) { engine.stop(self); }
 Engine::Engine(const ContentSet& content, const BoundActions& actions, const ArtLibrary* art,
                EngineOptions options)
     : impl_(std::make_unique<Impl>(*this, content, actions, art, options)),
-      services_(std::make_unique<OutsideServices>(*this, options.services, std::move(options.films))) {}
+      services_(std::make_unique<OutsideServices>(*this, options.services, std::move(options.films))),
+      sound_(std::make_unique<Sound>(content, options.audio)) {}
 
 Engine::~Engine() = default;
 

@@ -42,6 +42,8 @@
 namespace tw::platform {
 
 class OutsideServices;
+class AudioOutput;
+class Sound;
 
 enum class NodeKind { Clip, Art, Text };
 
@@ -128,6 +130,7 @@ struct EngineOptions {
     int maxNesting = 64;          ///< frame entries nested inside actions before it is an error
     ServiceConditions services;   ///< what the outside services' stand-ins play (services.h)
     FilmSource films;             ///< the stand-in video player's films; empty: no videos
+    AudioOutput* audio = nullptr; ///< what plays the sounds (audio.h), outliving the engine; null: nothing
 };
 
 class Engine {
@@ -358,6 +361,8 @@ public:
     /// The device's outside services (advertising, push, rating, browser, rewarded video, video
     /// player), made with the engine.
     OutsideServices& services() { return *services_; }
+    /// The game's sound: effects, music, the player's switch and the holds (audio.h).
+    Sound& sound() { return *sound_; }
 
     // --- the game's object ----------------------------------------------------------------
     /// The object through which game code reaches its top-level state (the shell).
@@ -380,6 +385,7 @@ private:
     std::any* stateSlot(ClipId clip);
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<OutsideServices> services_;  // after impl_: it goes first, while timers still exist
+    std::unique_ptr<Sound> sound_;
     std::any host_;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/runner/cli.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "platform/draw/render.h"
+#include "platform/engine/log.h"
 #include "platform/runner/recorder.h"
 #include "platform/runner/scenario.h"
 #include "platform/draw/window.h"
@@ -82,8 +84,30 @@ std::string usage() {
     return text;
 }
 
+std::string freshArtPack(const std::string& defaultArtDir, const std::string& contentDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path index = fs::path(defaultArtDir) / "art.pack";
+    const auto packed = fs::last_write_time(index, ec);
+    if (ec) {
+        trace("ART", "no art pack \"" + index.string() + "\" (build the tw_window_art target); drawing from the SVG files");
+        return {};
+    }
+    for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->last_write_time(ec) <= packed) continue;
+        trace("ART", "\"" + it->path().string() + "\" is newer than the art pack; drawing from the SVG files (build again to pack it)");
+        return {};
+    }
+    if (ec) {
+        trace("ART", "cannot look through \"" + contentDir + "\" (" + ec.message() + "); drawing from the SVG files");
+        return {};
+    }
+    return index.string();
+}
+
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
-                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err) {
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err,
+                   const std::string& defaultArtDir) {
     if (cmd.help) {
         out << usage();
         return 0;
@@ -93,6 +117,9 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     options.saveDir = cmd.saveDir;
     options.architecture = cmd.arch;
     options.artPack = cmd.artPack;
+    if (cmd.artPack.empty() && cmd.contentDir.empty() && !defaultArtDir.empty()) {
+        options.artPack = freshArtPack(defaultArtDir, defaultContentDir);
+    }
     options.services = cmd.services;
 
     // The script is read before anything starts, so a bad script costs nothing.
@@ -162,6 +189,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
             recorder = std::make_unique<SessionRecorder>(app, [f = file.get()](std::string_view text) { f->append(text); },
                                                          "the window");
         }
+        if (!cmd.soundDir.empty()) app.setAudio(mixerAudio(app.content(), cmd.soundDir));
         app.boot();
         if (recorder) recorder->started();
         if (!cmd.screenshot.empty()) {

@@ -26,6 +26,9 @@ struct CommandLine {
     std::string arch;
     std::string artPack;
     ServiceConditions services;  ///< --services: what the outside services' stand-ins play
+    /// The folder of the rendered sounds the window plays; empty: the window is silent too.
+    /// Headless runs play nothing and trace what they would.
+    std::string soundDir;
     std::string record;          ///< --record: the window's session written here as a script
     bool help = false;
 };
@@ -37,8 +40,17 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
 std::string usage();
 
 /// Runs the executable: loads the content, then either plays the script headless, writes a
-/// screenshot, or opens the window. Returns the process's exit code.
+/// screenshot, or opens the window. Returns the process's exit code. The default content is
+/// drawn from the art pack in defaultArtDir (made at build time) unless --art-pack names one,
+/// --content another content, or a file of the content is newer than the pack (the art is being
+/// authored: the SVG files are drawn then, and a trace line says so); an empty defaultArtDir
+/// draws the SVG files.
 int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& modules,
-                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err);
+                   const std::string& defaultContentDir, std::ostream& out, std::ostream& err,
+                   const std::string& defaultArtDir = {});
+
+/// The pack of defaultArtDir ("art.pack") when it is there and no file of contentDir is newer;
+/// else "", with the reason traced.
+std::string freshArtPack(const std::string& defaultArtDir, const std::string& contentDir);
 
 }  // namespace tw::platform

@@ -1,5 +1,7 @@
 #include "platform/runner/scenario.h"
 
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -422,6 +424,13 @@ std::optional<std::string> expectService(Context& c, const Args& a) {
     return "expected service " + a[0] + " " + quote(a[1]) + ", found " + quote(*got);
 }
 
+std::optional<std::string> expectMusic(Context& c, const Args& a) {
+    const std::string& playing = c.engine().sound().musicPlaying();
+    const std::string got = playing.empty() ? "none" : playing;
+    if (got == a[0]) return std::nullopt;
+    return "expected music " + quote(a[0]) + ", found " + quote(got);
+}
+
 std::optional<std::string> expectNoTrace(Context& c, const Args& a) {
     for (const std::string& line : c.trace) {
         if (line.find(a[0]) != std::string::npos) return "expected no trace line containing " + quote(a[0]) + " since boot, found " + quote(line);
@@ -631,6 +640,7 @@ const std::vector<Command>& commands() {
         {{"expect no trace \"S\"", "no trace line since the latest boot contains S"}, K::Game, expectNoTrace},
         {{"expect service KEY STATE", "what can be seen of the outside services: `banner` (hidden, loading, shown), `interstitial` (none, loading, ready, showing), `push` (off, registering, registered, failed), `rating_prompt` (shown, none), `last_address`; the counts `banner_requests`, `banner_removals`, `interstitial_loads`, `interstitial_shows`, `rating_pages`, `addresses`"},
          K::Game, expectService},
+        {{"expect music NAME", "the music loop a player hears now (`none`: silence)"}, K::Game, expectMusic},
         {{"expect T visible|hidden|absent", "T shown (it and every ancestor visible), hidden, or not in the tree"}, K::Game,
          expectPresence},
         {{"expect T frame F", "T's current frame"}, K::Game, clipCheck<frameIs>},

@@ -279,6 +279,11 @@ int runWebPage(const GameModule& module) {
         showFailure(error->c_str());
         return 2;
     }
+#ifdef TW_SOUND_DIR
+    // The browser lets the audio start only at the first touch; until then the mixer plays into
+    // a suspended context and the game's sound state goes on as if it were heard.
+    app->setAudio(mixerAudio(app->content(), TW_SOUND_DIR));
+#endif
     // With ?record the session is recorded from its boot, the record it opens included.
     std::unique_ptr<std::string> recording;
     std::unique_ptr<SessionRecorder> recorder;
