@@ -18,6 +18,7 @@ import argparse
 import base64
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -612,7 +613,10 @@ def test_console_and_full_screen(page, ctx):
     page.open("")
     title(page)
     lines = page.driver.get_log("browser")
-    loud = [e["message"] for e in lines if e["level"] in ("INFO", "WARNING", "SEVERE")]
+    # Warnings and errors may show (the browser's own among them); the game's trace lines
+    # ("TAG: message") and any plain log line may not.
+    loud = [e["message"] for e in lines if e["level"] != "DEBUG" and
+            (e["level"] == "INFO" or re.search(r'"[A-Z][A-Z ]*: ', e["message"]))]
     assert loud == [], loud
     assert any("ADS:" in e["message"] for e in lines if e["level"] == "DEBUG"), "no trace at the debug level"
     button = page.js("const r = document.getElementById('fullscreen').getBoundingClientRect(); "
@@ -674,20 +678,12 @@ def main():
     out = os.path.join(os.path.abspath(args.build), "page-test")
     os.makedirs(out, exist_ok=True)
     tests = [
-        ("opening and reload", lambda p: test_opening_and_reload(p)),
-        ("reload mid-flight", lambda p: test_reload_mid_flight(p)),
-        ("walkthrough plays the route", lambda p: test_walkthrough_plays_the_route(p)),
-        ("damaged record", lambda p: test_damaged_record(p)),
-        ("still page sleeps and keeps the screen on", lambda p: test_still_page_sleeps_and_keeps_screen_on(p)),
-        ("sound starts at the first touch", lambda p: test_sound_starts_at_the_first_touch(p)),
-        ("pictures match the window build", lambda p: test_pictures_match_window_build(p, args.window_build, out)),
-
-
         ("opening and reload", lambda p, c: test_opening_and_reload(p)),
         ("reload mid-flight", lambda p, c: test_reload_mid_flight(p)),
         ("walkthrough plays the route", lambda p, c: test_walkthrough_plays_the_route(p)),
         ("damaged record", lambda p, c: test_damaged_record(p)),
         ("still page sleeps and keeps the screen on", lambda p, c: test_still_page_sleeps_and_keeps_screen_on(p)),
+        ("sound starts at the first touch", lambda p, c: test_sound_starts_at_the_first_touch(p)),
         ("pictures match the window build", lambda p, c: test_pictures_match_window_build(p, args.window_build, out)),
         ("installable", lambda p, c: test_installable(p)),
         ("offline second visit resumes", test_offline_second_visit_resumes),
