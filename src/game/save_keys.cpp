@@ -143,10 +143,8 @@ bool inRange(const SaveKey& k, const StoreValue& v, bool (*isItem)(int)) {
     if (k.items) {
         const auto* list = std::get_if<std::vector<int>>(&v);
         if (list == nullptr) return false;
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            if (!isItem((*list)[i]) || std::find(list->begin(), list->begin() + static_cast<long>(i), (*list)[i]) != list->begin() + static_cast<long>(i)) return false;
-        }
-        return true;
+        std::set<int> seen;
+        return std::all_of(list->begin(), list->end(), [&](int id) { return isItem(id) && seen.insert(id).second; });
     }
     if (k.digits) {
         const auto n = digitsValue(v, *k.digits);
