@@ -78,11 +78,13 @@ function(tw_web_targets)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
   # The pack (art/art.pack and its parts, art_pack.h): part 0 holds what the screens up to the
   # first scene show, so the page starts once it has that and fetches the rest as the game runs.
+  # WebP quality 85: a first visit at DPR 3 within 3 MB; each picture that quality would blur past
+  # the art's edges is written at a higher one (art_pack.cpp, nearArt).
   set(art "${CMAKE_BINARY_DIR}/art")
   set(packed_fonts "${art}/fonts/DejaVuSans.ttf" "${art}/fonts/DejaVuSans-Bold.ttf")
   add_custom_command(OUTPUT "${art}/art.pack" ${packed_fonts}
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${art}"
-    COMMAND "${CMAKE_BINARY_DIR}/host/tw_artpack" "${CMAKE_SOURCE_DIR}/content" "${art}" --first main
+    COMMAND "${CMAKE_BINARY_DIR}/host/tw_artpack" "${CMAKE_SOURCE_DIR}/content" "${art}" --first main --quality 85
     DEPENDS tw_host "${CMAKE_BINARY_DIR}/host/tw_artpack" ${content_files}
     COMMENT "Drawing the art pack"
     VERBATIM)

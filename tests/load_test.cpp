@@ -428,8 +428,24 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          R"("holders": [])",
          "walls/f1.json at /symbols/#/layers/#/placements/#/params/holders: the behaviour \"holder\" of the symbol "
          "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
-        {"a key the code reads missing from the key table", "tables/keys.json", R"({ "keys": ["score"], "reset": 0 },)", "",
+        {"a key the code reads missing from the key table", "tables/keys.json",
+         R"({ "keys": ["score"], "reset": 0, "range": [0, 700000000], "clamp": true },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},
+        // The ranges the boot's repair brings every value to.
+        {"a number key without its range", "tables/keys.json", R"("reset": 1, "range": [1, 9] })", R"("reset": 1 })",
+         "tables/keys.json at /rows/0/range: row 1 of tables/keys.json needs the number's \"range\": [least, most] (and no \"digits\" or \"items\")"},
+        {"a reset outside its key's range", "tables/keys.json", R"("reset": 1, "range": [1, 9] })", R"("reset": 1, "range": [2, 9] })",
+         "tables/keys.json at /rows/0/reset: row 1 of tables/keys.json has its reset outside its range"},
+        {"a range given the wrong way round", "tables/keys.json", R"("reset": 1, "range": [1, 9] })", R"("reset": 1, "range": [9, 1] })",
+         "tables/keys.json at /rows/0/range: row 1 of tables/keys.json needs [least, most], the least not above the most"},
+        {"a flag given a range", "tables/keys.json", R"({ "keys": ["mClipPressed"], "reset": false })",
+         R"({ "keys": ["mClipPressed"], "reset": false, "range": [0, 1] })", "tables/keys.json at /rows/1/range: row 2 of tables/keys.json gives a range to a flag (a key whose reset is false); remove it"},
+        {"a text key without its form", "tables/keys.json", R"({ "keys": ["min"], "digits": [2, 7] })", R"({ "keys": ["min"] })",
+         "tables/keys.json at /rows/5: row 6 of tables/keys.json has no reset, so a reset removes its keys: it needs either \"digits\": [least, most] (a text) or \"items\": true (a list)"},
+        {"a list key that is also a text", "tables/keys.json", R"({ "keys": ["valueStoredArr"], "items": true })",
+         R"({ "keys": ["valueStoredArr"], "items": true, "digits": [1, 2] })", "tables/keys.json at /rows/8: row 9 of tables/keys.json has no reset, so a reset removes its keys: it needs either \"digits\": [least, most] (a text) or \"items\": true (a list)"},
+        {"a clamp without a range", "tables/keys.json", R"({ "keys": ["min"], "digits": [2, 7] })",
+         R"({ "keys": ["min"], "digits": [2, 7], "clamp": true })", "tables/keys.json at /rows/5/clamp: row 6 of tables/keys.json clamps a key without a range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

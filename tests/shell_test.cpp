@@ -3,17 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "support/game_fixture.h"
+#include "support/store_fixture.h"
 #include "support/temp_dir.h"
 #include "platform/runner/scenario.h"
 #include "shell/game_shell.h"
 #include "shell/game_clock.h"
 #include "game/save_keys.h"
+#include "inventory/catalogue.h"
 #include "views/completion.h"
 
 namespace tw::test {
@@ -124,6 +128,48 @@ TEST(GameClock, TextIsMinutesAndSecondsPaddedToTwoDigits) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(shell::GameClock::format(seconds), text) << seconds;
 }
 
+// What the boot's repair brings one stored value to, by the key table's ranges: kept when in range,
+// clamped where the key clamps, its repeats and non-items left out of a list, else its reset.
+TEST(SaveRecord, AValueOutOfItsKeysRangeIsRepairedToItsRangeOrItsReset) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    const int views = static_cast<int>(views::completionTable().size());
+    const auto isItem = [](int id) { return inventory::item(id) != nullptr; };  // ids 1 to 25
+    using V = std::optional<StoreValue>;
+    const struct {
+        const char* key;
+        StoreValue stored;
+        V repaired;
+    } cases[] = {
+        {"cframe", 9.0, 9.0},          {"cframe", 10.0, 1.0},       {"cframe", 0.0, 1.0},
+        {"cframe", 4.5, 1.0},          {"cframe", true, 1.0},       {"cframe", nan, 1.0},
+        {"timerunss", 125.7, 125.0},   {"timerunss", -3.0, 0.0},    {"timerunss", 1e12, 100000000.0},
+        {"timerunss", inf, 0.0},       {"timerunss", std::string("9"), 0.0},
+        {"score", 700000001.0, 700000000.0},
+        {"GlassCount", 5.0, 4.0},      {"GlassCount", -1.0, 0.0},   {"GlassCount", std::vector<int>{1}, 0.0},
+        {"mcClip", 0.0, 0.0},          {"mcClip", 2.0, 0.0},        {"mcClip", std::to_string(views), std::to_string(views)},
+        {"mcClip", std::to_string(views + 1), 0.0},                 {"mcClip", std::string("0"), 0.0},
+        {"mcClip", std::string("3a"), 0.0},
+        {"min", std::string("02"), std::string("02")},              {"min", std::string("1234567"), std::string("1234567")},
+        {"min", std::string("12345678"), std::nullopt},             {"min", std::string("2"), std::nullopt},
+        {"min", 2.0, std::nullopt},
+        {"sec", std::string("59"), std::string("59")},              {"sec", std::string("60"), std::nullopt},
+        {"sec", std::string("-5"), std::nullopt},
+        {"valueStoredArr", std::vector<int>{}, std::vector<int>{}},
+        {"valueStoredArr", std::vector<int>{3, 0, 3, 26, 25, -1}, std::vector<int>{3, 25}},
+        {"valueStoredArr", std::string("3"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const game::SaveKey& k = *game::saveKey(game::keyNamed(c.key));
+        const V got = game::repairValue(k, c.stored, isItem);
+        EXPECT_EQ(got, c.repaired) << c.key << " " << formatStoreValue(c.stored);
+        // What it repairs to is in range, and a value in range is its own repair.
+        if (got) {
+            EXPECT_TRUE(game::inRange(k, *got, isItem)) << c.key;
+        }
+        EXPECT_EQ(game::inRange(k, c.stored, isItem), got == c.stored) << c.key << " " << formatStoreValue(c.stored);
+    }
+}
+
 using GameTest = FirstSceneFixture;
 
 // The clock's text is what the counted seconds make it, whatever the record holds for it: a text
@@ -169,6 +215,35 @@ TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
             return;
         }
     }
+}
+
+// A row the record holds but that cannot be read as any value (a kind no version wrote, a NULL)
+// is written at the next start as its key's reset, in the file too, before the title page; a key
+// a reset removes is removed. The game resumes from it.
+TEST_F(GameTest, UndecodableRowsAreRewrittenAsTheirKeysResetsAtTheNextStart) {
+    run("set record open1 true\nset record GlassCount 0\n");
+    RawDb(save_.path("tarrowind.db"))
+        .exec("UPDATE record SET kind = 99 WHERE key = 'open1'; UPDATE record SET kind = -1 WHERE key = 'GlassCount';"
+              "INSERT OR REPLACE INTO record VALUES('mcClip', 1, NULL), ('valueStoredArr', 99, 'x'), ('mirror1Num', 1, NULL)");
+    run("restart\n");
+    const struct {
+        const char* key;
+        const char* stored;  ///< kind|value in the file after the start
+    } cases[] = {{"open1", "1|0"}, {"GlassCount", "2|0.0"}, {"mcClip", "2|0.0"}, {"mirror1Num", "2|0.0"}, {"valueStoredArr", ""}};
+    const platform::Store& store = *app_->store();
+    RawDb file(save_.path("tarrowind.db"));
+    for (const auto& c : cases) {
+        const auto value = store.read(c.key);
+        if (*c.stored == '\0') {
+            EXPECT_FALSE(value.has_value()) << c.key;
+        } else {
+            ASSERT_TRUE(value.has_value()) << c.key;
+            EXPECT_EQ(*value, *game::saveKey(game::keyNamed(c.key))->reset) << c.key;
+        }
+        EXPECT_EQ(file.queryText(std::string("SELECT kind || '|' || value FROM record WHERE key = '") + c.key + "'"), c.stored)
+            << c.key;
+    }
+    run("wait 13000\nclick resumeBtn\nwait 600\nexpect screen main\nclick Right_btn\nwait 100\nexpect screen f1\n");
 }
 
 TEST_F(GameTest, AClosedViewGoesBackToItsDepthAmongTheSceneClipsChildren) {

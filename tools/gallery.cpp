@@ -89,6 +89,7 @@ struct View {
     std::string path;  ///< "Clip1.mv9"
     int screen = 0;    ///< the shell's frame of its scene
     std::vector<std::pair<std::string, std::string>> inner;  ///< (name, what to click) of each inner close-up
+    bool rewardCloses = false;  ///< solved, it plays its reward and closes by itself (the clock)
 };
 
 /// Inner close-ups under a symbol: lock drawers are clicked themselves, a lock box on its door.
@@ -126,7 +127,10 @@ std::vector<View> views(const ContentSet& set) {
                     gKeysOfGates.insert(keys->begin(), keys->end());
                 }
             }
-            if (const SymbolDef* vs = set.symbol(p.ref)) findInner(set, *vs, v.path, v);
+            if (const SymbolDef* vs = set.symbol(p.ref)) {
+                findInner(set, *vs, v.path, v);
+                v.rewardCloses = vs->behaviour == "clock_view";
+            }
             out.push_back(v);
         }
     }
@@ -178,7 +182,9 @@ Sheet viewScript(const View& v, const std::vector<const State*>& states, const s
         first = false;
         out << "set record " << name << "Done false\n";
         resumeOn(out, v.screen);
-        out << "click " << v.path << "\nwait 3000\nexpect record mcClip \"" << v.number << "\"\n";
+        // A solved clock replays its reward and closes: its picture is the reward showing.
+        const int settleMs = v.rewardCloses && s->name == "solved" ? 1000 : 3000;
+        out << "click " << v.path << "\nwait " << settleMs << "\nexpect record mcClip \"" << v.number << "\"\n";
         const std::string file = name + "-" + s->name + ".png";
         out << "screenshot " << dir << "/" << file << "\n";
         sheet.pictures.push_back({file, name + " " + s->caption});

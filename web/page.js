@@ -114,7 +114,7 @@ var Module = (function () {
   function wake() { if (module.calledRun) module._tw_web_wake(); }
   for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
     window.addEventListener(type, function (event) {
-      if (event.target !== fullscreen) event.preventDefault();
+      if (!fullscreen.contains(event.target)) event.preventDefault();
       wake();
     }, { passive: false });
   }

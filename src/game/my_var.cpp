@@ -41,6 +41,12 @@ std::optional<bool> flagValue(const std::optional<platform::StoreValue>& v) {
     return std::nullopt;
 }
 
+/// A present flag in its own form (true or false, 1 or 0 for a taken flag) by its one reading.
+platform::StoreValue flagOwnForm(const SaveKey& k, const platform::StoreValue& stored) {
+    const bool set = flagValue(stored) == true;
+    return std::holds_alternative<bool>(*k.reset) ? platform::StoreValue(set) : platform::StoreValue(set ? 1.0 : 0.0);
+}
+
 }  // namespace
 
 bool MyVar::isTrue(Key key) const { return flagValue(read(key)) == true; }
@@ -53,9 +59,7 @@ bool MyVar::repairFlags() {
         if (!k.reset || !isFlag(k)) continue;
         const auto stored = variableShared.read(k.name);
         if (!stored) continue;
-        const bool set = flagValue(stored) == true;
-        const platform::StoreValue own = std::holds_alternative<bool>(*k.reset) ? platform::StoreValue(set)
-                                                                                : platform::StoreValue(set ? 1.0 : 0.0);
+        const platform::StoreValue own = flagOwnForm(k, *stored);
         if (*stored == own) continue;
         variableShared.write(k.name, own);
         wrote = true;
@@ -74,6 +78,36 @@ std::optional<int> MyVar::integer(Key key, int lo, int hi) const {
     const auto n = number(key);
     if (!n || *n != std::floor(*n) || *n < lo || *n > hi) return std::nullopt;
     return static_cast<int>(*n);
+}
+
+std::optional<int> MyVar::integer(Key key) const {
+    const SaveKey* k = saveKey(key);
+    if (k == nullptr || !k->range) return std::nullopt;
+    return integer(key, k->range->first, k->range->second);
+}
+
+std::vector<std::string> MyVar::repairRanges(bool (*isItem)(int)) {
+    std::vector<std::string> wrote;
+    for (const SaveKey& k : saveKeys()) {
+        const auto stored = variableShared.read(k.name);
+        if (!stored) {
+            // What a row that cannot be read stands for is the value a new game gives it.
+            if (variableShared.undecoded(k.name) && k.reset) {
+                variableShared.write(k.name, *k.reset);
+                wrote.push_back(k.name);
+            }
+            continue;
+        }
+        const auto repaired = isFlag(k) ? flagOwnForm(k, *stored) : repairValue(k, *stored, isItem);
+        if (repaired == stored) continue;
+        if (repaired) {
+            variableShared.write(k.name, *repaired);
+        } else {
+            variableShared.remove(k.name);
+        }
+        wrote.push_back(k.name);
+    }
+    return wrote;
 }
 
 std::optional<std::string> MyVar::text(Key key) const {

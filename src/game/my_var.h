@@ -51,6 +51,13 @@ public:
     std::optional<double> number(Key key) const;
     /// The whole number the key holds within [lo, hi], or nothing.
     std::optional<int> integer(Key key, int lo, int hi) const;
+    /// The whole number the key holds within its range in the key table, or nothing.
+    std::optional<int> integer(Key key) const;
+    /// Repairs every key of the record to its type and range (the key table's), once at boot
+    /// before anything reads it: flags by repairFlags(), the rest by repairValue(); a row that
+    /// could not be decoded is written as its key's reset. `isItem` tells the catalogue's ids.
+    /// Returns the keys it wrote or removed; not flushed.
+    std::vector<std::string> repairRanges(bool (*isItem)(int));
     std::optional<std::string> text(Key key) const;
     std::optional<std::vector<int>> list(Key key) const;
     bool has(Key key) const;

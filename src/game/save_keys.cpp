@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -23,7 +24,59 @@ KeyTable& installed() {
     return table;
 }
 
-constexpr std::string_view kColumns[] = {"keys", "family", "n", "views", "reset", "kept"};
+constexpr std::string_view kColumns[] = {"keys", "family", "n",     "views", "reset", "kept",
+                                         "range", "clamp", "digits", "items", "viewText"};
+
+/// A [first, last] pair of the column, checked: two whole numbers, the first not above the last.
+std::optional<std::pair<int, int>> readPair(const platform::TableRow& row, std::string_view column) {
+    if (!row.has(column)) return std::nullopt;
+    const std::vector<int> v = row.integers(column);
+    if (v.size() != 2 || v[0] > v[1]) row.fail(column, "needs [least, most], the least not above the most");
+    return std::pair{v[0], v[1]};
+}
+
+/// The key's range columns, checked against its reset: every key has a type and a range, and
+/// its reset is in it.
+void readRange(const platform::TableRow& row, SaveKey& k, int views) {
+    k.range = readPair(row, "range");
+    k.digits = readPair(row, "digits");
+    k.clamp = row.flag("clamp", false);
+    k.items = row.flag("items", false);
+    k.viewText = row.flag("viewText", false) ? views : 0;
+    const bool flag = k.reset && std::holds_alternative<bool>(*k.reset);
+    const bool number = k.reset && std::holds_alternative<double>(*k.reset);
+    if (flag && (k.range || k.digits || k.items || k.clamp || k.viewText != 0)) {
+        row.fail("range", "gives a range to a flag (a key whose reset is false); remove it");
+    }
+    if (number && (!k.range || k.digits || k.items)) {
+        row.fail("range", "needs the number's \"range\": [least, most] (and no \"digits\" or \"items\")");
+    }
+    if (number) {
+        const double r = std::get<double>(*k.reset);
+        if (r < k.range->first || r > k.range->second) row.fail("reset", "has its reset outside its range");
+    }
+    if (k.clamp && !k.range) row.fail("clamp", "clamps a key without a range");
+    if (!k.reset && (k.digits.has_value() == k.items || k.viewText != 0)) {
+        row.fail("", "has no reset, so a reset removes its keys: it needs either \"digits\": [least, most] (a text) or "
+                     "\"items\": true (a list)");
+    }
+    if (k.digits && (k.digits->first < 1 || k.digits->second > 9)) row.fail("digits", "needs from 1 to 9 digits");
+}
+
+bool whole(const StoreValue& v, const std::pair<int, int>& range) {
+    const double* n = std::get_if<double>(&v);
+    return n != nullptr && std::floor(*n) == *n && *n >= range.first && *n <= range.second;
+}
+
+/// A text of decimal digits, as many as given, or nothing; its number then.
+std::optional<long> digitsValue(const StoreValue& v, const std::pair<int, int>& count) {
+    const std::string* s = std::get_if<std::string>(&v);
+    if (s == nullptr || s->size() < static_cast<std::size_t>(count.first) || s->size() > static_cast<std::size_t>(count.second) ||
+        s->find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stol(*s);
+}
 
 std::optional<StoreValue> readReset(const platform::TableRow& row) {
     if (!row.has("reset")) return std::nullopt;
@@ -79,6 +132,45 @@ bool isFlag(const SaveKey& key) {
     return key.name.size() > 3 && key.name.ends_with("Num");
 }
 
+const SaveKey* saveKey(Key key) {
+    const auto& byName = installed().byName;
+    const auto it = byName.find(key.name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+bool inRange(const SaveKey& k, const StoreValue& v, bool (*isItem)(int)) {
+    if (k.reset && std::holds_alternative<bool>(*k.reset)) return std::holds_alternative<bool>(v);
+    if (k.items) {
+        const auto* list = std::get_if<std::vector<int>>(&v);
+        if (list == nullptr) return false;
+        std::set<int> seen;
+        return std::all_of(list->begin(), list->end(), [&](int id) { return isItem(id) && seen.insert(id).second; });
+    }
+    if (k.digits) {
+        const auto n = digitsValue(v, *k.digits);
+        return n && (!k.range || (*n >= k.range->first && *n <= k.range->second));
+    }
+    if (k.viewText != 0) {
+        if (const auto n = digitsValue(v, {1, 9})) return *n >= 1 && *n <= k.viewText;
+    }
+    return k.range && whole(v, *k.range);
+}
+
+std::optional<StoreValue> repairValue(const SaveKey& k, const StoreValue& v, bool (*isItem)(int)) {
+    if (inRange(k, v, isItem)) return v;
+    if (const auto* list = std::get_if<std::vector<int>>(&v); list != nullptr && k.items) {
+        std::vector<int> kept;
+        for (const int id : *list) {
+            if (isItem(id) && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+        }
+        return kept;
+    }
+    if (const double* n = std::get_if<double>(&v); n != nullptr && k.clamp && std::isfinite(*n)) {
+        return std::clamp(std::floor(*n), static_cast<double>(k.range->first), static_cast<double>(k.range->second));
+    }
+    return k.reset;
+}
+
 std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
     const platform::Table table = platform::readTable(content, "keys", kColumns);
     std::vector<SaveKey> out;
@@ -107,7 +199,9 @@ std::vector<SaveKey> readKeys(const platform::ContentSet& content, int views) {
         for (const std::string& name : names) {
             if (name.empty()) row.fail("", "names an empty key");
             if (!seen.insert(name).second) row.fail("", "names the key \"" + name + "\" a second time; each key is named once");
-            out.push_back({name, reset, kept});
+            SaveKey k{name, reset, kept};
+            readRange(row, k, views);
+            out.push_back(std::move(k));
         }
     }
     for (const Key& k : codeKeys()) {

@@ -36,6 +36,18 @@ struct SaveKey {
     std::optional<platform::StoreValue> reset;
     /// A choice of the player's rather than of the game (sound off): a reset leaves it as it is.
     bool kept = false;
+
+    // The key's range, from the table; a value outside it is repaired at boot (repairValue()).
+    /// A number: a whole number in [lo, hi]. With digits: the text's number.
+    std::optional<std::pair<int, int>> range;
+    /// A number outside the range is clamped into it (a fraction rounded down) rather than reset.
+    bool clamp = false;
+    /// A text of decimal digits, [least, most] of them.
+    std::optional<std::pair<int, int>> digits;
+    /// A list of item ids of the catalogue, none twice.
+    bool items = false;
+    /// Besides a number: a view's number as text, 1 to this many (the views of tables/views.json).
+    int viewText = 0;
 };
 
 /// Reads tables/keys.json, a family made for each view making `views` keys; throws
@@ -55,6 +67,17 @@ Key keyNamed(std::string_view name);
 bool isRecordKey(std::string_view name);
 /// A flag: a boolean key, or a taken flag (a number 0 or 1, its name ending in "Num").
 bool isFlag(const SaveKey& key);
+/// The table's row of a key; null for an invalid key.
+const SaveKey* saveKey(Key key);
+
+/// Whether the value is of the key's type and in its range; `isItem` tells the catalogue's ids.
+bool inRange(const SaveKey& key, const platform::StoreValue& value, bool (*isItem)(int));
+/// The value a stored one is repaired to: itself when in range; a list of items with the ids
+/// that are no item and the repeats left out; a number clamped into its range for a key that
+/// clamps; else the key's reset (nothing: the key is removed). A flag is repaired by its one
+/// reading (MyVar::repairFlags), not here.
+std::optional<platform::StoreValue> repairValue(const SaveKey& key, const platform::StoreValue& value,
+                                                bool (*isItem)(int));
 
 // The keys the code names, one constant each. The X list also lets the tests check that every
 // constant is in the table.

@@ -64,7 +64,7 @@ struct StackedItem {
 const StackedItem* stacked(int id);
 /// The pieces of a stacked item in hand, as the record holds them (0 when absent or damaged).
 inline int countOf(const game::MyVar& record, game::Key count) {
-    return record.integer(count, -1000, 1000).value_or(0);
+    return record.integer(count).value_or(0);
 }
 std::span<const StackedItem> stackedItems();
 

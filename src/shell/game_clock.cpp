@@ -1,5 +1,8 @@
 #include "shell/game_clock.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
 #include "shell/game_shell.h"
@@ -13,17 +16,11 @@ namespace {
 
 constexpr double kTickMs = 1000;
 constexpr int kPointsPerSecond = 7;
-constexpr int kMaxSeconds = 1 << 28;  // a count beyond this is a damaged record, not a long game
 
 using platform::PointerEvent;
 
-/// The digits of the minutes of the longest count, kMaxSeconds.
-constexpr std::size_t kLongestMinutes = 7;
-
-/// Two to `longest` decimal digits.
-bool isClockText(const std::string& s, std::size_t longest) {
-    return s.size() >= 2 && s.size() <= longest && s.find_first_not_of("0123456789") == std::string::npos;
-}
+/// The clock's text of a count of seconds: its minutes and its seconds, two digits at least.
+std::pair<std::string, std::string> textOf(int seconds);
 
 std::string twoDigits(int n) {
     std::string s = std::to_string(n);
@@ -36,6 +33,8 @@ void secondPauseShown(Engine& e, ClipId self) {
 }
 
 bool paused(const MyVar& v) { return v.isTrue(keys::gametimePause); }
+
+std::pair<std::string, std::string> textOf(int seconds) { return {twoDigits(seconds / 60), twoDigits(seconds % 60)}; }
 
 }  // namespace
 
@@ -68,15 +67,18 @@ void GameClock::disarmPause() {
 void GameClock::gametimer() {
     MyVar& v = shell_.myVar;
     if (v.isTrue(keys::timerbool)) return;
-    const int seconds = v.integer(keys::timerunss, 0, kMaxSeconds).value_or(0) + 1;
+    // The count stops at the longest its key holds (years of play): a count past it is damage.
+    const int longest = game::saveKey(keys::timerunss)->range->second;
+    const int seconds = std::min(v.integer(keys::timerunss).value_or(0) + 1, longest);
     // The second's three keys (the count, its minutes and seconds, the score) reach storage in
     // one commit: a kill leaves all of them as they were or all of them new, never a count
     // ahead of its score.
     v.setNumber(keys::timerunss, seconds);
-    v.set(keys::min, twoDigits(seconds / 60));
-    v.set(keys::sec, twoDigits(seconds % 60));
-    const int score = v.integer(keys::score, 0, kMaxSeconds * kPointsPerSecond).value_or(0);
-    v.setNumber(keys::score, score == 0 ? kPointsPerSecond : score + kPointsPerSecond);
+    const auto [min, sec] = textOf(seconds);
+    v.set(keys::min, min);
+    v.set(keys::sec, sec);
+    const int score = v.integer(keys::score).value_or(0);
+    v.setNumber(keys::score, std::min(score == 0 ? kPointsPerSecond : score + kPointsPerSecond, kPointsPerSecond * longest));
     v.flush();
     restoreText();
 }
@@ -87,9 +89,8 @@ void GameClock::restoreText() {
     // The text is what the counted seconds make it: min and sec are only their copy, and a copy
     // of any other length or form (a damaged record, a stop between the two writes of a tick) is
     // rebuilt from the count and saved so before it is shown.
-    if (const auto seconds = v.integer(keys::timerunss, 0, kMaxSeconds)) {
-        const std::string min = twoDigits(*seconds / 60);
-        const std::string sec = twoDigits(*seconds % 60);
+    if (const auto seconds = v.integer(keys::timerunss)) {
+        const auto [min, sec] = textOf(*seconds);
         if (v.text(keys::min) != min || v.text(keys::sec) != sec) {
             v.set(keys::min, min);
             v.set(keys::sec, sec);
@@ -98,12 +99,24 @@ void GameClock::restoreText() {
         shell_.engine.setText(text, min + ":" + sec);
         return;
     }
-    // No count: a clock's text of its longest form is shown as it is, and anything else not.
-    const auto min = v.text(keys::min);
-    const auto sec = v.text(keys::sec);
-    if (min && sec && isClockText(*min, kLongestMinutes) && isClockText(*sec, 2) && std::stoi(*sec) < 60) {
-        shell_.engine.setText(text, *min + ":" + *sec);
+    // No count: a text of its keys' forms is shown as it is, and anything else not.
+    const auto min = v.read(keys::min);
+    const auto sec = v.read(keys::sec);
+    const auto isItem = [](int) { return false; };
+    if (min && sec && game::inRange(*game::saveKey(keys::min), *min, isItem) &&
+        game::inRange(*game::saveKey(keys::sec), *sec, isItem)) {
+        shell_.engine.setText(text, std::get<std::string>(*min) + ":" + std::get<std::string>(*sec));
     }
+}
+
+bool GameClock::repairText(MyVar& v, bool textRepaired) {
+    const auto seconds = v.integer(keys::timerunss);
+    if (!seconds || !(textRepaired || v.has(keys::min) || v.has(keys::sec))) return false;
+    const auto [min, sec] = textOf(*seconds);
+    if (v.text(keys::min) == min && v.text(keys::sec) == sec) return false;
+    v.set(keys::min, min);
+    v.set(keys::sec, sec);
+    return true;
 }
 
 void GameClock::pauseGame() {

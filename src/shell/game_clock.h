@@ -35,6 +35,10 @@ public:
     void onResume();
     /// Shows min:sec in timer_txt when both are recorded.
     void restoreText();
+    /// At boot, once the record's ranges are repaired: a clock text that is there, or was there
+    /// and was damaged (`textRepaired`), is rebuilt from the counted seconds when there is a
+    /// count. Returns whether it wrote; not flushed.
+    static bool repairText(game::MyVar& record, bool textRepaired);
     /// "mm:ss" for a count of seconds; minutes take three digits from 100 minutes on.
     static std::string format(int seconds);
 

@@ -8,6 +8,7 @@
 
 #include "game/answers.h"
 #include "game/save_keys.h"
+#include "inventory/catalogue.h"
 #include "inventory/table_check.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
@@ -96,7 +97,7 @@ void finalFrame(Engine& e, ClipId) {
     s.myVar.flush();
     armButton(e, s.control("again_btn"), PointerEventType::Press, playNow);
     s.services.destroyAd();
-    const int score = s.myVar.integer(keys::score, 0, 1 << 30).value_or(0);
+    const int score = s.myVar.integer(keys::score).value_or(0);
     e.setText(s.control("total_txt"), std::to_string(score));
 }
 
@@ -206,9 +207,25 @@ std::optional<platform::ContentError> checkGameContent(const platform::ContentSe
     return game::clueCheckAtLoad(content, bound);
 }
 
+/// Every key of the record brought to its type and range before anything reads or shows it
+/// (the sound choice, the title page's resume, a scene's restore), and saved so.
+void repairRecord(MyVar& v) {
+    const std::vector<std::string> repaired = v.repairRanges([](int id) { return inventory::item(id) != nullptr; });
+    const bool text = std::any_of(repaired.begin(), repaired.end(), [](const std::string& k) {
+        return k == keys::min.name || k == keys::sec.name;
+    });
+    const bool clock = GameClock::repairText(v, text);
+    if (repaired.empty() && !clock) return;
+    std::string names;
+    for (const std::string& k : repaired) names += (names.empty() ? "" : ", ") + k;
+    platform::trace("SAVE", "the record's values repaired to their ranges: " + (names.empty() ? "the clock's text" : names));
+    v.flush();
+}
+
 std::unique_ptr<platform::GameSession> boot(Engine& e, platform::Store& store) {
     auto shell = std::make_unique<GameShell>(e, store);
     e.setHost<game::Context>(shell.get());
+    repairRecord(shell->myVar);
     applySoundChoice(e, shell->myVar);
     return shell;
 }

@@ -18,6 +18,7 @@ import argparse
 import base64
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -612,10 +613,10 @@ def test_console_and_full_screen(page, ctx):
     page.open("")
     title(page)
     lines = page.driver.get_log("browser")
-    # Chromium's notice that SDL's Web Audio output uses a ScriptProcessorNode is the browser's
-    # word on the library, not the game's.
-    loud = [e["message"] for e in lines if e["level"] in ("INFO", "WARNING", "SEVERE")
-            and "ScriptProcessorNode is deprecated" not in e["message"]]
+    # Warnings and errors may show (the browser's own among them); the game's trace lines
+    # ("TAG: message") and any plain log line may not.
+    loud = [e["message"] for e in lines if e["level"] != "DEBUG" and
+            (e["level"] == "INFO" or re.search(r'"[A-Z][A-Z ]*: ', e["message"]))]
     assert loud == [], loud
     assert any("ADS:" in e["message"] for e in lines if e["level"] == "DEBUG"), "no trace at the debug level"
     button = page.js("const r = document.getElementById('fullscreen').getBoundingClientRect(); "

@@ -88,6 +88,9 @@ public:
 
     /// Keys written or removed since the last good flush.
     std::size_t pendingCount() const { return dirty_.size(); }
+    /// The key's row is removed at the next flush though nothing removed it: it could not be
+    /// decoded (or was too large to keep), and nothing was written for it since.
+    bool undecoded(std::string_view key) const { return dirty_.contains(key) && !values_.contains(key); }
 
     /// Called at the end of every flush that went through, with the record as it now stands on
     /// disk (for tests that stop the game after each flush); empty: none.
