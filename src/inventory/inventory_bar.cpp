@@ -1,6 +1,7 @@
 #include "inventory/inventory_bar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/context.h"
@@ -361,11 +362,23 @@ void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
         e.setX(array[k], e.x(nn));
         e.tween(array[k], {.y = e.y(nn)}, kSlideS, Ease::QuadOut);
     }
+    pageBackToLastHeld();
     if (landed && closingHolds(*landed)) {
         closeContainer(*landed);
         return;
     }
     if (!keepLock) ctx_.nav.EnabledFunc();
+}
+
+void InventoryBar::pageBackToLastHeld() {
+    Engine& e = ctx_.engine;
+    const ClipId pages = content();
+    if (!e.valid(pages)) return;
+    const std::size_t held = ctx_.myVar.valueArr.size();
+    const double lastHeld = held == 0 ? 0 : static_cast<double>((held - 1) / kSlotsPerPage);
+    const double shown = std::round(-e.y(pages) / kPageStepPx);
+    if (shown <= lastHeld) return;
+    e.tween(pages, {.y = -lastHeld * kPageStepPx}, kPageMoveS, Ease::QuadOut);
 }
 
 bool InventoryBar::closingHolds(int id) const {

@@ -61,6 +61,10 @@ public:
     static constexpr double kParkAfterFlight = -500, kParkAfterDrag = 1500;
     static constexpr double kParkTaken = 1500, kParkUsed = -500;
     static constexpr double kFlyOutS = 0.45;  ///< an item taken by a lock, from the bar to the lock
+    /// The bar's pages: the content moves by a page's height, and the held slots fill the pages
+    /// from the first, five a page.
+    static constexpr double kPageStepPx = 347, kPageMoveS = 0.5;
+    static constexpr std::size_t kSlotsPerPage = 5;
 
     /// Rebuilds the held list from valueStoredArr, the changed pictures and the count texts
     /// (once a game, at the first scene entry). No flight, no closing rule, no input change.
@@ -79,6 +83,9 @@ public:
     /// Lays the held slots out on their anchors. `landed`: the item that has just landed, for the
     /// closing rule. Ends the input lock unless `keepLock` or the closing rule keeps it.
     void funloop(std::optional<int> landed, bool keepLock = false);
+    /// The page shown moves back to the last page holding an item when the pages from it on hold
+    /// none (an item used or taken from the last page): an empty bar reads as items lost.
+    void pageBackToLastHeld();
     /// Takes a single item out of the bar: its slot parks at x = 1500 and the bar closes up. An
     /// item not held only parks and relayouts.
     void takeOut(int id);
