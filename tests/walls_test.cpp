@@ -95,5 +95,50 @@ TEST_F(WallsTest, EveryThingLyingFreeInACloseUpIsOnItsWallUntilTaken) {
     }
 }
 
+// Things placed on a close-up show on its wall spot as they stand there: the glass table's
+// glasses, each empty, with its tablet or filled, hidden where no glass was placed.
+TEST_F(WallsTest, TheGlassTableSpotShowsTheGlassesAsItsCloseUpDoes) {
+    struct Case {
+        const char* record;                 ///< set record lines
+        std::vector<const char*> glasses;   ///< places 1..4: "hidden" or the label it rests at
+    };
+    const std::vector<Case> cases = {
+        {"", {"hidden", "hidden", "hidden", "hidden"}},
+        {"set record glass2_hitted true\n", {"hidden", "a1", "hidden", "hidden"}},
+        {"set record glass1_hitted true\nset record tablet1_hitted true\nset record glass3_hitted true\n",
+         {"a3", "hidden", "a1", "hidden"}},
+        {"set record glass4_hitted true\nset record tablet4_hitted true\nset record winebottle4_hitted true\n",
+         {"hidden", "hidden", "hidden", "a5"}},
+        {"set record glass1_hitted true\nset record glass2_hitted true\nset record glass3_hitted true\n"
+         "set record glass4_hitted true\nset record winebottle1_hitted true\nset record winebottle2_hitted true\n"
+         "set record winebottle3_hitted true\nset record winebottle4_hitted true\n",
+         {"a5", "a5", "a5", "a5"}},
+    };
+    // Each case starts from no glass placed: the record carries over from the case before.
+    std::string none;
+    for (int n = 1; n <= 4; ++n) {
+        for (const char* stem : {"glass", "tablet", "winebottle"}) {
+            none += "set record " + std::string(stem) + std::to_string(n) + "_hitted false\n";
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::string wall, closeUp;
+        for (std::size_t k = 0; k < c.glasses.size(); ++k) {
+            const std::string n = std::to_string(k + 1);
+            const std::string shows = c.glasses[k];
+            auto at = [&](const std::string& holder) {
+                const std::string glass = "expect " + holder + ".glass" + n;
+                if (shows == "hidden") return glass + " hidden\n";
+                return glass + " visible\n" + glass + " label " + shows + "\n";
+            };
+            wall += at("Clip3.mv18.glasses");
+            closeUp += at("Clip3.mv18.box1");
+        }
+        run(none + c.record + "set record cframe 6\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n" + wall +
+            "click Clip3.mv18\nwait 300\nexpect Clip3.mv18 frame 2\n" + closeUp + "click Down_btn\nwait 300\n" + wall);
+    }
+}
+
 }  // namespace
 }  // namespace tw::test

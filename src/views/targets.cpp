@@ -222,10 +222,38 @@ void plaqueOpen(Engine& e, ClipId) {
 
 }  // namespace
 
-void GlassFun(Engine& e, ClipId table) {
-    game::MyVar& v = game::context(e).myVar;
+namespace {
+
+/// What place c of the glass table shows: nothing, or the label its glass rests at.
+std::string glassShows(const game::MyVar& v, int c, bool allPoured) {
+    if (allPoured || (v.isTrue(game::keys::glassHitted(c)) && v.isTrue(game::keys::winebottleHitted(c)))) return "a5";
+    if (!v.isTrue(game::keys::glassHitted(c))) return {};
+    return v.isTrue(game::keys::tabletHitted(c)) ? "a3" : "a1";
+}
+
+bool allGlassesPoured(const game::MyVar& v) {
     bool allPoured = true;
     for (int c = 1; c <= 4; ++c) allPoured = allPoured && v.isTrue(game::keys::winebottleHitted(c));
+    return allPoured;
+}
+
+// The wall spot's glasses, drawn from the record as the table draws its own.
+void tableCopyShown(Engine& e, ClipId self) {
+    const game::MyVar& v = game::context(e).myVar;
+    const bool allPoured = allGlassesPoured(v);
+    for (int c = 1; c <= 4; ++c) {
+        const ClipId glass = e.child(self, glassName(c));
+        const std::string shows = glassShows(v, c, allPoured);
+        e.setVisible(glass, !shows.empty());
+        if (!shows.empty()) e.gotoAndStop(glass, shows);
+    }
+}
+
+}  // namespace
+
+void GlassFun(Engine& e, ClipId table) {
+    game::MyVar& v = game::context(e).myVar;
+    const bool allPoured = allGlassesPoured(v);
     if (allPoured) {
         v.setBool(game::keys::ColorClue1, true);
         v.flush();
@@ -234,19 +262,10 @@ void GlassFun(Engine& e, ClipId table) {
     e.setVisible(e.child(table, "code"), allPoured);
     for (int c = 1; c <= 4; ++c) {
         const ClipId glass = e.child(table, glassName(c));
-        if (allPoured) {
-            e.setVisible(glass, true);
-            e.gotoAndStop(glass, "a5");
-        } else if (v.isTrue(game::keys::glassHitted(c))) {
-            e.setVisible(glass, true);
-            if (v.isTrue(game::keys::winebottleHitted(c))) {
-                e.gotoAndStop(glass, "a5");
-            } else if (v.isTrue(game::keys::tabletHitted(c))) {
-                e.gotoAndStop(glass, "a3");
-            }
-        } else {
-            e.setVisible(glass, false);
-        }
+        const std::string shows = glassShows(v, c, allPoured);
+        e.setVisible(glass, !shows.empty());
+        // An empty glass stays at the frame it is at: a tablet may be on its way into it.
+        if (shows == "a3" || shows == "a5") e.gotoAndStop(glass, shows);
     }
 }
 
@@ -320,6 +339,9 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
            .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});
+    r.add({.name = "glass_table_copy",
+           .actions = {{1, tableCopyShown}},
+           .children = {"glass1", "glass2", "glass3", "glass4"}});
     r.add({.name = "glass",
            .actions = {{"a2", glassAnimates}, {14, tabletFizzed}, {"a4", glassAnimates}, {"a5", glassFilled}},
            .labels = {"a1", "a2", "a3", "a4", "a5"},

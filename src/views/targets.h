@@ -43,6 +43,9 @@
 //   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4, its drop area
 //                mchit1 and the clue picture `code`; at its frame 1 (GlassFun) each place shows
 //                what the record holds, and `code` shows once all four glasses are filled
+//   glass_table_copy  the same table's glasses on its wall spot, glass1..glass4 each resting at
+//                "a1" (empty), "a3" (with its tablet) or "a5" (filled): at its frame 1 each shows
+//                what the table's place shows, hidden where the table's is
 //   glass        { "place": 1..4 } one glass: "a1" empty, "a2" a tablet drops in, "a3" rests with
 //                its tablet, "a4" the wine is poured, "a5" rests filled; arriving at "a5" the
 //                first time writes winebottle<place>_hitted and gives the bottle back (or away)
