@@ -91,6 +91,32 @@ TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCounte
 // A game stopped without warning after any step resumes and goes on: each step of the route is
 // played from the top (the steps done passed over, any whose record was lost with the stop played
 // again), then the game is stopped and resumed.
+// Every step of the route tells a stuck player what it asks, in one line of plain words: one
+// hint written in the step itself, never in a step it holds, and no digit in it, so a hint
+// never gives a code away.
+TEST(Route, EveryStepHasAHintOfItsOwnThatGivesNoDigit) {
+    auto parsed = loadScript(kRoute);
+    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();
+    const Script& route = std::get<Script>(parsed);
+    const auto outer = outerSteps(route);
+    ASSERT_GE(outer.size(), 2u);
+    for (const std::size_t at : outer) {
+        const ScriptStep& step = route.steps[at];
+        std::vector<std::string> hints;
+        for (std::size_t i = at + 1; i < step.pair; ++i) {
+            const ScriptStep& s = route.steps[i];
+            if (opensStep(s)) {
+                i = s.pair;
+            } else if (s.words[0] == "hint") {
+                hints.push_back(s.words.at(1));
+            }
+        }
+        ASSERT_EQ(hints.size(), 1u) << step.words[1] << " at " << step.file << ":" << step.line;
+        EXPECT_GE(hints[0].size(), 12u) << step.words[1];
+        EXPECT_EQ(hints[0].find_first_of("0123456789"), std::string::npos) << step.words[1] << ": " << hints[0];
+    }
+}
+
 TEST_F(Playthrough, TheRouteGoesOnAfterAStopAtTheEndOfEveryStep) {
     auto parsed = loadScript(kRoute);
     ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();

@@ -144,6 +144,11 @@ TEST(Runner, ScriptsThatCannotBeParsedNameTheLine) {
         {"step one when\nstep end\n", "bad.scn:1: usage: step NAME when KEY=VALUE ..."},
         {"step one when clicks 1\nstep end\n", "bad.scn:1: expected KEY=VALUE or KEY!=VALUE after when, found \"clicks\""},
         {"step one when clicks=maybe\nstep end\n", "bad.scn:1: expected a value (true, false, absent, a number or [1,2,3]) after clicks=, found \"maybe\""},
+        // A step's hint: one, inside it, a quoted line.
+        {"boot\nhint \"Tap the button\"\n", "bad.scn:2: a hint outside a step: write it inside the step it tells of"},
+        {"step one when clicks=1\nhint \"Tap\"\nstep end\nhint \"Again\"\n", "bad.scn:4: a hint outside a step"},
+        {"step one when clicks=1\nhint \"Tap\"\nhint \"Tap again\"\nstep end\n", "bad.scn:3: a second hint for the step one: a step has one"},
+        {"step one when clicks=1\nhint\nstep end\n", "bad.scn:2: usage: hint \"S\""},
     };
     for (const auto& [text, message] : cases) {
         auto parsed = parseScript(text, "bad.scn");
@@ -162,6 +167,11 @@ TEST(Runner, AStepPlaysUntilItsRecordHoldsAndIsPassedOverOnceItDoes) {
     };
     const Case cases[] = {
         {"boot\nstep one when clicks=1\nclick button\nstep end\n", 1, ""},
+        // A hint plays nothing, in the step that plays and in the step passed over; a step inside
+        // another has its own.
+        {"boot\nstep one when clicks=1\nhint \"Tap the button\"\nclick button\nstep end\n"
+         "step one when clicks=1\nhint \"Tap it\"\nclick button\nstep end\n", 1, ""},
+        {"boot\nstep outer when clicks=1\nhint \"Tap\"\nstep inner when clicks=1\nhint \"Tap\"\nclick button\nstep end\nstep end\n", 1, ""},
         {"boot\nclick button\nstep one when clicks=1\nclick button\nstep end\n", 1, ""},
         {"boot\nstep two when clicks=2\nclick button\nstep end\n", 0,
          "t.scn:4: expected the step two done, with record clicks = 2, found 1"},

@@ -661,6 +661,8 @@ const std::vector<Command>& commands() {
         {{"step NAME when KEY=VALUE ...", "a step of a route: when every KEY already holds its VALUE (`KEY!=VALUE`: any other) the lines up to `step end` are skipped, else they play and must leave the record so"},
          K::Step, nullptr},
         {{"step end", "ends the lines of a `step`"}, K::Step, nullptr},
+        {{"hint \"S\"", "what the step it is written in asks of the player, in a line a stuck player is shown; nothing plays"},
+         K::Offline, [](Context&, const Args&) -> std::optional<std::string> { return std::nullopt; }},
     };
     return table;
 }
@@ -763,6 +765,7 @@ std::size_t commandRow(std::string_view form) {
 
 const std::size_t kStepBegins = commandRow("step NAME when KEY=VALUE ...");
 const std::size_t kStepEnds = commandRow("step end");
+const std::size_t kHint = commandRow("hint \"S\"");
 
 constexpr const char* kStepUsage = "usage: step NAME when KEY=VALUE ... (the record that says the step is done; KEY!=VALUE for any other value), or step end";
 
@@ -1161,16 +1164,25 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     Expander expand(script, root);
     if (auto err = expand.file(text, file, {}, "")) return *err;
     // Each step is paired with its step end; steps may hold steps.
+    // A hint tells of the step it is written in, and a step has one at most.
     std::vector<std::size_t> open;
+    std::vector<bool> hinted;
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         ScriptStep& s = script.steps[i];
+        if (s.command == kHint) {
+            if (open.empty()) return ScriptError{s.file, s.line, "a hint outside a step: write it inside the step it tells of", s.where};
+            if (hinted.back()) return ScriptError{s.file, s.line, "a second hint for the step " + script.steps[open.back()].words[1] + ": a step has one", s.where};
+            hinted.back() = true;
+        }
         if (s.command == kStepBegins) {
             open.push_back(i);
+            hinted.push_back(false);
         } else if (s.command == kStepEnds) {
             if (open.empty()) return ScriptError{s.file, s.line, "a step end without a step: remove it, or add the step it closes", s.where};
             s.pair = open.back();
             script.steps[open.back()].pair = i;
             open.pop_back();
+            hinted.pop_back();
         }
     }
     if (!open.empty()) {

@@ -17,7 +17,8 @@
 // A route is written as steps: `step NAME when KEY=VALUE ...` opens the lines of one step of
 // play, `step end` closes them. The KEY=VALUE words are the record that says the step is done: a
 // step whose record already holds is passed over (so a route replays from any saved game), and a
-// step that plays must leave it so. Steps may hold steps. In a parsed Script a step line has the
+// step that plays must leave it so. Steps may hold steps, and a step may hold one `hint "S"`: what
+// it asks of the player, in a line, kept in the parse and playing nothing. In a parsed Script a step line has the
 // words {"step", NAME, "when", "KEY=VALUE", ...} and `pair` names its step end, so a tool reads a
 // route's steps from the same parse the runner plays.
 #pragma once
