@@ -174,12 +174,17 @@ def title(page):
     page.wait_for("expect play_btn visible\nexpect input unlocked", INTRO_S + 20)
 
 
-def play_opening(page):
-    title(page)
+def new_game(page, settled="expect screen main\nexpect Right_btn visible"):
+    """From the title page through the instructions to the first wall, until SETTLED holds."""
     page.tap("play_btn")
     page.wait_for("expect next_btns visible")
     page.tap("next_btns")
-    page.wait_for("expect screen main\nexpect Right_btn visible")
+    page.wait_for(settled)
+
+
+def play_opening(page):
+    title(page)
+    new_game(page)
     for frame in (5, 6):
         page.tap("Right_btn")
         page.wait_for("expect record cframe %d" % frame)
@@ -220,10 +225,7 @@ def test_walkthrough_plays_the_route(page):
     """The walkthrough's film is the route, read from the files the page preloads."""
     page.open()
     title(page)
-    page.tap("play_btn")
-    page.wait_for("expect next_btns visible")
-    page.tap("next_btns")
-    page.wait_for("expect screen main\nexpect input unlocked")
+    new_game(page, "expect screen main\nexpect input unlocked")
     page.tap("walk_btn")
     page.wait_for("expect watch_vid visible")
     page.tap("watch_vid.vid_Btn")
@@ -238,10 +240,7 @@ def test_walkthrough_plays_the_route(page):
 def test_reload_mid_flight(page):
     page.open()
     title(page)
-    page.tap("play_btn")
-    page.wait_for("expect next_btns visible")
-    page.tap("next_btns")
-    page.wait_for("expect screen main\nexpect Right_btn visible")
+    new_game(page)
     page.tap("Right_btn")
     page.tap("Clip2.mv10")
     page.wait_for("expect Clip2.mv10 frame 2")
@@ -260,10 +259,7 @@ def test_reload_mid_flight(page):
 def test_damaged_record(page):
     page.open()
     title(page)
-    page.tap("play_btn")
-    page.wait_for("expect next_btns visible")
-    page.tap("next_btns")
-    page.wait_for("expect screen main")
+    new_game(page, "expect screen main")
     page.saved()
     page.driver.get("about:blank")
     page.driver.get(page.url + "test/damage.html")
@@ -307,10 +303,7 @@ def test_recorded_session_replays(page, build):
         page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
         page.open("art=1x&record")
         title(page)
-        page.tap("play_btn")
-        page.wait_for("expect next_btns visible")
-        page.tap("next_btns")
-        page.wait_for("expect screen main\nexpect Right_btn visible")
+        new_game(page)
         page.tap("Right_btn")
         page.tap("Clip2.mv10")
         page.wait_for("expect Clip2.mv10 frame 2")
@@ -469,10 +462,7 @@ def test_offline_second_visit_resumes(page, ctx):
 
 def play_to_main(page):
     title(page)
-    page.tap("play_btn")
-    page.wait_for("expect next_btns visible")
-    page.tap("next_btns")
-    page.wait_for("expect screen main\nexpect Right_btn visible")
+    new_game(page)
     page.tap("Right_btn")
     page.wait_for("expect record cframe 5")
 
@@ -536,10 +526,7 @@ def test_turn_takes_the_denser_pictures(page, ctx):
 
 def play_opening_to_main(page):
     title(page)
-    page.tap("play_btn")
-    page.wait_for("expect next_btns visible")
-    page.tap("next_btns")
-    page.wait_for("expect screen main\nexpect input unlocked")
+    new_game(page, "expect screen main\nexpect input unlocked")
 
 
 # The shell's buttons on each screen (those shown there are checked).
