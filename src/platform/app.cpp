@@ -12,20 +12,12 @@
 #include "platform/draw/art_pack.h"
 #include "platform/engine/content_files.h"
 #include "platform/runner/film.h"
+#include "platform/engine/checksum.h"
 #include "platform/engine/log.h"
 
 namespace tw::platform {
 
 namespace {
-
-/// 64-bit FNV-1a, continued from `hash`.
-std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 /// The content files' part of the checksum: each file's name, length and bytes in name order.
 /// Drawn from a pack, the art is the pack's bytes (added later) and its SVG files, which a build

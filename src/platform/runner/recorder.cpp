@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/engine/checksum.h"
 #include "platform/engine/numbers.h"
 
 #if !defined(__EMSCRIPTEN__)
@@ -25,12 +26,9 @@ namespace tw::platform {
 std::string_view thisBuild() { return TW_BUILD_NAME; }
 
 std::string pictureChecksum(int width, int height, std::span<const std::uint32_t> pixels) {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kFnv1aStart;
     for (const std::uint32_t p : pixels) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (p >> shift) & 0xFFu;
-            hash *= 1099511628211ull;
-        }
+        for (int shift = 0; shift < 32; shift += 8) hash = fnv1a(static_cast<std::uint8_t>(p >> shift), hash);
     }
     char text[64];
     std::snprintf(text, sizeof text, "%dx%d:%016llx", width, height, static_cast<unsigned long long>(hash));
