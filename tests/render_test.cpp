@@ -494,6 +494,33 @@ TEST(Drawing, APiecesPicturesArrivingLaterShowOnceTheArtIsRefreshed) {
     EXPECT_TRUE(red());
 }
 
+TEST(Drawing, APackedPictureTwiceTheSizeOfTheOutputFillsItWhole) {
+    // A close-up's backdrop drawn at 9/8 over the whole game area: the pack serves its 2x
+    // picture, 1922 x 1080 pixels, drawn over 960 x 540.
+    World w;
+    const std::string svg = rectSvg(854, 480, "#00ff00");
+    w.art("bg.svg", svg);
+    w.symbol("Root");
+    w.placeArt("Root", "bg.svg", "", 1, -1, place(0, 0, 1.125, 1.125));
+    Engine& e = w.start();
+    auto made = ArtLibrary::create({{"art/bg.svg", svg}});
+    const auto& from = *std::get<std::unique_ptr<ArtLibrary>>(made);
+    TempDir dir;
+    const std::string pack = dir.path("art.pack");
+    ASSERT_EQ(platform::writeArtPack(from, {{"bg.svg", {1.125}}}, {}, platform::PackOptions{.tiers = {2}, .quality = -1}, pack), "");
+    auto loaded = platform::loadArtPack(pack);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ArtLibrary>>(loaded));
+    const ArtLibrary& art = *std::get<std::unique_ptr<ArtLibrary>>(loaded);
+    ASSERT_EQ(art.rasterise("bg.svg", 1.125)->height, 1080);
+    auto r = Renderer::offscreen(art, fonts(), 960, 540);
+    Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(r);
+    renderer.draw(e);
+    renderer.present();
+    const std::vector<std::uint32_t> pixels = renderer.readPixels();
+    const auto notGreen = std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0x00FF00u; });
+    EXPECT_EQ(notGreen, 0);
+}
+
 TEST(Drawing, FontThatCannotBeOpenedIsAnErrorNamingTheFile) {
     TempDir dir;
     auto lib = ArtLibrary::create(ContentFiles{});

@@ -76,6 +76,14 @@ struct Shown {
     }
 };
 
+/// A quad's two triangles, over its corners top-left, top-right, bottom-left, bottom-right: both
+/// share the diagonal from the top-left to the bottom-right corner. SDL's software renderer draws
+/// an upright quad split so as one stretched copy of its texture; split along the other diagonal it
+/// falls back to its triangle rasteriser, whose texture coordinates overflow an int once a large
+/// texture covers a large part of the output (a 1920×1080 picture drawn over 960×540 reads far
+/// outside the texture and crashes).
+constexpr int kIndices[6] = {0, 1, 3, 0, 3, 2};
+
 SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_Rect u;
     SDL_UnionRect(&a, &b, &u);
@@ -435,7 +443,6 @@ struct Renderer::Impl {
     void submit() {
         SDL_Texture* texture = nullptr;
         int batchClip = -1;
-        static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
         for (const Quad& q : quads) {
             if (q.hidden) continue;
             if (q.texture != texture || q.clip != batchClip) {
@@ -470,7 +477,6 @@ struct Renderer::Impl {
         SDL_RenderFillRect(renderer, &within);
         SDL_Texture* texture = nullptr;
         SDL_Rect batchClip{0, 0, -1, -1};
-        static constexpr int kIndices[6] = {0, 1, 2, 1, 3, 2};
         for (const Shown& q : showing) {
             if (!SDL_HasIntersection(&q.box, &within)) continue;
             SDL_Rect cut = within;
