@@ -351,6 +351,7 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         const char* what;
         std::string file, from, to;  // one change to one content file
         std::string message;         // what the error says, from "content error in"; # stands for a number
+        std::string from2 = {}, to2 = {};  // a second change to the same file, where one is not enough
     };
     const Case cases[] = {
         {"an item with no slot in the bar", "tables/items.json", "\n] }", newItem + "\n] }",
@@ -397,8 +398,29 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "tables/answers.json at /rows/1/motif: row 2 of tables/answers.json gives the motif \"blue-circle\" the shape of "
          "\"red-circle\" (the answer \"Cuboard\")"},
         {"a clue picture without its lock's motif", "walls/main.json",
-         R"({"art": "motifs/purple-star.svg", "name": "motif", "x": -18, "y": 24, "scaleX": 0.6, "scaleY": 0.6}, )", "",
+         R"({"art": "motifs/purple-star.svg", "name": "motif", "x": -18, "y": 24, "scaleX": 0.6, "scaleY": 0.6},)", "",
          "walls/main.json at /symbols/17/layers/3/0: pairs with no lock: its symbol shows no motif of Text"},
+        {"a clue picture with another lock's motif", "walls/main.json",
+         R"({"art": "motifs/red-circle.svg", "name": "motif", "x": -66)", R"({"art": "motifs/blue-square.svg", "name": "motif", "x": -66)",
+         "walls/main.json at /symbols/#/layers/#/0: pairs with no lock: its symbol shows the motif \"blue-square\" of Number, "
+         "not Cuboard's \"red-circle\"; place art motifs/red-circle.svg instead"},
+        // The motif must be seen with the digits: not drawn under the card they stand on, nor in a
+        // layer that the close-up's backdrop covers (the first shape clue's door once drew it so).
+        {"a clue picture's motif drawn under its card", "walls/f1.json",
+         "{\"art\": \"motifs/gold-cross.svg\", \"name\": \"motif\", \"x\": -18, \"y\": 24, \"scaleX\": 0.6, \"scaleY\": 0.6},\n"
+         "        {\"text\": \"_\", \"name\": \"blank1\"",
+         "{\"text\": \"_\", \"name\": \"blank1\"",
+         "walls/f1.json at /symbols/#/layers/#/placements/#: pairs with no lock, its motif unseen: its motif (art "
+         "motifs/gold-cross.svg, walls/f1.json at /symbols/#/layers/0/0) is drawn under \"plate\", which is drawn before its "
+         "digits; place the motif after it",
+         R"({"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.76, "scaleY": 1.2},)",
+         R"({"art": "motifs/gold-cross.svg", "name": "motif", "x": -18, "y": 24, "scaleX": 0.6, "scaleY": 0.6}, {"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.76, "scaleY": 1.2},)"},
+        {"a clue picture's motif under its inner close-up's backdrop", "walls/f1.json",
+         R"({"art": "motifs/gold-cross.svg", "name": "motif", "frames": 11, "x": -158, "y": 62, "scaleX": 1.4, "scaleY": 1.4},)", "",
+         "walls/f1.json at /symbols/#/layers/#/placements/#: pairs with no lock, its motif unseen: its motif (art "
+         "motifs/gold-cross.svg, walls/f1.json at /symbols/#/layers/0/0) stands in another layer than its first digit show1",
+         R"({"art": "walls/parts/cavity.svg", "name": "inside", "frames": [2, 10])",
+         R"({"art": "motifs/gold-cross.svg", "name": "motif", "frames": 11, "x": -148, "y": 62, "scaleX": 1.3, "scaleY": 1.3}, {"art": "walls/parts/cavity.svg", "name": "inside", "frames": [2, 10])"},
         {"a lock without its motif", "walls/f3.json",
          R"(, {"art": "motifs/purple-star.svg", "name": "motif", "frames": 2,)", R"(, {"art": "walls/parts/start_mark.svg", "name": "motif", "frames": 2,)",
          "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
@@ -452,6 +474,7 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         fs::remove_all(scratch_.path("content"));
         SetUp();
         change(c.file, c.from, c.to);
+        if (!c.from2.empty()) change(c.file, c.from2, c.to2);
         const Outcome r = run();
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_TRUE(saysWithNumbers(r.err, "content error in " + c.message)) << r.err << "\nexpected: " << c.message;

@@ -149,6 +149,48 @@ std::string motifFault(std::span<const Answer> table, const Answer& a, const pla
            " in it, as beside the lock (the motif is in " + std::string(kAnswerTable.where) + ")";
 }
 
+/// Why a clue picture's motif is not seen with its digits: it must stand in the layer of its
+/// first digit (show1), on every frame that shows it, and no art or symbol may be drawn between
+/// the motif and the digit on those frames (a plate or backdrop drawn after the motif hides it).
+/// Empty when one such motif is placed, or the answer has none; motifFault has said it is there.
+std::string motifHidden(const Answer& a, const platform::SymbolDef& clue) {
+    if (a.motif.empty()) return {};
+    const int digit = clue.placementIndex("show1");
+    if (digit < 0) return {};  // the digits' own check says it
+    const platform::Placement& d = clue.placements[static_cast<std::size_t>(digit)];
+    const auto sameLayer = [](const platform::LayerMap& l, const platform::LayerMap& r) {
+        return l.x == r.x && l.y == r.y && l.scale == r.scale;
+    };
+    const auto overlaps = [&](const platform::Placement& p) { return p.firstFrame <= d.lastFrame && p.lastFrame >= d.firstFrame; };
+    std::string why;
+    for (std::size_t i = 0; i < clue.placements.size(); ++i) {
+        const platform::Placement& m = clue.placements[i];
+        if (m.kind != platform::PlacementKind::Art || m.ref != motifArt(a.motif)) continue;
+        const std::string art = "its motif (art " + m.ref + ", " + clue.file + " at " + m.source + ")";
+        if (!sameLayer(m.layer, d.layer)) {
+            why = art + " stands in another layer than its first digit show1 (" + d.source +
+                  "), so it is drawn elsewhere or hidden; place it in show1's layer";
+            continue;
+        }
+        if (m.firstFrame > d.firstFrame || m.lastFrame < d.lastFrame) {
+            why = art + " is placed on frames " + std::to_string(m.firstFrame) + " to " + std::to_string(m.lastFrame) +
+                  ", but its digits show on " + std::to_string(d.firstFrame) + " to " + std::to_string(d.lastFrame) +
+                  "; place it on every frame of show1";
+            continue;
+        }
+        // Placements are in drawing order: anything but text between the motif and its digit,
+        // in any layer (an inner close-up's backdrop), is drawn over the motif.
+        std::string cover;
+        for (std::size_t j = i + 1; j < static_cast<std::size_t>(digit) && cover.empty(); ++j) {
+            const platform::Placement& c = clue.placements[j];
+            if (c.kind != platform::PlacementKind::Text && overlaps(c)) cover = c.name.empty() ? c.ref : c.name;
+        }
+        if (cover.empty()) return {};
+        why = art + " is drawn under \"" + cover + "\", which is drawn before its digits; place the motif after it";
+    }
+    return why;
+}
+
 std::string describe(const std::vector<int>& accepted) {
     std::string out;
     for (int v : accepted) out += (out.empty() ? "" : " or ") + std::to_string(v);
@@ -348,6 +390,12 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
             if (const std::string fault = motifFault(table, *a, clue, "its symbol"); !fault.empty()) {
                 out.push_back({where, "pairs with no lock: " + fault});
                 continue;
+            }
+            if (clue != nullptr) {
+                if (const std::string fault = motifHidden(*a, *clue); !fault.empty()) {
+                    out.push_back({where, "pairs with no lock, its motif unseen: " + fault});
+                    continue;
+                }
             }
             bool right = true;
             for (int k = first; k <= last; ++k) {

@@ -96,8 +96,9 @@ struct ClueMismatch {
 ///   - for a Tower answer, show<k> is disc k and shows the peg it stands on: n of the child
 ///     place<n> whose origin is nearest its own along x (discs and pegs are placed by centre).
 /// An answer with a motif needs the art of its motif (motifArt) among the placements of every
-/// clue picture's symbol, and beside every lock of it (in the symbol placing the lock, or in the
-/// lock's own symbol); a picture that shows another answer's motif is refused too. Where an
+/// clue picture's symbol, seen with the digits (in show1's layer, on all of its frames, with no
+/// art drawn between the motif and show1), and beside every lock of it (in the symbol placing the
+/// lock, or in the lock's own symbol); a picture that shows another answer's motif is refused too. Where an
 /// answer reads several clue flags, a picture that shows all of its controls is refused: the code
 /// seen there whole would be refused until the other pictures are seen.
 /// The check fails a picture that shows another value or that it cannot read, a picture whose
