@@ -27,6 +27,13 @@ constexpr double kGiveBackS = 0.4;      // the wine bottle straight back to the 
 constexpr double kSlideS = 0.5;         // a slot onto its position
 constexpr double kPageS = 0.5;          // the bar back to its first page
 constexpr double kCloseDelayMs = 300;   // a short flight's container waits this long to close
+constexpr double kKeptTapPollMs = 50;   // a kept tap looks this often whether the lock has ended
+
+/// Hears the releases on the stage while a flight holds the lock: the presses under the lock
+/// reach no one, so a tap there is known by its release.
+void tapDuringFlight(Engine& e, const platform::PointerEvent& ev) {
+    if (e.inputLocked()) game::context(e).bar.keepTap(ev.stage);
+}
 
 }  // namespace
 
@@ -316,6 +323,7 @@ void InventoryBar::subtakeInv(int id) {
     placeFlying(id);
     playSound("flightSound");
     ctx_.nav.DisabledFunc();
+    watchTaps();
     const ClipId called = ctx_.control("called");
     if (const StackedItem* st = stacked(id)) {
         const ClipId inner = e.child(called, "md" + std::to_string(id));
@@ -332,6 +340,7 @@ void InventoryBar::subtakeInv(int id) {
         en.setX(game::context(en).control("called"), kParkAfterFlight);
         bar.playSound("landSound");
         bar.funloop(id);
+        bar.endWatch();
     };
     bool giveBack = false;
     for (int n = 1; n <= 4 && id == 1; ++n) giveBack = giveBack || v.isTrue(game::keys::winebottleHitted(n));
@@ -368,6 +377,67 @@ void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
         return;
     }
     if (!keepLock) ctx_.nav.EnabledFunc();
+}
+
+bool InventoryBar::page(int step, std::function<void(Engine&)> moved) {
+    Engine& e = ctx_.engine;
+    const ClipId pages = content();
+    if (!e.valid(pages)) return false;
+    const double y = e.y(pages);
+    const auto shown = static_cast<std::size_t>(std::max(0.0, std::round(-y / kPageStepPx)));
+    if (step > 0 && (shown + 1) * kSlotsPerPage >= ctx_.myVar.valueArr.size()) return false;
+    if (step < 0 && !(y < 0)) return false;
+    ctx_.nav.DisabledFunc();
+    e.tween(pages, {.y = y - step * kPageStepPx}, kPageMoveS, Ease::QuadOut, std::move(moved));
+    return true;
+}
+
+void InventoryBar::watchTaps() {
+    kept_ = Tap::None;
+    watching_ = true;
+    ctx_.engine.listenStage(platform::PointerEventType::Release, tapDuringFlight);
+}
+
+void InventoryBar::endWatch() {
+    if (!watching_) return;
+    watching_ = false;
+    ctx_.engine.unlistenStage(platform::PointerEventType::Release, tapDuringFlight);
+    if (kept_ != Tap::None) doKeptTap(0);
+}
+
+void InventoryBar::keepTap(platform::Point at) {
+    if (!watching_ || kept_ != Tap::None) return;
+    Engine& e = ctx_.engine;
+    const auto on = [&](ClipId c) { return e.valid(c) && e.shown(c) && e.artCovers(c, at); };
+    const ClipId pannals = ctx_.control("pannals");
+    if (on(e.child(pannals, "Up_Arr"))) kept_ = Tap::PageNext;
+    else if (on(e.child(pannals, "Down_Arr"))) kept_ = Tap::PageBack;
+    else if (on(ctx_.control("Down_btn"))) kept_ = Tap::Back;
+}
+
+void InventoryBar::doKeptTap(double waitedMs) {
+    Engine& e = ctx_.engine;
+    if (kept_ == Tap::None || watching_) return;  // done, or a new flight keeps its own
+    if (e.inputLocked()) {
+        if (waitedMs >= kKeptTapMs) {
+            kept_ = Tap::None;
+            return;
+        }
+        e.after(kKeptTapPollMs, [waitedMs](Engine& en) { game::context(en).bar.doKeptTap(waitedMs + kKeptTapPollMs); });
+        return;
+    }
+    const Tap tap = kept_;
+    kept_ = Tap::None;
+    switch (tap) {
+        case Tap::PageNext:
+        case Tap::PageBack:
+            page(tap == Tap::PageNext ? 1 : -1, [](Engine& en) { game::context(en).nav.EnabledFunc(); });
+            break;
+        case Tap::Back:
+            if (e.shown(ctx_.control("Down_btn"))) ctx_.nav.Down_btnFun();
+            break;
+        case Tap::None: break;
+    }
 }
 
 void InventoryBar::pageBackToLastHeld() {
@@ -469,6 +539,7 @@ void InventoryBar::pickStacked(int id) {
 void InventoryBar::shortFlight(int id) {
     Engine& e = ctx_.engine;
     ctx_.nav.DisabledFunc();
+    watchTaps();
     placeFlying(id);
     // The piece flies showing the count it makes.
     const ClipId inner = e.child(ctx_.control("called"), "md" + std::to_string(id));
@@ -483,6 +554,7 @@ void InventoryBar::shortFlight(int id) {
                              InventoryBar& bar = sh.bar;
                              if (!bar.closingHolds(id)) {
                                  bar.countRefresh(id);
+                                 bar.endWatch();
                                  return;
                              }
                              // The container closes a moment after the piece has gone.
@@ -493,6 +565,7 @@ void InventoryBar::shortFlight(int id) {
                                  InventoryBar& b = game::context(en3).bar;
                                  b.countRefresh(id);
                                  b.closeContainer(id);
+                                 b.endWatch();
                              });
                          });
             });

@@ -86,6 +86,18 @@ public:
     /// The page shown moves back to the last page holding an item when the pages from it on hold
     /// none (an item used or taken from the last page): an empty bar reads as items lost.
     void pageBackToLastHeld();
+    /// The bar's page arrows: `step` +1 shows the next page (only when a later page holds an
+    /// item), -1 the one before (only off the first). The content moves a page in kPageMoveS
+    /// under the input lock, and `moved` runs at its end (it gives input back). False when the
+    /// bar does not move.
+    bool page(int step, std::function<void(platform::Engine&)> moved);
+    /// A tap made while a flight into the bar holds the input lock, on one of the bar's page
+    /// arrows (pannals.Up_Arr, pannals.Down_Arr) or on the shell's back button (Down_btn), is
+    /// kept, the first of them, and done once the lock has ended (the flight landed and any
+    /// container closed), within kKeptTapMs: the tap a player makes right after a pickup is
+    /// not lost. Called for every release heard on the stage during a flight.
+    void keepTap(platform::Point at);
+    static constexpr double kKeptTapMs = 3000;
     /// Takes a single item out of the bar: its slot parks at x = 1500 and the bar closes up. An
     /// item not held only parks and relayouts.
     void takeOut(int id);
@@ -149,6 +161,14 @@ private:
     /// Writes the row's flag and plays its container from the closing label.
     void closeContainer(int id);
     void placeFlying(int id);
+    /// Starts and ends the hearing of taps during a flight (keepTap); the end does the kept tap.
+    void watchTaps();
+    void endWatch();
+    /// The kept tap, once the input lock has ended: polled every kKeptTapPollMs until then.
+    void doKeptTap(double waitedMs);
+    enum class Tap { None, PageNext, PageBack, Back };
+    Tap kept_ = Tap::None;
+    bool watching_ = false;
     void showCount(int id, bool animate);
     game::Context& ctx_;
     platform::TweenId flight_;                        ///< the flying item's move, while it runs

@@ -114,16 +114,7 @@ void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
-constexpr double kPageStepPx = inventory::InventoryBar::kPageStepPx;
-constexpr std::size_t kSlotsPerPage = inventory::InventoryBar::kSlotsPerPage;
 constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
-
-// A page beyond the one shown holds an item: the up arrow never pages onto an empty bar, which a
-// player reads as items lost (and the bar moves back itself when its page empties: pageBackToLastHeld).
-bool laterPageHolds(Engine& e, ClipId content) {
-    const auto page = static_cast<std::size_t>(std::max(0.0, std::round(-e.y(content) / kPageStepPx)));
-    return (page + 1) * kSlotsPerPage < gameShell(e).myVar.valueArr.size();
-}
 
 void armScroller(Engine& e, ClipId scroller);
 
@@ -132,22 +123,16 @@ void scrollerMoved(Engine& e, ClipId scroller) {
     armScroller(e, scroller);
 }
 
+// The up arrow never pages onto an empty bar, which a player reads as items lost (and the bar
+// moves back itself when its page empties); the bar's page() says where a page lies.
 void pageUp(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
-    const ClipId content = e.child(scroller, "content");
-    if (!laterPageHolds(e, content)) return;
-    gameShell(e).nav.DisabledFunc();
-    e.tween(content, {.y = e.y(content) - kPageStepPx}, inventory::InventoryBar::kPageMoveS, platform::Ease::QuadOut,
-            [scroller](Engine& en) { scrollerMoved(en, scroller); });
+    gameShell(e).bar.page(1, [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
 void pageDown(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
-    const ClipId content = e.child(scroller, "content");
-    if (!(e.y(content) < 0)) return;
-    gameShell(e).nav.DisabledFunc();
-    e.tween(content, {.y = e.y(content) + kPageStepPx}, inventory::InventoryBar::kPageMoveS, platform::Ease::QuadOut,
-            [scroller](Engine& en) { scrollerMoved(en, scroller); });
+    gameShell(e).bar.page(-1, [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
 void armScroller(Engine& e, ClipId scroller) {
