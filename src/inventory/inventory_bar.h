@@ -1,8 +1,9 @@
 // The inventory bar: the held list and its save key, the pickup flight of the flying item
 // `called` into the bar, the short flight of one more piece of a stacked item, the relayout
 // that closes the bar up after every change, the closing rule of the containers that close
-// once their item has landed, the removals, and the rebuilding of the bar from the record once
-// a game. Also the bar's working fields and the guards of a press or drag on a slot.
+// once their item has landed, the removals, the bar's pages and the taps kept while an item
+// flies, and the rebuilding of the bar from the record once a game. Also the bar's working
+// fields and the guards of a press or drag on a slot.
 //
 // Coordinates: anchors and slots are in the bar content's units; the flying item in the
 // shell's, which are game-area pixels. Times in seconds for moves, milliseconds for waits.
