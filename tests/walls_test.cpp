@@ -1,13 +1,17 @@
 // The walls show the room as it is: every thing a close-up shows lying free is drawn on its wall
-// spot too, opening the close-up when tapped, and gone from it once taken, in the gallery's "closed" state (a new game) and its
-// "taken" state (the item's taken flag written).
+// spot too, opening the close-up when tapped, and gone from it once taken; and every thing a
+// close-up opens, fills or solves (a door, a drawer, a holder's pieces, the tower) is drawn on
+// the spot as the close-up shows it, in each state of the gallery.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/save_keys.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {
@@ -139,6 +143,121 @@ TEST_F(WallsTest, TheGlassTableSpotShowsTheGlassesAsItsCloseUpDoes) {
             "click Clip3.mv18\nwait 300\nexpect Clip3.mv18 frame 2\n" + closeUp + "click Down_btn\nwait 300\n" + wall);
     }
 }
+
+// --- each wall spot drawn as its close-up, in every state of the gallery ------------------------
+
+/// A state of the gallery (tools/gallery): the key families it writes true (taken flags 1),
+/// over those of the state it builds on.
+struct GalleryState {
+    const char* name;
+    std::vector<const char*> families;
+    const char* builds;  ///< the state it builds on; null for none
+};
+
+void PrintTo(const GalleryState& s, std::ostream* out) { *out << s.name; }
+
+const std::vector<GalleryState> kGalleryStates = {
+    {"closed", {}, nullptr},
+    {"opened", {"(open|drawopen|boxopen|pillowopen)[0-9]+|draw5play|mv21play", ".*_hitted"}, nullptr},
+    {"taken", {".*Num"}, "opened"},
+    {"clue", {".*Clue[0-9]*"}, "opened"},
+    {"solved", {"(?!mv[0-9]+Done$).*Done"}, "clue"},
+    // Not a state of the gallery: solved with every item taken, where the drawers and boxes that
+    // close on their item stand closed again.
+    {"emptied", {".*Num"}, "solved"},
+};
+
+std::string galleryRecord(const std::string& name) {
+    std::string out;
+    for (const GalleryState& s : kGalleryStates) {
+        if (s.name != name) continue;
+        if (s.builds) out += galleryRecord(s.builds);
+        for (const game::SaveKey& k : game::saveKeys()) {
+            if (!k.reset || std::regex_match(k.name, std::regex("mv[0-9]+Done"))) continue;
+            for (const char* family : s.families) {
+                if (!std::regex_match(k.name, std::regex(family))) continue;
+                out += "set record " + k.name + (std::holds_alternative<double>(*k.reset) ? " 1\n" : " true\n");
+            }
+        }
+    }
+    return out;
+}
+
+/// A thing of a close-up and its copy on the wall spot. A copy of a thing with two looks (a
+/// door, a drawer, the tower) stands opened ("a2") exactly while the close-up's clip rests at
+/// one of `opened`; a copy of a placed piece shows exactly while the close-up's piece does.
+struct WallPair {
+    int screen;                     ///< the shell's frame of the wall
+    const char* view;               ///< "Clip1.mv9"
+    const char* copy;               ///< the copy's path from the view, on its spot
+    const char* closeUp;            ///< the thing's path from the view in its close-up; "" the view
+    std::set<std::string> opened;   ///< its labels the copy's "a2" stands for; empty: a piece
+};
+
+const std::vector<WallPair> kWallPairs = {
+    {4, "Clip1.mv1", "door_copy", "open1door", {"a3"}},
+    {4, "Clip1.mv3", "door_copy", "door1", {"a3"}},
+    {4, "Clip1.mv7", "door_copy", "open2door", {"a3"}},
+    {4, "Clip1.mv8", "draw4_copy", "dd.draw4", {"a4"}},
+    {4, "Clip1.mv8", "draw5_copy", "dd.draw5", {"a4"}},
+    {4, "Clip1.mv8", "draw6_copy", "dd.draw6", {"a4"}},
+    {4, "Clip1.mv9", "draw1_copy", "dd.draw1", {"a4"}},
+    {4, "Clip1.mv9", "draw3_copy", "dd.draw3", {"a4"}},
+    {4, "Clip1.mv4", "discs", "", {"a3"}},
+    {5, "Clip2.mv13", "wheels.wheel1", "box1.wheel1", {}},
+    {5, "Clip2.mv13", "wheels.wheel4", "box1.wheel4", {}},
+    {6, "Clip3.mv17", "door_copy", "open5door", {"a3"}},
+    {6, "Clip3.mv22", "rounds.round1", "round1", {}},
+    {6, "Clip3.mv22", "rounds.round5", "round5", {}},
+    {7, "Clip4.mv28", "draw7_copy", "dd.draw7", {"a4"}},
+    {7, "Clip4.mv28", "draw8_copy", "dd.draw8", {"a4"}},
+    {8, "Clip5.mv30", "icons.icon1", "box1.icon1", {}},
+    {8, "Clip5.mv30", "icons.icon2", "box1.icon2", {}},
+    {8, "Clip5.mv30", "icons.icon3", "box1.icon3", {}},
+};
+
+class WallsStateTest : public FirstSceneFixture, public ::testing::WithParamInterface<GalleryState> {
+protected:
+    /// What a clip shows: "hidden", or the label it rests at ("" for none); nullopt when absent.
+    std::optional<std::string> look(const std::string& path) {
+        const platform::ClipId c = engine().find(engine().root(), path);
+        if (!engine().valid(c)) return std::nullopt;
+        if (!engine().shown(c)) return "hidden";
+        return std::string(engine().currentLabel(c));
+    }
+};
+
+TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
+    run(galleryRecord(GetParam().name));
+    for (const WallPair& p : kWallPairs) {
+        const std::string copy = std::string(p.view) + "." + p.copy;
+        const std::string thing = *p.closeUp ? std::string(p.view) + "." + p.closeUp : std::string(p.view);
+        SCOPED_TRACE(copy);
+        // A view done takes no click: the gallery opens each view as not yet done.
+        const std::string view = p.view;
+        run("set record " + view.substr(view.find(".mv") + 1) + "Done false\nset record cframe " + std::to_string(p.screen) +
+            "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
+        const std::optional<std::string> onWall = look(copy);
+        if (!onWall) {
+            ADD_FAILURE() << p.view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
+            continue;
+        }
+        run("click " + std::string(p.view) + "\nwait 1500\n");
+        const std::optional<std::string> upClose = look(thing);
+        ASSERT_TRUE(upClose) << thing << " is not in the close-up (the view at frame " << engine().currentFrame(engine().find(engine().root(), p.view)) << ")";
+        if (p.opened.empty()) {
+            EXPECT_EQ(*onWall == "hidden", *upClose == "hidden")
+                << "the close-up's piece is " << *upClose << ", its copy on the wall " << *onWall;
+        } else {
+            EXPECT_EQ(*onWall == "a2", p.opened.count(*upClose) == 1)
+                << "the close-up's thing rests at \"" << *upClose << "\", its copy on the wall at \"" << *onWall << "\"";
+        }
+        run("click Down_btn\nwait 600\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, WallsStateTest, ::testing::ValuesIn(kGalleryStates),
+                         [](const ::testing::TestParamInfo<GalleryState>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tw::test
