@@ -4,6 +4,7 @@
 // the spot as the close-up shows it, in each state of the gallery.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -184,8 +185,10 @@ std::string galleryRecord(const std::string& name) {
 }
 
 /// A thing of a close-up and its copy on the wall spot. A copy of a thing with two looks (a
-/// door, a drawer, the tower) stands opened ("a2") exactly while the close-up's clip rests at
-/// one of `opened`; a copy of a placed piece shows exactly while the close-up's piece does.
+/// door, a drawer, a box, the tower) stands opened ("a2") exactly while the close-up's thing
+/// rests at one of `opened`; a copy of a piece (one placed on a holder, an item lying in what
+/// opened) shows exactly while the close-up's piece does, a piece that is not there counting as
+/// not shown.
 struct WallPair {
     int screen;                     ///< the shell's frame of the wall
     const char* view;               ///< "Clip1.mv9"
@@ -196,25 +199,93 @@ struct WallPair {
 
 const std::vector<WallPair> kWallPairs = {
     {4, "Clip1.mv1", "door_copy", "open1door", {"a3"}},
+    {4, "Clip1.mv2", "box_copy", "box1", {"a3"}},
+    {4, "Clip1.mv2", "box_copy.wheel4", "box1.wheel4", {}},
     {4, "Clip1.mv3", "door_copy", "door1", {"a3"}},
+    {4, "Clip1.mv4", "discs", "", {"a3"}},
+    {4, "Clip1.mv6", "box_copy", "box1", {"a4"}},
     {4, "Clip1.mv7", "door_copy", "open2door", {"a3"}},
+    {4, "Clip1.mv7", "tablet_copy", "open2door.tablet1", {}},
     {4, "Clip1.mv8", "draw4_copy", "dd.draw4", {"a4"}},
     {4, "Clip1.mv8", "draw5_copy", "dd.draw5", {"a4"}},
     {4, "Clip1.mv8", "draw6_copy", "dd.draw6", {"a4"}},
     {4, "Clip1.mv9", "draw1_copy", "dd.draw1", {"a4"}},
     {4, "Clip1.mv9", "draw3_copy", "dd.draw3", {"a4"}},
-    {4, "Clip1.mv4", "discs", "", {"a3"}},
+    {5, "Clip2.mv11", "box_copy", "box1", {"a3"}},
+    {5, "Clip2.mv11", "box_copy.wheel1", "box1.wheel1", {}},
     {5, "Clip2.mv13", "wheels.wheel1", "box1.wheel1", {}},
     {5, "Clip2.mv13", "wheels.wheel4", "box1.wheel4", {}},
+    {5, "Clip2.mv13", "open_copy", "box1", {"a3"}},
+    {5, "Clip2.mv13", "open_copy.round5", "box1.reveal.round5", {}},
     {6, "Clip3.mv17", "door_copy", "open5door", {"a3"}},
+    {6, "Clip3.mv17", "wheel_copy", "open5door.wheel2", {}},
+    {6, "Clip3.mv20", "box_copy", "box1", {"a3"}},
+    {6, "Clip3.mv20", "box_copy.tablet2", "box1.tablet2", {}},
     {6, "Clip3.mv22", "rounds.round1", "round1", {}},
     {6, "Clip3.mv22", "rounds.round5", "round5", {}},
+    {6, "Clip3.mv22", "solved_copy", "", {"a4"}},
+    {7, "Clip4.mv25", "cloth_copy", "box1", {"a3"}},
+    {7, "Clip4.mv26", "box_copy", "box1", {"a3"}},
+    {7, "Clip4.mv27", "box1_copy", "box1", {"a3"}},
+    {7, "Clip4.mv27", "box2_copy", "box2", {"a3"}},
     {7, "Clip4.mv28", "draw7_copy", "dd.draw7", {"a4"}},
     {7, "Clip4.mv28", "draw8_copy", "dd.draw8", {"a4"}},
+    {7, "Clip4.mv29", "box_copy", "box1", {"a3", "a4", "a5", "a6"}},
     {8, "Clip5.mv30", "icons.icon1", "box1.icon1", {}},
     {8, "Clip5.mv30", "icons.icon2", "box1.icon2", {}},
     {8, "Clip5.mv30", "icons.icon3", "box1.icon3", {}},
+    {8, "Clip5.mv31", "pillow1_copy", "pillow1", {"a3"}},
+    {8, "Clip5.mv31", "pillow1_copy.round1", "pillow1.round1", {}},
+    {8, "Clip5.mv31", "pillow2_copy", "pillow2", {"a3"}},
+    {8, "Clip5.mv31", "pillow2_copy.mobile1", "pillow2.mobile1", {}},
 };
+
+/// Kinds of a close-up's clip that keep nothing of the record to show on the wall: every showing
+/// starts them closed.
+const std::map<std::string, std::string> kShownClosed = {
+    {"closing_box", "opened only while its close-up is open, shown closed on every showing"},
+    {"peek_door", "nothing kept: shown closed on every showing"},
+    {"self_closing_drawer", "closes again by itself"},
+};
+
+TEST_F(WallsTest, EveryThingACloseUpOpensOrFillsHasACopyOnItsWall) {
+    const ContentSet& set = engine().content();
+    const std::set<std::string> opens = {"door", "clue_door", "lock_drawer", "lock_drawer_open", "once_drawer",
+                                         "lock_box", "lock_closing_box", "pair_part", "holder", "used_target",
+                                         "two_step_target"};
+    std::set<std::string> paired;
+    for (const WallPair& p : kWallPairs) paired.insert(std::string(p.view) + (*p.closeUp ? "." : "") + p.closeUp);
+    int found = 0;
+    // Walks what a close-up places, down to the clips of its chests and boxes.
+    std::function<void(const SymbolDef&, const std::string&, int)> walk = [&](const SymbolDef& s, const std::string& at,
+                                                                                int depth) {
+        for (const Placement& c : s.placements) {
+            const SymbolDef* cs = c.kind == PlacementKind::Symbol ? set.symbol(c.ref) : nullptr;
+            if (!cs || depth > 3) continue;
+            const std::string path = at + "." + c.name;
+            if (opens.count(cs->behaviour)) {
+                ++found;
+                // Held itself, or through its pieces.
+                const auto next = paired.lower_bound(path);
+                const bool held = next != paired.end() && (*next == path || next->rfind(path + ".", 0) == 0);
+                EXPECT_TRUE(held) << path << " (" << cs->behaviour << ") opens or fills in its close-up, "
+                                                << "but no copy on its wall is held to it (kWallPairs)";
+            } else if (!kShownClosed.count(cs->behaviour)) {
+                walk(*cs, path, depth + 1);
+            }
+        }
+    };
+    const std::regex viewName("mv[0-9]+");
+    for (const Placement& scene : set.symbol(set.root)->placements) {
+        const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
+        if (!s) continue;
+        for (const Placement& v : s->placements) {
+            const SymbolDef* vs = v.kind == PlacementKind::Symbol ? set.symbol(v.ref) : nullptr;
+            if (vs && std::regex_match(v.name, viewName)) walk(*vs, scene.name + "." + v.name, 0);
+        }
+    }
+    EXPECT_GE(found, 20) << "the doors, drawers, boxes, pillows and holders of the close-ups";
+}
 
 class WallsStateTest : public FirstSceneFixture, public ::testing::WithParamInterface<GalleryState> {
 protected:
@@ -237,15 +308,19 @@ TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
         const std::string view = p.view;
         run("set record " + view.substr(view.find(".mv") + 1) + "Done false\nset record cframe " + std::to_string(p.screen) +
             "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
-        const std::optional<std::string> onWall = look(copy);
+        const bool piece = p.opened.empty();
+        // A piece's copy stands in a copy of what holds it (or on the spot itself).
+        std::optional<std::string> onWall = look(copy);
+        if (piece && !onWall && look(copy.substr(0, copy.rfind('.')))) onWall = "hidden";
         if (!onWall) {
             ADD_FAILURE() << p.view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
             continue;
         }
         run("click " + std::string(p.view) + "\nwait 1500\n");
-        const std::optional<std::string> upClose = look(thing);
+        std::optional<std::string> upClose = look(thing);
+        if (piece && !upClose) upClose = "hidden";
         ASSERT_TRUE(upClose) << thing << " is not in the close-up (the view at frame " << engine().currentFrame(engine().find(engine().root(), p.view)) << ")";
-        if (p.opened.empty()) {
+        if (piece) {
             EXPECT_EQ(*onWall == "hidden", *upClose == "hidden")
                 << "the close-up's piece is " << *upClose << ", its copy on the wall " << *onWall;
         } else {
