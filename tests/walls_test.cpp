@@ -225,6 +225,7 @@ const std::vector<WallPair> kWallPairs = {
     {5, "Clip2.mv13", "open_copy.round5", "box1.reveal.round5", {}},
     {6, "Clip3.mv17", "door_copy", "open5door", {"a3"}},
     {6, "Clip3.mv17", "wheel_copy", "open5door.wheel2", {}},
+    {6, "Clip3.mv21", "clock_copy", "", {"a4", "a5"}},
     {6, "Clip3.mv20", "box_copy", "box1", {"a3"}},
     {6, "Clip3.mv20", "box_copy.tablet2", "box1.tablet2", {}},
     {6, "Clip3.mv22", "rounds.round1", "round1", {}},
@@ -309,33 +310,36 @@ protected:
 TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
     run(galleryRecord(GetParam().name));
     for (const WallPair& p : kWallPairs) {
-        const std::string copy = std::string(p.view) + "." + p.copy;
-        const std::string thing = *p.closeUp ? std::string(p.view) + "." + p.closeUp : std::string(p.view);
+        const std::string view = p.view;
+        const std::string copy = view + "." + p.copy;
+        const std::string thing = *p.closeUp ? view + "." + p.closeUp : view;
+        const bool piece = p.opened.empty();
         SCOPED_TRACE(copy);
         // A view done takes no click: the gallery opens each view as not yet done.
-        const std::string view = p.view;
         run("set record " + view.substr(view.find(".mv") + 1) + "Done false\nset record cframe " + std::to_string(p.screen) +
-            "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
-        const bool piece = p.opened.empty();
-        // A piece's copy stands in a copy of what holds it (or on the spot itself).
-        std::optional<std::string> onWall = look(copy);
-        if (piece && !onWall && look(copy.substr(0, copy.rfind('.')))) onWall = "hidden";
-        if (!onWall) {
-            ADD_FAILURE() << p.view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
-            continue;
-        }
-        run("click " + std::string(p.view) + "\nwait 1500\n");
+            "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\nclick " + view + "\nwait 1500\n");
         std::optional<std::string> upClose = look(thing);
         if (piece && !upClose) upClose = "hidden";
-        ASSERT_TRUE(upClose) << thing << " is not in the close-up (the view at frame " << engine().currentFrame(engine().find(engine().root(), p.view)) << ")";
-        if (piece) {
+        ASSERT_TRUE(upClose) << thing << " is not in the close-up (the view at frame "
+                             << engine().currentFrame(engine().find(engine().root(), view)) << ")";
+        // Back on the wall, the spot shows what the close-up showed (its first showing may
+        // have written what it shows: the clock's hands spin away once).
+        // A reward that plays on (the clock's) hides the back button and ends on the spot itself.
+        if (look("Down_btn") != "hidden") run("click Down_btn\n");
+        for (int n = 0; n < 20 && engine().currentFrame(engine().find(engine().root(), view)) != 1; ++n) run("wait 500\n");
+        run("wait 600\n");
+        std::optional<std::string> onWall = look(copy);
+        // A piece's copy stands in a copy of what holds it (or on the spot itself).
+        if (piece && !onWall && look(copy.substr(0, copy.rfind('.')))) onWall = "hidden";
+        if (!onWall) {
+            ADD_FAILURE() << view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
+        } else if (piece) {
             EXPECT_EQ(*onWall == "hidden", *upClose == "hidden")
                 << "the close-up's piece is " << *upClose << ", its copy on the wall " << *onWall;
         } else {
             EXPECT_EQ(*onWall == "a2", p.opened.count(*upClose) == 1)
                 << "the close-up's thing rests at \"" << *upClose << "\", its copy on the wall at \"" << *onWall << "\"";
         }
-        run("click Down_btn\nwait 600\n");
     }
 }
 
