@@ -231,6 +231,8 @@ const std::vector<WallPair> kWallPairs = {
     {6, "Clip3.mv22", "rounds.round1", "round1", {}},
     {6, "Clip3.mv22", "rounds.round5", "round5", {}},
     {6, "Clip3.mv22", "solved_copy", "", {"a4"}},
+    {6, "Clip3.mv22", "tray_copy", "reveal", {"a3"}},
+    {6, "Clip3.mv22", "tray_copy.rod", "reveal.rod", {}},
     {7, "Clip4.mv25", "cloth_copy", "box1", {"a3"}},
     {7, "Clip4.mv26", "box_copy", "box1", {"a3"}},
     {7, "Clip4.mv27", "box1_copy", "box1", {"a3"}},
@@ -318,10 +320,8 @@ TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
         // A view done takes no click: the gallery opens each view as not yet done.
         run("set record " + view.substr(view.find(".mv") + 1) + "Done false\nset record cframe " + std::to_string(p.screen) +
             "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\nclick " + view + "\nwait 1500\n");
-        std::optional<std::string> upClose = look(thing);
-        if (piece && !upClose) upClose = "hidden";
-        ASSERT_TRUE(upClose) << thing << " is not in the close-up (the view at frame "
-                             << engine().currentFrame(engine().find(engine().root(), view)) << ")";
+        // What the close-up does not place (a reveal before its puzzle is solved) is not shown.
+        const std::string upClose = look(thing).value_or("absent");
         // Back on the wall, the spot shows what the close-up showed (its first showing may
         // have written what it shows: the clock's hands spin away once).
         // A reward that plays on (the clock's) hides the back button and ends on the spot itself.
@@ -334,11 +334,11 @@ TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
         if (!onWall) {
             ADD_FAILURE() << view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
         } else if (piece) {
-            EXPECT_EQ(*onWall == "hidden", *upClose == "hidden")
-                << "the close-up's piece is " << *upClose << ", its copy on the wall " << *onWall;
+            EXPECT_EQ(*onWall == "hidden", upClose == "hidden" || upClose == "absent")
+                << "the close-up's piece is " << upClose << ", its copy on the wall " << *onWall;
         } else {
-            EXPECT_EQ(*onWall == "a2", p.opened.count(*upClose) == 1)
-                << "the close-up's thing rests at \"" << *upClose << "\", its copy on the wall at \"" << *onWall << "\"";
+            EXPECT_EQ(*onWall == "a2", p.opened.count(upClose) == 1)
+                << "the close-up's thing rests at \"" << upClose << "\", its copy on the wall at \"" << *onWall << "\"";
         }
     }
 }
