@@ -1,13 +1,18 @@
 // The walls show the room as it is: every thing a close-up shows lying free is drawn on its wall
-// spot too, opening the close-up when tapped, and gone from it once taken, in the gallery's "closed" state (a new game) and its
-// "taken" state (the item's taken flag written).
+// spot too, opening the close-up when tapped, and gone from it once taken; and every thing a
+// close-up opens, fills or solves (a door, a drawer, a holder's pieces, the tower) is drawn on
+// the spot as the close-up shows it, in each state of the gallery.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/save_keys.h"
 #include "support/game_fixture.h"
 
 namespace tw::test {
@@ -139,6 +144,207 @@ TEST_F(WallsTest, TheGlassTableSpotShowsTheGlassesAsItsCloseUpDoes) {
             "click Clip3.mv18\nwait 300\nexpect Clip3.mv18 frame 2\n" + closeUp + "click Down_btn\nwait 300\n" + wall);
     }
 }
+
+// --- each wall spot drawn as its close-up, in every state of the gallery ------------------------
+
+/// A state of the gallery (tools/gallery): the key families it writes true (taken flags 1),
+/// over those of the state it builds on.
+struct GalleryState {
+    const char* name;
+    std::vector<const char*> families;
+    const char* builds;  ///< the state it builds on; null for none
+};
+
+void PrintTo(const GalleryState& s, std::ostream* out) { *out << s.name; }
+
+const std::vector<GalleryState> kGalleryStates = {
+    {"closed", {}, nullptr},
+    {"opened", {"(open|drawopen|boxopen|pillowopen)[0-9]+|draw5play|mv21play", ".*_hitted"}, nullptr},
+    {"taken", {".*Num"}, "opened"},
+    {"clue", {".*Clue[0-9]*"}, "opened"},
+    {"solved", {"(?!mv[0-9]+Done$).*Done"}, "clue"},
+    // Not a state of the gallery: solved with every item taken, where the drawers and boxes that
+    // close on their item stand closed again.
+    {"emptied", {".*Num"}, "solved"},
+};
+
+std::string galleryRecord(const std::string& name) {
+    std::string out;
+    for (const GalleryState& s : kGalleryStates) {
+        if (s.name != name) continue;
+        if (s.builds) out += galleryRecord(s.builds);
+        for (const game::SaveKey& k : game::saveKeys()) {
+            if (!k.reset || std::regex_match(k.name, std::regex("mv[0-9]+Done"))) continue;
+            for (const char* family : s.families) {
+                if (!std::regex_match(k.name, std::regex(family))) continue;
+                out += "set record " + k.name + (std::holds_alternative<double>(*k.reset) ? " 1\n" : " true\n");
+            }
+        }
+    }
+    return out;
+}
+
+/// A thing of a close-up and its copy on the wall spot. A copy of a thing with two looks (a
+/// door, a drawer, a box, the tower) stands opened ("a2") exactly while the close-up's thing
+/// rests at one of `opened`; a copy of a piece (one placed on a holder, an item lying in what
+/// opened) shows exactly while the close-up's piece does, a piece that is not there counting as
+/// not shown.
+struct WallPair {
+    int screen;                     ///< the shell's frame of the wall
+    const char* view;               ///< "Clip1.mv9"
+    const char* copy;               ///< the copy's path from the view, on its spot
+    const char* closeUp;            ///< the thing's path from the view in its close-up; "" the view
+    std::set<std::string> opened;   ///< its labels the copy's "a2" stands for; empty: a piece
+};
+
+const std::vector<WallPair> kWallPairs = {
+    {4, "Clip1.mv1", "door_copy", "open1door", {"a3"}},
+    {4, "Clip1.mv2", "box_copy", "box1", {"a3"}},
+    {4, "Clip1.mv2", "box_copy.wheel4", "box1.wheel4", {}},
+    {4, "Clip1.mv3", "door_copy", "door1", {"a3"}},
+    {4, "Clip1.mv4", "discs", "", {"a3"}},
+    {4, "Clip1.mv6", "box_copy", "box1", {"a4"}},
+    {4, "Clip1.mv6", "box_copy.hammer", "box1.hammer", {}},
+    {4, "Clip1.mv7", "door_copy", "open2door", {"a3"}},
+    {4, "Clip1.mv7", "tablet_copy", "open2door.tablet1", {}},
+    {4, "Clip1.mv8", "draw4_copy", "dd.draw4", {"a4"}},
+    {4, "Clip1.mv8", "wheel3_copy", "dd.draw4.wheel3", {}},
+    {4, "Clip1.mv8", "draw5_copy", "dd.draw5", {"a4"}},
+    {4, "Clip1.mv8", "piece2_copy", "dd.draw5.piece2", {}},
+    {4, "Clip1.mv8", "draw6_copy", "dd.draw6", {"a4"}},
+    {4, "Clip1.mv8", "round3_copy", "dd.draw6.round3", {}},
+    {4, "Clip1.mv9", "draw1_copy", "dd.draw1", {"a4"}},
+    {4, "Clip1.mv9", "round4_copy", "dd.draw1.round4", {}},
+    {4, "Clip1.mv9", "draw3_copy", "dd.draw3", {"a4"}},
+    {4, "Clip1.mv9", "tablet4_copy", "dd.draw3.tablet4", {}},
+    {5, "Clip2.mv11", "box_copy", "box1", {"a3"}},
+    {5, "Clip2.mv11", "box_copy.wheel1", "box1.wheel1", {}},
+    {5, "Clip2.mv13", "wheels.wheel1", "box1.wheel1", {}},
+    {5, "Clip2.mv13", "wheels.wheel4", "box1.wheel4", {}},
+    {5, "Clip2.mv13", "open_copy", "box1", {"a3"}},
+    {5, "Clip2.mv13", "open_copy.round5", "box1.reveal.round5", {}},
+    {6, "Clip3.mv17", "door_copy", "open5door", {"a3"}},
+    {6, "Clip3.mv17", "wheel_copy", "open5door.wheel2", {}},
+    {6, "Clip3.mv21", "clock_copy", "", {"a4", "a5"}},
+    {6, "Clip3.mv20", "box_copy", "box1", {"a3"}},
+    {6, "Clip3.mv20", "box_copy.tablet2", "box1.tablet2", {}},
+    {6, "Clip3.mv22", "rounds.round1", "round1", {}},
+    {6, "Clip3.mv22", "rounds.round5", "round5", {}},
+    {6, "Clip3.mv22", "solved_copy", "", {"a4"}},
+    {6, "Clip3.mv22", "tray_copy", "reveal", {"a3"}},
+    {6, "Clip3.mv22", "tray_copy.rod", "reveal.rod", {}},
+    {7, "Clip4.mv25", "cloth_copy", "box1", {"a3"}},
+    {7, "Clip4.mv26", "box_copy", "box1", {"a3"}},
+    {7, "Clip4.mv27", "box1_copy", "box1", {"a3"}},
+    {7, "Clip4.mv27", "box2_copy", "box2", {"a3"}},
+    {7, "Clip4.mv28", "draw7_copy", "dd.draw7", {"a4"}},
+    {7, "Clip4.mv28", "remote1_copy", "dd.draw7.remote1", {}},
+    {7, "Clip4.mv28", "draw8_copy", "dd.draw8", {"a4"}},
+    {7, "Clip4.mv28", "wine_copy", "dd.draw8.winebottle", {}},
+    {7, "Clip4.mv29", "box_copy", "box1", {"a3", "a4", "a5", "a6"}},
+    {8, "Clip5.mv30", "icons.icon1", "box1.icon1", {}},
+    {8, "Clip5.mv30", "icons.icon2", "box1.icon2", {}},
+    {8, "Clip5.mv30", "icons.icon3", "box1.icon3", {}},
+    {8, "Clip5.mv31", "pillow1_copy", "pillow1", {"a3"}},
+    {8, "Clip5.mv31", "pillow1_copy.round1", "pillow1.round1", {}},
+    {8, "Clip5.mv31", "pillow2_copy", "pillow2", {"a3"}},
+    {8, "Clip5.mv31", "pillow2_copy.mobile1", "pillow2.mobile1", {}},
+};
+
+/// Kinds of a close-up's clip that keep nothing of the record to show on the wall: every showing
+/// starts them closed.
+const std::map<std::string, std::string> kShownClosed = {
+    {"closing_box", "opened only while its close-up is open, shown closed on every showing"},
+    {"peek_door", "nothing kept: shown closed on every showing"},
+    {"self_closing_drawer", "closes again by itself"},
+};
+
+TEST_F(WallsTest, EveryThingACloseUpOpensOrFillsHasACopyOnItsWall) {
+    const ContentSet& set = engine().content();
+    const std::set<std::string> opens = {"door", "clue_door", "lock_drawer", "lock_drawer_open", "once_drawer",
+                                         "lock_box", "lock_closing_box", "pair_part", "holder", "used_target",
+                                         "two_step_target"};
+    std::set<std::string> paired;
+    for (const WallPair& p : kWallPairs) paired.insert(std::string(p.view) + (*p.closeUp ? "." : "") + p.closeUp);
+    int found = 0;
+    // Walks what a close-up places, down to the clips of its chests and boxes.
+    std::function<void(const SymbolDef&, const std::string&, int)> walk = [&](const SymbolDef& s, const std::string& at,
+                                                                                int depth) {
+        for (const Placement& c : s.placements) {
+            const SymbolDef* cs = c.kind == PlacementKind::Symbol ? set.symbol(c.ref) : nullptr;
+            if (!cs || depth > 3) continue;
+            const std::string path = at + "." + c.name;
+            if (opens.count(cs->behaviour)) {
+                ++found;
+                // Held itself, or through its pieces.
+                const auto next = paired.lower_bound(path);
+                const bool held = next != paired.end() && (*next == path || next->rfind(path + ".", 0) == 0);
+                EXPECT_TRUE(held) << path << " (" << cs->behaviour << ") opens or fills in its close-up, "
+                                                << "but no copy on its wall is held to it (kWallPairs)";
+            } else if (!kShownClosed.count(cs->behaviour)) {
+                walk(*cs, path, depth + 1);
+            }
+        }
+    };
+    const std::regex viewName("mv[0-9]+");
+    for (const Placement& scene : set.symbol(set.root)->placements) {
+        const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
+        if (!s) continue;
+        for (const Placement& v : s->placements) {
+            const SymbolDef* vs = v.kind == PlacementKind::Symbol ? set.symbol(v.ref) : nullptr;
+            if (vs && std::regex_match(v.name, viewName)) walk(*vs, scene.name + "." + v.name, 0);
+        }
+    }
+    EXPECT_GE(found, 20) << "the doors, drawers, boxes, pillows and holders of the close-ups";
+}
+
+class WallsStateTest : public FirstSceneFixture, public ::testing::WithParamInterface<GalleryState> {
+protected:
+    /// What a clip shows: "hidden", or the label it rests at ("" for none); nullopt when absent.
+    std::optional<std::string> look(const std::string& path) {
+        const platform::ClipId c = engine().find(engine().root(), path);
+        if (!engine().valid(c)) return std::nullopt;
+        if (!engine().shown(c)) return "hidden";
+        return std::string(engine().currentLabel(c));
+    }
+};
+
+TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
+    run(galleryRecord(GetParam().name));
+    for (const WallPair& p : kWallPairs) {
+        const std::string view = p.view;
+        const std::string copy = view + "." + p.copy;
+        const std::string thing = *p.closeUp ? view + "." + p.closeUp : view;
+        const bool piece = p.opened.empty();
+        SCOPED_TRACE(copy);
+        // A view done takes no click: the gallery opens each view as not yet done.
+        run("set record " + view.substr(view.find(".mv") + 1) + "Done false\nset record cframe " + std::to_string(p.screen) +
+            "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\nclick " + view + "\nwait 1500\n");
+        // What the close-up does not place (a reveal before its puzzle is solved) is not shown.
+        const std::string upClose = look(thing).value_or("absent");
+        // Back on the wall, the spot shows what the close-up showed (its first showing may
+        // have written what it shows: the clock's hands spin away once).
+        // A reward that plays on (the clock's) hides the back button and ends on the spot itself.
+        if (look("Down_btn") != "hidden") run("click Down_btn\n");
+        for (int n = 0; n < 20 && engine().currentFrame(engine().find(engine().root(), view)) != 1; ++n) run("wait 500\n");
+        run("wait 600\n");
+        std::optional<std::string> onWall = look(copy);
+        // A piece's copy stands in a copy of what holds it (or on the spot itself).
+        if (piece && !onWall && look(copy.substr(0, copy.rfind('.')))) onWall = "hidden";
+        if (!onWall) {
+            ADD_FAILURE() << view << "'s spot has no copy \"" << p.copy << "\" of its close-up's " << thing;
+        } else if (piece) {
+            EXPECT_EQ(*onWall == "hidden", upClose == "hidden" || upClose == "absent")
+                << "the close-up's piece is " << upClose << ", its copy on the wall " << *onWall;
+        } else {
+            EXPECT_EQ(*onWall == "a2", p.opened.count(upClose) == 1)
+                << "the close-up's thing rests at \"" << upClose << "\", its copy on the wall at \"" << *onWall << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gallery, WallsStateTest, ::testing::ValuesIn(kGalleryStates),
+                         [](const ::testing::TestParamInfo<GalleryState>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tw::test

@@ -6,6 +6,7 @@
 #include "views/completion.h"
 #include "views/containers.h"
 #include "views/pickups.h"
+#include "views/record.h"
 #include "views/targets.h"
 
 namespace tw::views {
@@ -29,6 +30,17 @@ void sceneCopyShown(Engine& e, ClipId self) {
     e.setVisible(self, needed && !v.isTrue(game::keyNamed(p.text("taken"))));
 }
 
+// A wall's copy of a thing of a close-up: opened once any of its keys holds, shut again once
+// `shut` does (a drawer that closes on its item), as the close-up's clip rests by the same keys.
+void stateCopyShown(Engine& e, ClipId self) {
+    const platform::Params& p = e.params(self);
+    const game::MyVar& v = game::context(e).myVar;
+    platform::passPresses(e, self);
+    bool opened = false;
+    for (const std::string& key : p.texts("open")) opened = opened || holds(v, key);
+    if (opened && !holds(v, p.text("shut"))) e.gotoAndStop(self, "a2");
+}
+
 void decorationShown(Engine& e, ClipId self) {
     if (e.params(self).flag("passes")) {
         platform::passPresses(e, self);
@@ -49,6 +61,10 @@ void registerKindBehaviours(platform::BehaviourRegistry& r) {
            .params = {{"taken", ParamType::RecordKey},
                       {"needs", ParamType::RecordKey, std::string()},
                       {"passes", ParamType::Bool, true}}});
+    r.add({.name = "state_copy",
+           .actions = {{"a1", stateCopyShown}},
+           .labels = {"a1", "a2"},
+           .params = {{"open", ParamType::RecordKeys}, {"shut", ParamType::RecordKey, std::string()}}});
     registerPickupBehaviours(r);
     registerContainerBehaviours(r);
     registerTargetBehaviours(r);

@@ -151,6 +151,17 @@ void holderShown(Engine& e, ClipId self) {
     showHolders(e, self);
 }
 
+// The wall's copy of a holder: each piece shown while its key of "placed" holds, every one once
+// the set is full.
+void holderCopyShown(Engine& e, ClipId self) {
+    platform::passPresses(e, self);
+    if (!flagOf(e, self, "all")) {
+        showHolders(e, self);
+        return;
+    }
+    for (const std::string& h : e.params(self).texts("holders")) e.setVisible(e.child(self, h), true);
+}
+
 void holderFull(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
 
 void holderViewShown(Engine& e, ClipId view) {
@@ -335,6 +346,10 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .children = {"mchit1"},
            .params = holderParams(),
            .check = checkHolders}));
+    r.add({.name = "holder_copy",
+           .actions = {{1, holderCopyShown}},
+           .params = holderParams(),
+           .check = checkHolders});
     r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},

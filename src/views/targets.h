@@ -39,6 +39,8 @@
 //     holds, and writes `clue` there; rests at "a3" once `solved` holds
 //   holder_view  the same on a view's close-up ("a2" filling, "a3" full): { "all", "placed",
 //     "holders" }
+//   holder_copy  the pieces of a holder (or holder_view) on its wall spot: { "all", "placed",
+//                "holders" } as the holder's, each shown while its key holds, all once `all` does
 //   drop_area  the drop area of a target: part of the picture, takes no presses
 //   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4, its drop area
 //                mchit1 and the clue picture `code`; at its frame 1 (GlassFun) each place shows
