@@ -1,4 +1,4 @@
-// The whole game played by the player's route (scenarios/game/route/route.inc): from the first
+// The whole game played by the player's route (content/route/route.inc): from the first
 // launch to the middle of the route, stopped there by a restart, resumed, and the route played
 // again from its top, its done steps passed over, to the final page, whose score is 7 points for
 // every second the clock counted.
@@ -18,7 +18,7 @@ namespace {
 
 using namespace platform;
 
-const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
+const std::string kRoute = TW_CONTENT_DIR "/route/route.inc";
 
 bool opensStep(const ScriptStep& s) { return s.words.size() > 2 && s.words[0] == "step" && s.words[1] != "end"; }
 

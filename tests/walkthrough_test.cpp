@@ -15,7 +15,7 @@ namespace {
 
 using namespace platform;
 
-const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
+const std::string kRoute = TW_CONTENT_DIR "/route/route.inc";
 
 /// The copy of the game the panel's screen shows.
 const Engine* screenOf(Engine& e) { return e.nodeView(e.find(e.root(), "walkplay.cont")).inset; }

@@ -26,6 +26,10 @@ namespace {
 
 using game::isRecordKey;
 using game::kKeyTable;
+
+/// The player's route through the game, in the content folder: the walkthrough's film plays it
+/// and the hints tell its steps.
+constexpr std::string_view kRoute = "route/route.inc";
 using game::MyVar;
 namespace keys = game::keys;
 using platform::AppEvent;
@@ -258,7 +262,8 @@ platform::GameModule gameModule() {
             // is no key of any version and is not read at every start.
             .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
-            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
+            .route = std::string(kRoute),
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(kRoute)}},
             .pauseCover = "pauseBg"};
 }
 
