@@ -72,7 +72,6 @@ bool sameProgress(const Record& a, const Record& b) {
     return progress(a) == progress(b);
 }
 
-bool opensStep(const ScriptStep& s) { return s.words.size() > 2 && s.words[0] == "step" && s.words[1] != "end"; }
 
 /// A kill point: the record on disk when the process dies, and for a kill inside a step, the
 /// route's lines to play from that record before the kill, with the last wait cut short.

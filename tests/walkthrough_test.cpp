@@ -25,7 +25,9 @@ class PanelFixture : public FirstSceneFixture {
 protected:
     void SetUp() override {
         FirstSceneFixture::SetUp();
-        run("click walk_btn\nclick watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
+        // The two free hints first: then the prompt offers the video.
+        run("click walk_btn\nclick watch_vid.hint_Btn\nclick walk_btn\nclick watch_vid.hint_Btn\n"
+            "click watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
     }
     services::Walkthrough& walk() { return shell::gameShell(engine()).walkthrough; }
     ClipId head() { return engine().find(engine().root(), "walkplay.cont1.head"); }

@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "puzzles/puzzles.h"
 #include "services/store_links.h"
+#include "services/hints.h"
 #include "services/walkthrough_settings.h"
 #include "shell/game_tables.h"
 #include "shell/save_notice.h"
@@ -263,6 +264,7 @@ platform::GameModule gameModule() {
             .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
             .route = std::string(kRoute),
+            .loadRoute = services::loadHints,
             .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(kRoute)}},
             .pauseCover = "pauseBg"};
 }

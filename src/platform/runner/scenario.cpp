@@ -144,7 +144,8 @@ std::variant<std::vector<Token>, std::string> tokenize(std::string_view line) {
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '\\' && i + 1 < line.size()) {
-                    t.text += line[i + 1];
+                    // \n is a line break (of a text field's lines); any other character stands for itself.
+                    t.text += line[i + 1] == 'n' ? '\n' : line[i + 1];
                     i += 2;
                 } else if (line[i] == '"') {
                     closed = true;
@@ -652,7 +653,7 @@ const std::vector<Command>& commands() {
         {{"expect T glow on|off", "T has a glow filter"}, K::Game, clipCheck<glowIs>},
         {{"expect T hand on|off", "the pointer over T shows the hand: a press there reaches a clip that asks for it, itself or through an ancestor"},
          K::Game, expectHand},
-        {{"include FILE [NAME=VALUE ...]", "play the lines of FILE (beside this script) here, `$NAME` standing for VALUE in them"},
+        {{"include FILE [NAME=VALUE ...]", "play the lines of FILE (beside this script, or else the content's: `route/dial.inc`) here, `$NAME` standing for VALUE in them"},
          K::Structural, nullptr},
         {{"for NAME ... in VALUE ...", "repeat the lines up to `end` once for each group of values (`A..B`: the whole numbers A to B)"},
          K::Structural, nullptr},
@@ -800,16 +801,7 @@ std::optional<std::string> checkStep(const std::vector<Token>& t) {
     return std::nullopt;
 }
 
-/// The first condition of a step line that the record does not hold, as a check's message.
-std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) {
-    for (std::size_t k = 3; k < s.words.size(); ++k) {
-        const StepCondition cond = *stepCondition(s.words[k]);
-        const auto got = c.store().read(cond.key);
-        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
-        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
-    }
-    return std::nullopt;
-}
+std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) { return tw::platform::stepUnmet(c.store(), s); }
 
 // --- expansion of includes and loops ---------------------------------------------------------
 
@@ -1152,6 +1144,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::string> stepUnmet(const Store& store, const ScriptStep& s) {
+    if (s.command != kStepBegins) return std::nullopt;
+    for (std::size_t k = 3; k < s.words.size(); ++k) {
+        const StepCondition cond = *stepCondition(s.words[k]);
+        const auto got = store.read(cond.key);
+        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
+        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
+    }
+    return std::nullopt;
+}
+
+bool opensStep(const ScriptStep& s) { return s.command == kStepBegins; }
 
 std::span<const ScenarioCommand> scenarioCommands() {
     static const std::vector<ScenarioCommand> docs = [] {

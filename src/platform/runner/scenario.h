@@ -91,6 +91,13 @@ std::variant<Script, ScriptError> loadScript(const std::string& path, const std:
 /// The largest script or included file read, in bytes (the whole route is under 20 KB).
 inline constexpr std::uintmax_t kLargestScript = 1 << 20;
 
+/// A `step NAME when ...` line (not its `step end`).
+bool opensStep(const ScriptStep& step);
+/// The first condition of a step line that the record does not hold, as a check's message
+/// ("record K = V, found W"); nothing when the step is done (or the line opens no step). The
+/// runner passes over a step so, and a game reads its route's progress the same way.
+std::optional<std::string> stepUnmet(const Store& store, const ScriptStep& step);
+
 /// Where a pointer command aims at a target (a path, an @name or "x,y"), in game-area pixels: the
 /// centre of its visible art, or the covered point nearest it; or why the target cannot be aimed at.
 std::variant<Point, std::string> scenarioTargetPoint(Engine& engine, const std::string& target);
