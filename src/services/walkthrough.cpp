@@ -285,7 +285,9 @@ void Walkthrough::setUpPanel() {
     e.setPosition(head, 0, 0);
     platform::armButton(e, head, PointerEventType::Press, headPressed);
     e.setVisible(bar, false);  // placed once the player is ready
-    e.setText(panelChild("time_txt"), "Loading...");
+    // Until then the film's first frame stands still in the screen, at its first moment.
+    e.setVisible(panelChild("poster"), true);
+    e.setText(panelChild("time_txt"), clockText(0));
 
     const std::weak_ptr<int> alive = alive_;
     videoService_.loadPlayer("apiplayer", "version=3", [this, alive](std::unique_ptr<platform::VideoPlayer> p) {
@@ -300,6 +302,8 @@ void Walkthrough::setUpPanel() {
             player_->cueVideoById(kVideoId);
             player_->setSize(kVideoWidth, kVideoHeight);
             en2.setVisible(panelChild("cont1"), true);
+            // The film itself shows from now on; a film that could not be cued leaves the still.
+            if (player_->duration() > 0) en2.setVisible(panelChild("poster"), false);
             showTime();
             platform::trace("WALKTHROUGH", "player ready: " + data);
             if (playWanted_ && en2.shown(panel_)) play();
@@ -400,7 +404,7 @@ void Walkthrough::stopSeek() {
 
 void registerWalkthroughBehaviours(platform::BehaviourRegistry& r) {
     r.add({.name = "walk_prompt", .children = {"hint_Btn", "hint_txt", "vid_Btn", "vidNo_Btn"}});
-    r.add({.name = "walk_player", .children = {"cont", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
+    r.add({.name = "walk_player", .children = {"cont", "poster", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
     r.add({.name = "seek_bar", .children = {"head"}});
 }
 

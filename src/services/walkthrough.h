@@ -20,7 +20,8 @@
 //
 // Kinds registered here (content names them): "walk_prompt" (children hint_Btn, hint_txt, vid_Btn,
 // vidNo_Btn),
-// "walk_player" (cont, cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
+// "walk_player" (cont, poster: the film's first frame shown still until the player is ready,
+// cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
 #pragma once
 
 #include <memory>
