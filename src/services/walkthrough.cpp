@@ -160,7 +160,9 @@ void Walkthrough::showPrompt() {
     const ClipId prompt = ctx_.control("watch_vid");
     const HintStep* step = hintStep();
     e.setVisible(e.child(prompt, "hint_Btn"), step != nullptr);
-    e.setVisible(e.child(prompt, "vid_Btn"), step == nullptr || hintsGiven_ >= 2);
+    const bool offered = step == nullptr || hintsGiven_ >= 2;
+    e.setVisible(e.child(prompt, "vid_Btn"), offered);
+    e.setVisible(e.child(prompt, "vid_note_txt"), !offered);
     e.setText(e.child(prompt, "hint_txt"), step != nullptr && hintsGiven_ >= 2 ? wrapped(step->line, kHintLineChars) : "");
 }
 
@@ -403,7 +405,7 @@ void Walkthrough::stopSeek() {
 }
 
 void registerWalkthroughBehaviours(platform::BehaviourRegistry& r) {
-    r.add({.name = "walk_prompt", .children = {"hint_Btn", "hint_txt", "vid_Btn", "vidNo_Btn"}});
+    r.add({.name = "walk_prompt", .children = {"hint_Btn", "hint_txt", "vid_note_txt", "vid_Btn", "vidNo_Btn"}});
     r.add({.name = "walk_player", .children = {"cont", "poster", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
     r.add({.name = "seek_bar", .children = {"head"}});
 }

@@ -18,8 +18,8 @@
 // video player and the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
 // game).
 //
-// Kinds registered here (content names them): "walk_prompt" (children hint_Btn, hint_txt, vid_Btn,
-// vidNo_Btn),
+// Kinds registered here (content names them): "walk_prompt" (children hint_Btn, hint_txt,
+// vid_note_txt: what comes in the video's place until it is offered, vid_Btn, vidNo_Btn),
 // "walk_player" (cont, poster: the film's first frame shown still until the player is ready,
 // cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
 #pragma once
