@@ -14,8 +14,9 @@
 // red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
 // while the prompt or the panel is open; closing either starts it and brings the banner back.
 //
-// Uses the engine's rewarded-video and video services (platform/services/services.h); owns the loaded
-// video player and the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
+// Uses the engine's rewarded-video and video services (platform/services/services.h); owns the
+// hints given (the step told and the count) and the outline shown, the loaded video player and
+// the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
 // game).
 //
 // Kinds registered here (content names them): "walk_prompt" (children hint_Btn, hint_txt,
