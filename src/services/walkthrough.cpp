@@ -36,7 +36,7 @@ void pressedWhileLit(Engine& e, const PointerEvent&) { walk(e).hintOff(); }
 /// The two widths the outline pulses between: both a wide ring around the shape, so it shows at
 /// every moment, on the light walls and the dark furniture alike.
 constexpr platform::Glow kHintGlow[2] = {{.color = 0xFFD24A, .alpha = 1, .blur = 12, .strength = 5},
-                                         {.color = 0xFFF3B0, .alpha = 1, .blur = 20, .strength = 7}};
+                                         {.color = 0xFF9F1C, .alpha = 1, .blur = 18, .strength = 6}};
 
 /// The line broken at spaces into lines of at most `width` characters.
 std::string wrapped(const std::string& line, std::size_t width) {
