@@ -1,6 +1,6 @@
 // Headless play: a long scripted game (an hour of game time: the tour of every wall and
 // close-up of tour.h, lingering 5 s on each close-up, over and over) run as fast as the machine
-// goes, and the whole game by the player's route (tests/scenarios/game/route/route.inc) from the
+// goes, and the whole game by the player's route (content/route/route.inc) from the
 // first launch to the final page. Both start from the packed art, as the window build does.
 // Reports game time per second of wall time ("x_real_time") and where the wall time went:
 // "store_commit_pct" (the whole time inside the store's flushes, the floor the flush rule sets),
@@ -119,7 +119,7 @@ void BM_HeadlessPlay(benchmark::State& state, const char* where, const char* wha
     const fs::path saves = base / ("tw-bench-play-" + std::to_string(getpid()));
     const bool route = std::string(what) == "route";
     // The route is played from the first launch: a boot, then its steps.
-    auto parsed = route ? loadScript(TW_TESTS_DIR "/scenarios/game/route/route.inc") : parseScript(longGame(), "long-game.scn");
+    auto parsed = route ? loadScript(TW_CONTENT_DIR "/route/route.inc") : parseScript(longGame(), "long-game.scn");
     auto booting = parseScript("boot\n", "boot.scn");
     if (auto* e = std::get_if<ScriptError>(&parsed)) {
         state.SkipWithError(e->describe().c_str());

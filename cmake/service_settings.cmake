@@ -19,9 +19,6 @@ set(TW_REWARDED_APP_ID "app0000000000000000a" CACHE STRING
 set(TW_REWARDED_ZONE_ID "vz000000000000000000" CACHE STRING "Rewarded video: the zone identifier (20 characters)")
 set(TW_WALKTHROUGH_VIDEO_ID "walkthrough" CACHE STRING
     "Video service: the identifier of the walkthrough video")
-# What the stand-in video service plays for the walkthrough: the player's route, played by the game.
-set(TW_WALKTHROUGH_FILM "${CMAKE_SOURCE_DIR}/tests/scenarios/game/route/route.inc" CACHE STRING
-    "Video service stand-in: the scenario script it plays as the walkthrough video")
 set(TW_STORE_DEVELOPER_PAGE "https://store.example/store/apps/developer" CACHE STRING
     "Store: the address of the maker's developer page, without its query")
 set(TW_STORE_DEVELOPER_ID "Maker Name" CACHE STRING "Store: the maker's name on the developer page (its id)")
@@ -41,7 +38,7 @@ function(tw_check_setting name)
   endif()
 endfunction()
 foreach(setting TW_AD_BANNER_UNIT TW_AD_INTERSTITIAL_UNIT TW_PUSH_APP_ID TW_PUSH_SENDER_ID TW_RATING_APP_ID
-        TW_REWARDED_APP_ID TW_REWARDED_ZONE_ID TW_WALKTHROUGH_VIDEO_ID TW_WALKTHROUGH_FILM TW_STORE_DEVELOPER_PAGE TW_STORE_DEVELOPER_ID TW_STORE_LANGUAGE TW_STORE_APP_PAGE TW_STORE_PACKAGE_PREFIX)
+        TW_REWARDED_APP_ID TW_REWARDED_ZONE_ID TW_WALKTHROUGH_VIDEO_ID TW_STORE_DEVELOPER_PAGE TW_STORE_DEVELOPER_ID TW_STORE_LANGUAGE TW_STORE_APP_PAGE TW_STORE_PACKAGE_PREFIX)
   tw_check_setting(${setting})
 endforeach()
 string(LENGTH "${TW_PUSH_APP_ID}" tw_uuid_length)

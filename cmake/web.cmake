@@ -107,20 +107,14 @@ function(tw_web_targets)
     COMMENT "Cutting the fonts down to the game's characters"
     VERBATIM)
 
-  # The content's JSON, the font and the rendered sounds, as one file the page preloads; the
-  # pictures come apart, in the tier the screen needs. The walkthrough's film (the player's route
-  # and the scripts it includes) goes with them, at the path the game names it by, where node
-  # finds it on disk.
-  get_filename_component(tw_film_dir "${TW_WALKTHROUGH_FILM}" DIRECTORY)
-  get_filename_component(tw_film_dir "${tw_film_dir}" DIRECTORY)
-  file(GLOB_RECURSE film_files CONFIGURE_DEPENDS "${tw_film_dir}/*.inc")
+  # The content's JSON and route (the walkthrough's film and the hints read it) and the font, as
+  # one file the page preloads; the pictures come apart, in the tier the screen needs.
   add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/content.data" "${CMAKE_BINARY_DIR}/content.js"
     COMMAND python3 "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py" content.data
             --preload "${CMAKE_SOURCE_DIR}/content@/content" "${CMAKE_BINARY_DIR}/fonts@/fonts"
-                      "${tw_film_dir}@${tw_film_dir}"
             --exclude "*.svg" "*/demo/*" --js-output=content.js
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    DEPENDS ${content_files} ${fonts} ${film_files}
+    DEPENDS ${content_files} ${fonts}
     COMMENT "Packing the content for the page")
   # The rendered sounds, a package of their own that the page loads after its first frame: the
   # game starts without them, and the mixer reads each file when it is first played.

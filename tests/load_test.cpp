@@ -276,6 +276,11 @@ TEST_F(GameContent, AViewMovedToAnotherWallOpensThereAndReopensAfterARestart) {
     // On the left of the wall, where nothing of f4 lies over its spot.
     change("walls/f4.json", R"({"symbol": "View30", "name": "mv30"},)",
            R"({"symbol": "View30", "name": "mv30"}, {"symbol": "View16", "name": "mv16", "x": -480, "y": 40},)");
+    // The route follows it, or the load refuses the route (see below).
+    change("route/route.inc", "include to_5.inc\n    click Clip2.mv16\n    wait 300\n    click Clip2.mv16.door1.door1\n"
+                              "    wait 600\n    click Clip2.mv16.door1.Down_btn1",
+           "include to_8.inc\n    click Clip5.mv16\n    wait 300\n    click Clip5.mv16.door1.door1\n"
+           "    wait 600\n    click Clip5.mv16.door1.Down_btn1");
     const Outcome r = run(R"(boot
 wait 13000
 click play_btn
@@ -301,6 +306,39 @@ wait 100
 expect Clip5.mv16 frame 1
 )");
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The route is read at load with the content, and what its hints point at is checked there: a
+// step that taps a clip the content does not place, a step without its line, a step that taps
+// nothing of its own, each refused naming the route's line and the fix.
+TEST_F(GameContent, ARouteWhoseHintsCannotBeToldIsRefused) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"click Clip2.mv16\n", "click Clip2.mv61\n",
+         "route/route.inc:98: the step shape-clues-1-2 taps Clip2.mv61, which is no clip of the content (Clip2 places "
+         "no mv61): write the dotted path of a clip the room places"},
+        {"    hint \"Take the cloth from the little table\"\n", "",
+         "route/route.inc:118: the step cloth1 has no hint: write hint"},
+        {"    click Clip3.mv18\n    wait 300\n    click Clip3.mv18.cloth1\n", "    wait 300\n",
+         "route/route.inc:118: the step cloth1 taps nothing of its own for a hint to outline"},
+        {"    click Clip3.mv18\n    wait 300\n    click Clip3.mv18.cloth1\n", "    click 480,270\n",
+         "route/route.inc:121: the step cloth1 taps 480,270, which a hint cannot outline"},
+    };
+    const std::string route = scratch_.path("content/route/route.inc");
+    std::ifstream in(route, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases) {
+        std::ofstream(route, std::ios::binary | std::ios::trunc) << original;
+        change("route/route.inc", c.from, c.to);
+        const Outcome r = run();
+        EXPECT_EQ(r.code, 2) << c.refusal;
+        EXPECT_THAT(r.err, HasSubstr(c.refusal));
+        EXPECT_THAT(r.err, HasSubstr("route error: "));
+    }
 }
 
 TEST_F(GameContent, AViewNoSceneArmsIsRefused) {

@@ -1,4 +1,4 @@
-// The whole game played by the player's route (scenarios/game/route/route.inc): from the first
+// The whole game played by the player's route (content/route/route.inc): from the first
 // launch to the middle of the route, stopped there by a restart, resumed, and the route played
 // again from its top, its done steps passed over, to the final page, whose score is 7 points for
 // every second the clock counted.
@@ -18,9 +18,7 @@ namespace {
 
 using namespace platform;
 
-const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
-
-bool opensStep(const ScriptStep& s) { return s.words.size() > 2 && s.words[0] == "step" && s.words[1] != "end"; }
+const std::string kRoute = TW_CONTENT_DIR "/route/route.inc";
 
 /// The route's outermost steps, as the index of each step line.
 std::vector<std::size_t> outerSteps(const Script& route) {
@@ -53,9 +51,9 @@ protected:
 };
 
 TEST_F(Playthrough, TheRouteFinishesTheGameAcrossARestartWithTheScoreOfTheCountedSeconds) {
-    auto parsed = loadScript(kRoute);
-    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();
-    const Script& route = std::get<Script>(parsed);
+    // The route the game read at load, which its film plays and its hints tell.
+    ASSERT_NE(app().route(), nullptr);
+    const Script& route = *app().route();
     const auto outer = outerSteps(route);
     ASSERT_GE(outer.size(), 2u);
 
@@ -118,9 +116,8 @@ TEST(Route, EveryStepHasAHintOfItsOwnThatGivesNoDigit) {
 }
 
 TEST_F(Playthrough, TheRouteGoesOnAfterAStopAtTheEndOfEveryStep) {
-    auto parsed = loadScript(kRoute);
-    ASSERT_TRUE(std::holds_alternative<Script>(parsed)) << std::get<ScriptError>(parsed).describe();
-    const Script& route = std::get<Script>(parsed);
+    ASSERT_NE(app().route(), nullptr);
+    const Script& route = *app().route();
     play("boot\n");
     for (const std::size_t step : outerSteps(route)) {
         SCOPED_TRACE(route.steps[step].words[1]);

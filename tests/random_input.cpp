@@ -15,7 +15,7 @@
 // stacked slot shows its count.
 //
 // With --soak S it plays instead S game seconds of games over the whole room. The player's route
-// (scenarios/game/route/route.inc) is played once first, and the record taken at the end of each
+// (content/route/route.inc) is played once first, and the record taken at the end of each
 // of its steps; the games start from those records in turn (the first from the end of the first
 // step, the next from the end of the second, ...), so the late game is played as often as the
 // early one. Each game mixes the same input, and besides it the arrows to the other walls, drags
@@ -175,7 +175,7 @@ private:
 
     /// Plays the route once from a new game, keeping the record at the end of each outer step.
     bool recordRoute() {
-        auto parsed = platform::loadScript(std::string(TW_TESTS_DIR) + "/scenarios/game/route/route.inc");
+        auto parsed = platform::loadScript(std::string(TW_CONTENT_DIR) + "/route/route.inc");
         if (auto* error = std::get_if<platform::ScriptError>(&parsed)) {
             std::cout << error->describe() << "\n";
             return false;

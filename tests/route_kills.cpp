@@ -1,5 +1,5 @@
 // The kill at every flush: the whole game played by the player's route
-// (scenarios/game/route/route.inc), stopped without warning at each point where the record on
+// (content/route/route.inc), stopped without warning at each point where the record on
 // disk changes, and finished from there by the same route, its done steps passed over.
 //
 //   route_kills [--sample N] [--seed S] [--inside K] [--lanes L] [--only I] [--content DIR]
@@ -56,7 +56,7 @@ using platform::StoreValue;
 
 using Record = std::map<std::string, StoreValue, std::less<>>;
 
-const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
+const std::string kRoute = TW_CONTENT_DIR "/route/route.inc";
 
 /// The keys of the clock, which the restore of a scene does not read.
 bool clockKey(const std::string& key) { return key == "timerunss" || key == "min" || key == "sec" || key == "score"; }
@@ -72,7 +72,6 @@ bool sameProgress(const Record& a, const Record& b) {
     return progress(a) == progress(b);
 }
 
-bool opensStep(const ScriptStep& s) { return s.words.size() > 2 && s.words[0] == "step" && s.words[1] != "end"; }
 
 /// A kill point: the record on disk when the process dies, and for a kill inside a step, the
 /// route's lines to play from that record before the kill, with the last wait cut short.

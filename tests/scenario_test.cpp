@@ -50,7 +50,7 @@ TEST_P(Scenario, PlaysGreen) {
     TempDir save;
     auto app = load(save, contentFor(GetParam()));
     ASSERT_TRUE(app);
-    auto script = loadScript(GetParam());
+    auto script = loadScript(GetParam(), {}, App::routeFolder(modules(), contentFor(GetParam())));
     ASSERT_TRUE(std::holds_alternative<Script>(script)) << std::get<ScriptError>(script).describe();
     ScenarioRunner runner(*app);
     std::ostringstream out;
@@ -420,6 +420,31 @@ TEST(Runner, AnIncludeReadsOnlyARegularFileOfBoundedSizeBelowTheScriptsFolder) {
         const std::string said = std::get<ScriptError>(script).describe();
         EXPECT_THAT(said, HasSubstr("top.scn:2: ")) << c.line;
         EXPECT_THAT(said, HasSubstr(c.refusal)) << c.line;
+    }
+    // The content's route folder is a second root: a file not beside the script is read from
+    // there, named from the content folder, and the route's own includes beside it; nothing else
+    // of the content, nor a link out of the folder.
+    std::filesystem::create_directories(dir.path("content/route"));
+    dir.file("content/game.json", "{}\n");
+    dir.file("content/route/walk.inc", "include step.inc\n");
+    dir.file("content/route/step.inc", "boot\n");
+    std::filesystem::create_symlink(dir.path("elsewhere/outside.inc"), dir.path("content/route/link.inc"));
+    const Case routeCases[] = {
+        {"include route/walk.inc", ""},
+        {"include parts/ok.inc", ""},
+        {"include route/../game.json", "nor the content's route folder"},
+        {"include route/link.inc", "is not below the folder"},
+        {"include route/none.inc", "cannot read the included script"},
+    };
+    for (const Case& c : routeCases) {
+        const std::string top = dir.file("game/top.scn", std::string("\n") + c.line + "\n");
+        const auto script = loadScript(top, {}, dir.path("content/route"));
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(std::holds_alternative<Script>(script)) << c.line << ": " << std::get<ScriptError>(script).describe();
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<ScriptError>(script)) << c.line;
+        EXPECT_THAT(std::get<ScriptError>(script).describe(), HasSubstr(c.refusal)) << c.line;
     }
     // A folder named for includes lets a script reach below it.
     const std::string top = dir.file("game/top.scn", "include ../elsewhere/outside.inc\n");

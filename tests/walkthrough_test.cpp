@@ -15,8 +15,6 @@ namespace {
 
 using namespace platform;
 
-const std::string kRoute = TW_TESTS_DIR "/scenarios/game/route/route.inc";
-
 /// The copy of the game the panel's screen shows.
 const Engine* screenOf(Engine& e) { return e.nodeView(e.find(e.root(), "walkplay.cont")).inset; }
 
@@ -25,7 +23,9 @@ class PanelFixture : public FirstSceneFixture {
 protected:
     void SetUp() override {
         FirstSceneFixture::SetUp();
-        run("click walk_btn\nclick watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
+        // The two free hints first: then the prompt offers the video.
+        run("click walk_btn\nclick watch_vid.hint_Btn\nclick walk_btn\nclick watch_vid.hint_Btn\n"
+            "click watch_vid.vid_Btn\nwait 3500\nexpect trace \"player ready:\"\n");
     }
     services::Walkthrough& walk() { return shell::gameShell(engine()).walkthrough; }
     ClipId head() { return engine().find(engine().root(), "walkplay.cont1.head"); }
@@ -100,7 +100,7 @@ Reference playRouteUpTo(std::size_t steps) {
     o.contentDir = TW_CONTENT_DIR;
     o.saveDir = save.str();
     auto app = std::move(std::get<std::unique_ptr<App>>(App::load({shell::gameModule()}, o)));
-    Script route = std::get<Script>(loadScript(kRoute));
+    Script route = *app->route();  // the parse the game read at load
     std::size_t end = 0;
     for (std::size_t i = 0, outer = 0; i < route.steps.size() && outer < steps; ++i) {
         if (route.steps[i].words[0] == "step" && route.steps[i].words[1] != "end") {
@@ -124,7 +124,9 @@ TEST(Film, AMomentShowsTheGameAsTheRouteLeftItThenGoingOnOrBack) {
     o.contentDir = TW_CONTENT_DIR;
     o.saveDir = save.str();
     auto app = std::move(std::get<std::unique_ptr<App>>(App::load({shell::gameModule()}, o)));
-    auto made = Film::record(*app, kRoute, 2000);
+    // The film of the route as the game read it, as its walkthrough plays it.
+    ASSERT_NE(app->route(), nullptr);
+    auto made = Film::record(*app, *app->route(), 2000);
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Film>>(made)) << std::get<std::string>(made);
     Film& film = *std::get<std::unique_ptr<Film>>(made);
 

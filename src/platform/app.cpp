@@ -12,6 +12,7 @@
 #include "platform/draw/art_pack.h"
 #include "platform/engine/content_files.h"
 #include "platform/runner/film.h"
+#include "platform/runner/scenario.h"
 #include "platform/engine/checksum.h"
 #include "platform/engine/log.h"
 
@@ -95,7 +96,29 @@ std::variant<std::unique_ptr<App>, std::string> App::load(const std::vector<Game
     if (app->module_.checkContent) {
         if (const auto fault = app->module_.checkContent(app->content_, app->actions_)) return fault->describe();
     }
+    if (!app->module_.route.empty()) {
+        const std::string folder = routeFolder({app->module_}, app->options_.contentDir);
+        auto route = loadScript(app->options_.contentDir + "/" + app->module_.route, {}, folder);
+        if (auto* err = std::get_if<ScriptError>(&route)) return "route error: " + err->describe();
+        app->route_ = std::make_unique<Script>(std::move(std::get<Script>(route)));
+        // The route tells the hints, so a recording replayed on another route is told of it.
+        for (const ScriptStep& step : app->route_->steps) {
+            for (const std::string& word : step.words) app->contentFilesHash_ = fnv1a(word + '\n', app->contentFilesHash_);
+        }
+        if (app->module_.loadRoute) {
+            if (auto fault = app->module_.loadRoute(*app->route_, app->content_)) return "route error: " + *fault;
+        }
+    }
     return app;
+}
+
+std::string App::routeFolder(const std::vector<GameModule>& modules, const std::string& contentDir) {
+    for (const GameModule& m : modules) {
+        if (m.route.empty()) continue;
+        const std::size_t slash = m.route.rfind('/');
+        return slash == std::string::npos ? contentDir : contentDir + "/" + m.route.substr(0, slash);
+    }
+    return {};
 }
 
 App::~App() { kill(); }
@@ -148,7 +171,8 @@ void App::boot() {
         const auto& videos = module_.videos;
         const auto found = std::find_if(videos.begin(), videos.end(), [&](const auto& v) { return v.first == videoId; });
         if (found == videos.end()) return "no video " + std::string(videoId);
-        return Film::record(*this, found->second, tailMs);
+        if (route_ && found->second == module_.route) return Film::record(*this, *route_, tailMs);
+        return Film::record(*this, options_.contentDir + "/" + found->second, tailMs);
     };
     engine_ = std::make_unique<Engine>(content_, actions_, art_.get(), eo);
     ++boots_;

@@ -23,6 +23,8 @@
 
 namespace tw::platform {
 
+struct Script;  // platform/runner/scenario.h
+
 /// The game's state for one boot (the shell and what it owns). The engine holds it as its host.
 class GameSession {
 public:
@@ -54,8 +56,17 @@ struct GameModule {
     /// a dragged item does where, say), run at load once the content is bound and this module
     /// runs it: the first fault, or nothing.
     std::optional<ContentError> (*checkContent)(const ContentSet& content, const BoundActions& bound) = nullptr;
+    /// The game's route through itself: a scenario script in the content folder
+    /// ("route/route.inc", its includes beside it), read and parsed whole at load, so a route
+    /// that does not parse stops the load; empty: the game has none.
+    std::string route;
+    /// Reads the parsed route into the game (what its hints tell), checked against the content:
+    /// the first fault, naming the route's file and line and the fix, or nothing. Run only for
+    /// the module that runs the game.
+    std::optional<std::string> (*loadRoute)(const Script& route, const ContentSet& content) = nullptr;
     /// The stand-in video service's catalogue: a video identifier and the scenario script
-    /// whose play is that video (film.h), a path the running program can read.
+    /// whose play is that video (film.h), a path in the content folder; the route's path plays
+    /// the route as it was parsed at load.
     std::vector<std::pair<std::string, std::string>> videos;
     /// The path from the root of the clip shown while the player has paused the game; the page
     /// offers a recorded session for saving while it shows. Empty: the game has none.
@@ -106,6 +117,11 @@ public:
     Engine* engine() { return engine_.get(); }
     Store* store() { return store_.get(); }
     const ContentSet& content() const { return content_; }
+    /// The game's route as parsed at load (GameModule::route); null: the game has none.
+    const Script* route() const { return route_.get(); }
+    /// The content's route folder of the first module that has a route (contentDir joined with
+    /// its route's folder); "" when none has one. Scripts may include the route's files from it.
+    static std::string routeFolder(const std::vector<GameModule>& modules, const std::string& contentDir);
     const ArtLibrary& art() const { return *art_; }
     const AppOptions& options() const { return options_; }
     const GameModule& module() const { return module_; }
@@ -139,6 +155,7 @@ private:
     AppOptions options_;
     GameModule module_;
     ContentSet content_;
+    std::unique_ptr<Script> route_;
     BoundActions actions_;
     std::unique_ptr<ArtLibrary> art_;
     std::unique_ptr<AudioOutput> audio_;  // before engine_: it outlives every engine that plays on it

@@ -9,6 +9,7 @@
 #include "platform/engine/controls.h"
 #include "platform/engine/log.h"
 #include "platform/services/services.h"
+#include "services/hints.h"
 #include "services/walkthrough_settings.h"
 #include "game/context.h"
 
@@ -29,6 +30,34 @@ constexpr std::string_view kVideoId = settings::kWalkthroughVideoId;
 Walkthrough& walk(Engine& e) { return game::context(e).walkthrough; }
 
 void walkPressed(Engine& e, const PointerEvent&) { walk(e).walk_fun(); }
+void hintPressed(Engine& e, const PointerEvent&) { walk(e).hint(); }
+void pressedWhileLit(Engine& e, const PointerEvent&) { walk(e).hintOff(); }
+
+/// The two widths the outline pulses between: both a wide ring around the shape, so it shows at
+/// every moment, on the light walls and the dark furniture alike.
+constexpr platform::Glow kHintGlow[2] = {{.color = 0xFFD24A, .alpha = 1, .blur = 12, .strength = 5},
+                                         {.color = 0xFF9F1C, .alpha = 1, .blur = 18, .strength = 6}};
+
+/// The line broken at spaces into lines of at most `width` characters.
+std::string wrapped(const std::string& line, std::size_t width) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t from = 0;
+    while (from < line.size()) {
+        std::size_t to = line.find(' ', from);
+        if (to == std::string::npos) to = line.size();
+        const std::string word = line.substr(from, to - from);
+        if (!out.empty() && out.size() - lineStart + 1 + word.size() > width) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (!out.empty()) {
+            out += ' ';
+        }
+        out += word;
+        from = to + 1;
+    }
+    return out;
+}
 void yesPressed(Engine& e, const PointerEvent&) {
     game::context(e).myVar.yes_Clicked = true;
     walk(e).playVideo();
@@ -75,12 +104,14 @@ Walkthrough::~Walkthrough() {
     rewarded_.onStarted({});
     rewarded_.onFinished({});
     ctx_.engine.cancel(progress_);
+    ctx_.engine.cancel(pulse_);
 }
 
 ClipId Walkthrough::panelChild(const char* name) const { return ctx_.engine.child(ctx_.control("walkplay"), name); }
 
 void Walkthrough::sceneEntry() {
     Engine& e = ctx_.engine;
+    hintOff();
     if (open_) closeWalkthrough();
     e.setVisible(ctx_.control("watch_vid"), false);
     e.setVisible(ctx_.control("walkplay"), false);
@@ -99,14 +130,92 @@ void Walkthrough::walk_fun() {
     ctx_.clock.stop();
     services_.destroyAd();
     open_ = true;
+    hintOff();
     if (!ctx_.myVar.screenDismiss) {
         const ClipId prompt = ctx_.control("watch_vid");
+        platform::armButton(e, e.child(prompt, "hint_Btn"), PointerEventType::Click, hintPressed);
         platform::armButton(e, e.child(prompt, "vid_Btn"), PointerEventType::Click, yesPressed);
         platform::armButton(e, e.child(prompt, "vidNo_Btn"), PointerEventType::Click, noPressed);
+        showPrompt();
         e.setVisible(prompt, true);
     } else {
         showPanel();
     }
+}
+
+// --- the hints ---------------------------------------------------------------------------------
+
+const HintStep* Walkthrough::hintStep() {
+    const HintStep* step = nextHintStep(ctx_.myVar.variableShared);
+    const std::string name = step != nullptr ? step->opens.words[1] : std::string();
+    if (name != hintFor_) {
+        hintFor_ = name;
+        hintsGiven_ = 0;
+    }
+    return step;
+}
+
+void Walkthrough::showPrompt() {
+    Engine& e = ctx_.engine;
+    const ClipId prompt = ctx_.control("watch_vid");
+    const HintStep* step = hintStep();
+    e.setVisible(e.child(prompt, "hint_Btn"), step != nullptr);
+    const bool offered = step == nullptr || hintsGiven_ >= 2;
+    e.setVisible(e.child(prompt, "vid_Btn"), offered);
+    e.setVisible(e.child(prompt, "vid_note_txt"), !offered);
+    e.setText(e.child(prompt, "hint_txt"), step != nullptr && hintsGiven_ >= 2 ? wrapped(step->line, kHintLineChars) : "");
+}
+
+void Walkthrough::hint() {
+    Engine& e = ctx_.engine;
+    const HintStep* step = hintStep();
+    if (step == nullptr) return;
+    // The outline and the line in turn: the first hint for a step, the third, ... outline it.
+    ++hintsGiven_;
+    platform::trace("WALKTHROUGH", "hint " + std::to_string(hintsGiven_) + " for the step " + hintFor_);
+    if (hintsGiven_ % 2 == 0) {
+        showPrompt();
+        return;
+    }
+    // The prompt goes, so the outline is seen: the game goes on as when the prompt is declined.
+    e.setVisible(ctx_.control("watch_vid"), false);
+    closeWalkthrough();
+    outline(hintTarget(e, ctx_.myVar.variableShared, *step));
+}
+
+void Walkthrough::outline(ClipId clip) {
+    Engine& e = ctx_.engine;
+    hintOff();
+    if (!e.valid(clip)) return;
+    lit_ = clip;
+    litBefore_ = e.glow(clip);
+    pulses_ = 0;
+    e.setGlow(clip, kHintGlow[0]);
+    pulse_ = e.every(kHintPulseMs, [](Engine& en) { walk(en).hintPulse(); });
+    // The player's next press ends it: the spot was found, or the player does something else.
+    e.listenStage(PointerEventType::Press, pressedWhileLit);
+    listening_ = true;
+}
+
+void Walkthrough::hintPulse() {
+    Engine& e = ctx_.engine;
+    ++pulses_;
+    if (!e.valid(lit_) || pulses_ * kHintPulseMs >= kHintShownMs) {
+        hintOff();
+        return;
+    }
+    e.setGlow(lit_, kHintGlow[pulses_ % 2]);
+}
+
+void Walkthrough::hintOff() {
+    Engine& e = ctx_.engine;
+    e.cancel(pulse_);
+    pulse_ = {};
+    if (e.valid(lit_)) e.setGlow(lit_, litBefore_);
+    if (listening_) e.unlistenStage(PointerEventType::Press, pressedWhileLit);
+    listening_ = false;
+    lit_ = {};
+    litBefore_.reset();
 }
 
 void Walkthrough::playVideo() {
@@ -178,7 +287,9 @@ void Walkthrough::setUpPanel() {
     e.setPosition(head, 0, 0);
     platform::armButton(e, head, PointerEventType::Press, headPressed);
     e.setVisible(bar, false);  // placed once the player is ready
-    e.setText(panelChild("time_txt"), "Loading...");
+    // Until then the film's first frame stands still in the screen, at its first moment.
+    e.setVisible(panelChild("poster"), true);
+    e.setText(panelChild("time_txt"), clockText(0));
 
     const std::weak_ptr<int> alive = alive_;
     videoService_.loadPlayer("apiplayer", "version=3", [this, alive](std::unique_ptr<platform::VideoPlayer> p) {
@@ -193,6 +304,8 @@ void Walkthrough::setUpPanel() {
             player_->cueVideoById(kVideoId);
             player_->setSize(kVideoWidth, kVideoHeight);
             en2.setVisible(panelChild("cont1"), true);
+            // The film itself shows from now on; a film that could not be cued leaves the still.
+            if (player_->duration() > 0) en2.setVisible(panelChild("poster"), false);
             showTime();
             platform::trace("WALKTHROUGH", "player ready: " + data);
             if (playWanted_ && en2.shown(panel_)) play();
@@ -292,8 +405,8 @@ void Walkthrough::stopSeek() {
 }
 
 void registerWalkthroughBehaviours(platform::BehaviourRegistry& r) {
-    r.add({.name = "walk_prompt", .children = {"vid_Btn", "vidNo_Btn"}});
-    r.add({.name = "walk_player", .children = {"cont", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
+    r.add({.name = "walk_prompt", .children = {"hint_Btn", "hint_txt", "vid_note_txt", "vid_Btn", "vidNo_Btn"}});
+    r.add({.name = "walk_player", .children = {"cont", "poster", "cont1", "playBtn", "pauseBtn", "stopBtn", "time_txt"}});
     r.add({.name = "seek_bar", .children = {"head"}});
 }
 

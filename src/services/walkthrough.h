@@ -1,21 +1,32 @@
 // The walkthrough: a stuck player asks for it from any scene with walk_btn. The first request of
-// a game shows the prompt watch_vid, which offers a rewarded advertising video (vid_Btn) or
-// declines (vidNo_Btn); a video watched to its end opens the player panel walkplay, and so does
+// a game shows the prompt watch_vid, which offers a free hint (hint_Btn) for the next step of the
+// route (hints.h), and declines (vidNo_Btn). The first hint for a step closes the prompt and
+// outlines where the step happens for kHintShownMs (the arrow toward its wall, the back button
+// out of another close-up, or the spot to tap), with a glow that pulses between two widths; the
+// second says the step's line in hint_txt, and only from then on does the prompt offer the
+// rewarded advertising video (vid_Btn); later hints for the same step take the two in turn. A step
+// done starts the next one at its first hint. The count lives for the boot only: a hint is free,
+// so a stop that forgets it costs the player one more tap. With no step left to tell, the video
+// is offered at once. A video watched to its end opens the player panel walkplay, and so does
 // every later request until a new game. The player is loaded while the rewarded video plays, so
 // it is ready when the panel shows; the panel plays the walkthrough video of the outside video
 // service in cont by itself (once the player is ready, if it was not yet), with play, pause and stop buttons and a 350 px seek bar in cont1 whose
 // red head follows the video every 50 ms and seeks it when dragged. The game clock stands still
 // while the prompt or the panel is open; closing either starts it and brings the banner back.
 //
-// Uses the engine's rewarded-video and video services (platform/services/services.h); owns the loaded
-// video player and the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
+// Uses the engine's rewarded-video and video services (platform/services/services.h); owns the
+// hints given (the step told and the count) and the outline shown, the loaded video player and
+// the panel's seek and progress state. The flags yes_Clicked, no_Clicked and screenDismiss live in MyVar (cleared by a new
 // game).
 //
-// Kinds registered here (content names them): "walk_prompt" (children vid_Btn, vidNo_Btn),
-// "walk_player" (cont, cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
+// Kinds registered here (content names them): "walk_prompt" (children hint_Btn, hint_txt,
+// vid_note_txt: what comes in the video's place until it is offered, vid_Btn, vidNo_Btn),
+// "walk_player" (cont, poster: the film's first frame shown still until the player is ready,
+// cont1, playBtn, pauseBtn, stopBtn, time_txt), "seek_bar" (head).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine/behaviour.h"
@@ -30,9 +41,17 @@ struct Context;
 
 namespace tw::services {
 
+struct HintStep;  // hints.h
+
 /// The seek bar's length in pixels, and the period of the head's progress timer in ms.
 inline constexpr double kSeekBarWidth = 350;
 inline constexpr double kProgressMs = 50;
+/// How long a hint's outline shows (ms), and the period of its pulse (ms).
+inline constexpr double kHintShownMs = 5000;
+inline constexpr double kHintPulseMs = 400;
+/// The most characters of a hint's line on one line of hint_txt (its 380 px at 18 px).
+inline constexpr std::size_t kHintLineChars = 36;
+
 /// The size the video player is given in cont's units.
 inline constexpr double kVideoWidth = 800;
 inline constexpr double kVideoHeight = 520;
@@ -50,6 +69,11 @@ public:
     void sceneEntry();
 
     void walk_fun();
+    /// The prompt's hint button: the outline, then the line (and the video offered).
+    void hint();
+    /// The hint's pulse and its end.
+    void hintPulse();
+    void hintOff();
     void playVideo();
     void handleAdStart();
     void handleAdFinish(bool success);
@@ -78,6 +102,11 @@ private:
     void stopProgress();
     void showTime();
     void closeWalkthrough();
+    /// Shows the prompt as the hints given so far have it.
+    void showPrompt();
+    /// The step the hints tell now (null once the route is done); a new one starts at hint 1.
+    const HintStep* hintStep();
+    void outline(platform::ClipId clip);
     platform::ClipId panelChild(const char* name) const;
 
     game::Context& ctx_;
@@ -92,6 +121,13 @@ private:
     bool open_ = false;           ///< prompt or panel shown, the clock stopped for it
     bool progressOn_ = false;     ///< the progress timer runs
     platform::TimerId progress_;
+    std::string hintFor_;         ///< the step the hints were given for
+    int hintsGiven_ = 0;
+    platform::ClipId lit_;        ///< the clip a hint outlines
+    std::optional<platform::Glow> litBefore_;  ///< its glow before
+    platform::TimerId pulse_;
+    int pulses_ = 0;
+    bool listening_ = false;      ///< the outline waits for the player's next press
 };
 
 /// The behaviours of the prompt, the panel and the seek bar.

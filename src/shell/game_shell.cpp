@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "puzzles/puzzles.h"
 #include "services/store_links.h"
+#include "services/hints.h"
 #include "services/walkthrough_settings.h"
 #include "shell/game_tables.h"
 #include "shell/save_notice.h"
@@ -26,6 +27,10 @@ namespace {
 
 using game::isRecordKey;
 using game::kKeyTable;
+
+/// The player's route through the game, in the content folder: the walkthrough's film plays it
+/// and the hints tell its steps.
+constexpr std::string_view kRoute = "route/route.inc";
 using game::MyVar;
 namespace keys = game::keys;
 using platform::AppEvent;
@@ -243,7 +248,9 @@ platform::GameModule gameModule() {
             // is no key of any version and is not read at every start.
             .largestUnknownRow = 1024,
             .checkContent = checkGameContent,
-            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(services::settings::kWalkthroughFilm)}},
+            .route = std::string(kRoute),
+            .loadRoute = services::loadHints,
+            .videos = {{std::string(services::settings::kWalkthroughVideoId), std::string(kRoute)}},
             .pauseCover = "pauseBg"};
 }
 

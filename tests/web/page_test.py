@@ -226,8 +226,15 @@ def test_walkthrough_plays_the_route(page):
     page.open()
     title(page)
     new_game(page, "expect screen main\nexpect input unlocked")
+    # Two free hints come first (the outline closes the prompt, then the line); then the video.
     page.tap("walk_btn")
     page.wait_for("expect watch_vid visible")
+    page.tap("watch_vid.hint_Btn")
+    page.wait_for("expect watch_vid hidden")
+    page.tap("walk_btn")
+    page.wait_for("expect watch_vid visible")
+    page.tap("watch_vid.hint_Btn")
+    page.wait_for("expect watch_vid.vid_Btn visible")
     page.tap("watch_vid.vid_Btn")
     # The seek bar shows once the player is ready; the time text then gives the film's length,
     # which is 0:00 when the route could not be read.

@@ -125,7 +125,7 @@ int runCommandLine(const CommandLine& cmd, const std::vector<GameModule>& module
     // The script is read before anything starts, so a bad script costs nothing.
     std::optional<Script> script;
     if (!cmd.script.empty()) {
-        auto loaded = loadScript(cmd.script, cmd.includeDir);
+        auto loaded = loadScript(cmd.script, cmd.includeDir, App::routeFolder(modules, options.contentDir));
         if (auto* e = std::get_if<ScriptError>(&loaded)) {
             err << e->describe() << "\n";
             return 2;

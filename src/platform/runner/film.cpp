@@ -22,8 +22,13 @@ PointerEventType pointerType(InputKind kind) {
 
 std::variant<std::unique_ptr<Film>, std::string> Film::record(const App& app, const std::string& script,
                                                               double tailMs) {
-    auto parsed = loadScript(script);
+    auto parsed = loadScript(script, {}, App::routeFolder({app.module()}, app.options().contentDir));
     if (auto* e = std::get_if<ScriptError>(&parsed)) return e->describe();
+    return record(app, std::get<Script>(parsed), tailMs);
+}
+
+std::variant<std::unique_ptr<Film>, std::string> Film::record(const App& app, const Script& played, double tailMs) {
+    const std::string& script = played.file;
     AppOptions options = app.options();
     options.memoryStore = true;
     options.saveDir.clear();
@@ -42,7 +47,7 @@ std::variant<std::unique_ptr<Film>, std::string> Film::record(const App& app, co
         if (kind == InputKind::Activate || kind == InputKind::Deactivate) return;
         film->input_.push_back({e.now(), e.tickCount(), kind, at, inTick});
     });
-    if (runner.run(std::get<Script>(parsed), out) != 0) return script + " does not play to its end: " + out.str();
+    if (runner.run(played, out) != 0) return script + " does not play to its end: " + out.str();
     e.setInputTap({});
     film->durationMs_ = e.now() + std::max(0.0, tailMs);
     copy.kill();

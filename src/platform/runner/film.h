@@ -17,6 +17,8 @@
 
 namespace tw::platform {
 
+struct Script;
+
 /// A finger on the film's screen at one moment, in the copy's game-area pixels: where it
 /// touches (where it pressed, or where its drag has brought it), whether it is still down or how
 /// long ago it lifted (ms), and the points its drag passed since the press, oldest first.
@@ -37,6 +39,8 @@ public:
     /// failed.
     static std::variant<std::unique_ptr<Film>, std::string> record(const App& app, const std::string& script,
                                                                    double tailMs);
+    /// The same, of a script parsed already (the route the application read at load).
+    static std::variant<std::unique_ptr<Film>, std::string> record(const App& app, const Script& script, double tailMs);
     ~Film();
 
     double durationMs() const { return durationMs_; }

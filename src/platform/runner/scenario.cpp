@@ -144,7 +144,8 @@ std::variant<std::vector<Token>, std::string> tokenize(std::string_view line) {
             bool closed = false;
             while (i < line.size()) {
                 if (line[i] == '\\' && i + 1 < line.size()) {
-                    t.text += line[i + 1];
+                    // \n is a line break (of a text field's lines); any other character stands for itself.
+                    t.text += line[i + 1] == 'n' ? '\n' : line[i + 1];
                     i += 2;
                 } else if (line[i] == '"') {
                     closed = true;
@@ -652,7 +653,7 @@ const std::vector<Command>& commands() {
         {{"expect T glow on|off", "T has a glow filter"}, K::Game, clipCheck<glowIs>},
         {{"expect T hand on|off", "the pointer over T shows the hand: a press there reaches a clip that asks for it, itself or through an ancestor"},
          K::Game, expectHand},
-        {{"include FILE [NAME=VALUE ...]", "play the lines of FILE (beside this script) here, `$NAME` standing for VALUE in them"},
+        {{"include FILE [NAME=VALUE ...]", "play the lines of FILE (beside this script, or else the content's: `route/dial.inc`) here, `$NAME` standing for VALUE in them"},
          K::Structural, nullptr},
         {{"for NAME ... in VALUE ...", "repeat the lines up to `end` once for each group of values (`A..B`: the whole numbers A to B)"},
          K::Structural, nullptr},
@@ -800,16 +801,7 @@ std::optional<std::string> checkStep(const std::vector<Token>& t) {
     return std::nullopt;
 }
 
-/// The first condition of a step line that the record does not hold, as a check's message.
-std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) {
-    for (std::size_t k = 3; k < s.words.size(); ++k) {
-        const StepCondition cond = *stepCondition(s.words[k]);
-        const auto got = c.store().read(cond.key);
-        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
-        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
-    }
-    return std::nullopt;
-}
+std::optional<std::string> stepUnmet(Context& c, const ScriptStep& s) { return tw::platform::stepUnmet(c.store(), s); }
 
 // --- expansion of includes and loops ---------------------------------------------------------
 
@@ -926,8 +918,10 @@ std::optional<std::string> readScriptFile(const std::filesystem::path& path, con
 
 class Expander {
 public:
-    /// `root`: the folder below which includes are read.
-    Expander(Script& out, std::filesystem::path root) : out_(out), root_(std::move(root)), startedAt_(std::clock()) {}
+    /// `root`: the folder below which includes are read; `routeRoot`: a second one, the content's
+    /// route folder (canonical; empty: none).
+    Expander(Script& out, std::filesystem::path root, std::filesystem::path routeRoot)
+        : out_(out), root_(std::move(root)), routeRoot_(std::move(routeRoot)), startedAt_(std::clock()) {}
 
     std::optional<ScriptError> file(std::string_view text, const std::string& path, const Bindings& b, const std::string& where) {
         auto src = readSource(text, path);
@@ -1109,20 +1103,30 @@ private:
             params[tokens[k].text.substr(0, eq)] = tokens[k].text.substr(eq + 1);
         }
         namespace fs = std::filesystem;
-        const fs::path path = (fs::path(src.file).parent_path() / tokens[1].text).lexically_normal();
+        fs::path path = (fs::path(src.file).parent_path() / tokens[1].text).lexically_normal();
+        // Not beside the including file: the content's, named from the content folder
+        // ("route/dial.inc"), and read from below its route folder only.
+        std::error_code seen;
+        if (!routeRoot_.empty() && !fs::exists(path, seen)) {
+            const fs::path content = (routeRoot_.parent_path() / tokens[1].text).lexically_normal();
+            if (fs::exists(content, seen)) path = content;
+        }
         if (std::find(files_.begin(), files_.end(), path.string()) != files_.end()) {
             return fail(tokens[1].text + " includes itself: a file cannot be inside its own lines");
         }
         if (files_.size() >= static_cast<std::size_t>(kMaxIncludeDepth)) {
             return fail("includes nested deeper than " + std::to_string(kMaxIncludeDepth));
         }
-        // Where it leads, links and ".." followed: it must stay below the root.
+        // Where it leads, links and ".." followed: it must stay below one of the roots.
         std::error_code code;
         const fs::path real = fs::weakly_canonical(fs::absolute(path, code), code);
-        const auto [rootEnd, realAt] = std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
-        if (code || rootEnd != root_.end()) {
+        const auto below = [&real](const fs::path& root) {
+            return !root.empty() && std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+        };
+        if (code || (!below(root_) && !below(routeRoot_))) {
             return fail("the included script " + path.string() + " is not below the folder " + root_.string() +
-                        " of the script played: includes are read from there only (or name a folder for them with --include-dir)");
+                        " of the script played" + (routeRoot_.empty() ? "" : " nor the content's route folder " + routeRoot_.string()) +
+                        ": includes are read from there only (or name a folder for them with --include-dir)");
         }
         std::string text;
         if (auto err = readScriptFile(path, "the included script", text)) return fail(*err);
@@ -1132,6 +1136,7 @@ private:
 
     Script& out_;
     std::filesystem::path root_;      ///< includes are read below it (canonical)
+    std::filesystem::path routeRoot_; ///< or below it (canonical; empty: none)
     std::vector<std::string> files_;  ///< the include chain, outermost first
     std::size_t made_ = 0;            ///< lines made so far, see made()
     std::size_t checkedAt_ = 0;       ///< made_ when the clock was last looked at
@@ -1139,6 +1144,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<std::string> stepUnmet(const Store& store, const ScriptStep& s) {
+    if (s.command != kStepBegins) return std::nullopt;
+    for (std::size_t k = 3; k < s.words.size(); ++k) {
+        const StepCondition cond = *stepCondition(s.words[k]);
+        const auto got = store.read(cond.key);
+        if (sameValue(*parseValue(cond.value, false), got) == cond.equal) continue;
+        return "record " + cond.key + (cond.equal ? " = " : " other than ") + cond.value + ", found " + describeValue(got);
+    }
+    return std::nullopt;
+}
+
+bool opensStep(const ScriptStep& s) { return s.command == kStepBegins; }
 
 std::span<const ScenarioCommand> scenarioCommands() {
     static const std::vector<ScenarioCommand> docs = [] {
@@ -1153,7 +1171,8 @@ std::string ScriptError::describe() const {
     return file + ":" + std::to_string(line) + ": " + message + (where.empty() ? "" : " (" + where + ")");
 }
 
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir) {
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir,
+                                             const std::string& routeDir) {
     Script script;
     script.file = file;
     namespace fs = std::filesystem;
@@ -1161,7 +1180,12 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     const fs::path folder = includeDir.empty() ? fs::path(file).parent_path() : fs::path(includeDir);
     fs::path root = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, code);
     if (code) root = folder;
-    Expander expand(script, root);
+    fs::path routeRoot;
+    if (!routeDir.empty()) {
+        routeRoot = fs::weakly_canonical(fs::absolute(routeDir, code), code);
+        if (code) routeRoot.clear();
+    }
+    Expander expand(script, root, routeRoot);
     if (auto err = expand.file(text, file, {}, "")) return *err;
     // Each step is paired with its step end; steps may hold steps.
     // A hint tells of the step it is written in, and a step has one at most.
@@ -1192,10 +1216,11 @@ std::variant<Script, ScriptError> parseScript(std::string_view text, std::string
     return script;
 }
 
-std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir) {
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir,
+                                            const std::string& routeDir) {
     std::string text;
     if (auto err = readScriptFile(path, "the script", text)) return ScriptError{path, 0, *err + " (check the path given to --script)", ""};
-    return parseScript(text, path, includeDir);
+    return parseScript(text, path, includeDir, routeDir);
 }
 
 // --- running ---------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 // at once, between ticks, as the real loop delivers input; `drag` spreads its moves over ticks.
 //
 // Scripts of the same shape are written once: `include FILE [NAME=VALUE ...]` plays another
-// file (found beside the including one) with those names bound, and `for` repeats the lines up
+// file (found beside the including one, or else in the content's route folder) with those names bound, and `for` repeats the lines up
 // to its `end` once per row of a table, the row's values bound to the loop's names. A bound name
 // is written `$NAME` (or `${NAME}`) anywhere in a word; `$$` is a dollar sign. Both are expanded
 // when the script is parsed, so a script that runs has been checked whole, every line of every
@@ -78,14 +78,25 @@ struct ScriptError {
 };
 
 /// Parses and checks a whole script, its includes and loops expanded, before anything runs.
-/// Included files are read relative to the folder of the file that includes them, and only
-/// regular files of at most kLargestScript bytes below the folder of `file` (or below
-/// `includeDir` when given) are read: any other include is refused naming its line.
-std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir = {});
+/// Included files are read relative to the folder of the file that includes them; one that is
+/// not there is looked for in the content, named from the content folder ("route/dial.inc")
+/// when `routeDir` (the content's route folder, App::routeFolder()) is given. Only regular files
+/// of at most kLargestScript bytes below the folder of `file` (or below `includeDir` when given)
+/// or below `routeDir` are read: any other include is refused naming its line.
+std::variant<Script, ScriptError> parseScript(std::string_view text, std::string file, const std::string& includeDir = {},
+                                              const std::string& routeDir = {});
 /// Reads and parses a script file: a regular file of at most kLargestScript bytes.
-std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir = {});
+std::variant<Script, ScriptError> loadScript(const std::string& path, const std::string& includeDir = {},
+                                             const std::string& routeDir = {});
 /// The largest script or included file read, in bytes (the whole route is under 20 KB).
 inline constexpr std::uintmax_t kLargestScript = 1 << 20;
+
+/// A `step NAME when ...` line (not its `step end`).
+bool opensStep(const ScriptStep& step);
+/// The first condition of a step line that the record does not hold, as a check's message
+/// ("record K = V, found W"); nothing when the step is done (or the line opens no step). The
+/// runner passes over a step so, and a game reads its route's progress the same way.
+std::optional<std::string> stepUnmet(const Store& store, const ScriptStep& step);
 
 /// Where a pointer command aims at a target (a path, an @name or "x,y"), in game-area pixels: the
 /// centre of its visible art, or the covered point nearest it; or why the target cannot be aimed at.

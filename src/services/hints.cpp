@@ -1,0 +1,131 @@
+#include "services/hints.h"
+
+#include <utility>
+
+namespace tw::services {
+namespace {
+
+using platform::ClipId;
+using platform::Engine;
+using platform::Script;
+using platform::ScriptStep;
+
+std::vector<HintStep>& table() {
+    static std::vector<HintStep> steps;
+    return steps;
+}
+
+/// The target of a pointer action (click, press, drag: where it starts), or null.
+const std::string* pointerTarget(const ScriptStep& s) {
+    const std::string& verb = s.words[0];
+    if ((verb == "click" || verb == "press" || verb == "drag") && s.words.size() > 1) return &s.words[1];
+    return nullptr;
+}
+
+/// A dotted path of instance names, not an @name or a point.
+bool isPath(const std::string& target) {
+    return !target.empty() && target[0] != '@' && target.find(',') == std::string::npos;
+}
+
+std::string where(const ScriptStep& s) { return s.file + ":" + std::to_string(s.line); }
+
+/// Why the content places no clip at the path, or nothing.
+std::optional<std::string> unplaced(const platform::ContentSet& content, const std::string& path) {
+    const platform::SymbolDef* root = content.symbol(content.root);
+    if (root == nullptr) return "the content has no root symbol";
+    const auto w = content.walk(*root, path);
+    if (w.placement != nullptr) return std::nullopt;
+    return (w.in != nullptr ? w.in->name : std::string("the root")) + " places no " + w.missing;
+}
+
+/// The clip is on screen where a tap reaches it (itself or a child of it answers there).
+bool takesTapNow(Engine& e, ClipId clip, const std::string& path) {
+    if (!e.valid(clip) || !e.shown(clip)) return false;
+    const auto at = platform::scenarioTargetPoint(e, path);
+    const auto* p = std::get_if<platform::Point>(&at);
+    if (p == nullptr || p->x < 0 || p->y < 0 || p->x > e.content().width || p->y > e.content().height) return false;
+    for (ClipId hit = e.hitTest(*p); e.valid(hit); hit = e.parent(hit)) {
+        if (hit == clip) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> loadHints(const Script& route, const platform::ContentSet& content) {
+    std::vector<HintStep> steps;
+    for (std::size_t i = 0; i < route.steps.size(); ++i) {
+        const ScriptStep& opens = route.steps[i];
+        if (!platform::opensStep(opens)) continue;
+        HintStep step{.opens = opens, .line = {}, .walk = {}, .spots = {}};
+        for (std::size_t k = i + 1; k < opens.pair; ++k) {
+            const ScriptStep& s = route.steps[k];
+            if (platform::opensStep(s)) {
+                // A step it holds: the walk's, told by its first pointer action.
+                for (std::size_t m = k + 1; m < s.pair; ++m) {
+                    if (const std::string* t = pointerTarget(route.steps[m])) {
+                        step.walk.push_back({s, *t});
+                        break;
+                    }
+                }
+                k = s.pair;
+            } else if (s.words[0] == "hint" && s.words.size() > 1) {
+                step.line = s.words[1];
+            } else if (const std::string* t = pointerTarget(s); t != nullptr && s.file == opens.file) {
+                if (!isPath(*t)) {
+                    return where(s) + ": the step " + opens.words[1] + " taps " + *t +
+                           ", which a hint cannot outline: name the clip by its dotted path from the root";
+                }
+                if (auto why = unplaced(content, *t)) {
+                    return where(s) + ": the step " + opens.words[1] + " taps " + *t + ", which is no clip of the content (" +
+                           *why + "): write the dotted path of a clip the room places";
+                }
+                step.spots.push_back(*t);
+            }
+        }
+        if (step.line.empty()) {
+            return where(opens) + ": the step " + opens.words[1] + " has no hint: write hint \"...\" in it, what it asks in a line";
+        }
+        if (step.spots.empty()) {
+            return where(opens) + ": the step " + opens.words[1] +
+                   " taps nothing of its own for a hint to outline: write its clicks in the step itself";
+        }
+        for (const HintStep::Way& way : step.walk) {
+            if (!isPath(way.target)) continue;  // a hint points at the ways it can name, and at the spot
+            if (auto why = unplaced(content, way.target)) {
+                return where(way.opens) + ": the walk of the step " + opens.words[1] + " taps " + way.target +
+                       ", which is no clip of the content (" + *why + "): write the dotted path of a clip the room places";
+            }
+        }
+        steps.push_back(std::move(step));
+        i = opens.pair;
+    }
+    table() = std::move(steps);
+    return std::nullopt;
+}
+
+const std::vector<HintStep>& hintSteps() { return table(); }
+
+const HintStep* nextHintStep(const platform::Store& record) {
+    for (const HintStep& s : table()) {
+        if (platform::stepUnmet(record, s.opens)) return &s;
+    }
+    return nullptr;
+}
+
+ClipId hintTarget(Engine& e, const platform::Store& record, const HintStep& step) {
+    // In the step's close-up already: the latest of its spots there that a tap reaches.
+    for (std::size_t k = step.spots.size(); k-- > 1;) {
+        const ClipId c = e.find(e.root(), step.spots[k]);
+        if (takesTapNow(e, c, step.spots[k])) return c;
+    }
+    for (const HintStep::Way& way : step.walk) {
+        if (!platform::stepUnmet(record, way.opens)) continue;
+        if (!isPath(way.target)) break;
+        if (const ClipId c = e.find(e.root(), way.target); e.valid(c)) return c;
+        break;
+    }
+    return e.find(e.root(), step.spots.front());
+}
+
+}  // namespace tw::services
