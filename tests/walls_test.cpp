@@ -346,5 +346,49 @@ TEST_P(WallsStateTest, EveryWallSpotShowsItsThingAsItsCloseUpDoes) {
 INSTANTIATE_TEST_SUITE_P(Gallery, WallsStateTest, ::testing::ValuesIn(kGalleryStates),
                          [](const ::testing::TestParamInfo<GalleryState>& i) { return std::string(i.param.name); });
 
+// A spot opens its close-up wherever the player taps inside what it draws: a tap in the middle of
+// its drawn box reaches it (or another spot drawn over it), before anything is taken and once everything is (a table with its
+// cloth gone still opens between its legs, not only on its top). Only the shown spots of views
+// still to be opened are held to it.
+TEST_F(WallsTest, EverySpotTakesATapInTheMiddleOfWhatItDraws) {
+    const ContentSet& set = engine().content();
+    std::set<std::string> takenKeys;
+    for (const auto& [name, symbol] : set.symbols) {
+        for (const Placement& p : symbol.placements) {
+            const SymbolDef* ps = p.kind == PlacementKind::Symbol ? set.symbol(p.ref) : nullptr;
+            if (ps && ps->behaviour == "pickup" && !text(p, ps, "taken").empty()) takenKeys.insert(text(p, ps, "taken"));
+        }
+    }
+    ASSERT_GE(takenKeys.size(), 10u);
+    std::string allTaken;
+    for (const std::string& k : takenKeys) allTaken += "set record " + k + " 1\n";
+    const std::regex viewName("mv[0-9]+");
+    const SymbolDef* root = set.symbol(set.root);
+    for (const char* state : {"closed", "taken"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "taken") run(allTaken);
+        for (const Placement& scene : root->placements) {
+            const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
+            if (!s || scene.firstFrame < 4 || scene.firstFrame > 8) continue;
+            run("set record cframe " + std::to_string(scene.firstFrame) + "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
+            platform::Engine& e = engine();
+            for (const Placement& v : s->placements) {
+                if (!std::regex_match(v.name, viewName)) continue;
+                const std::string path = scene.name + "." + v.name;
+                const platform::ClipId view = e.find(e.root(), path);
+                if (!view || !e.shown(view)) continue;
+                const platform::Rect box = e.drawnBounds(view);
+                if (!(box.w > 0 && box.h > 0)) continue;
+                const platform::Point middle{box.x + box.w / 2, box.y + box.h / 2};
+                // Something else that takes taps drawn over it (the doors in front of a niche) rightly
+                // takes this one.
+                EXPECT_TRUE(e.wantsHandCursor(middle)) << path << " draws " << box.w << "x" << box.h << " at " << box.x << "," << box.y
+                                         << ", but a tap in its middle (" << middle.x << "," << middle.y
+                                         << ") does not reach it: give its spot a fill that takes the tap";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw::test
