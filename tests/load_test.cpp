@@ -426,6 +426,12 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
         {"a picture of a two-flag lock that shows all of it", "walls/f3.json", R"("answer": "Color", "shows": [3, 4])",
          R"("answer": "Color")", "walls/f3.json at /symbols/10/layers/2/0: shows the whole of Color, whose lock reads 2 clue flags"},
+        // A copy of a clue picture on a wall writes the clue as the picture does.
+        {"a copy of a clue picture that writes no clue", "walls/f1.json",
+         R"("name": "FlowerPaintingSmall", "behaviour": "clue_picture",)", R"("name": "FlowerPaintingSmall",)",
+         "walls/f1.json at /symbols/#: draws the clue of Flower as the clue picture \"FlowerPainting\" does (the art of its "
+         "show1 to show5), but writes no clue flag",
+         R"(, "params": {"clue": "FlowerClue", "answer": "Flower"}})", "}"},
         // The screen's show writes its clue only once its last picture has been read.
         {"a screen show writing its clue before its last picture is read", "walls/f1.json", R"("a2": 346, "a3": 405)",
          R"("a2": 320, "a3": 405)",
