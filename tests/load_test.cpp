@@ -464,6 +464,18 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
         {"a picture of a two-flag lock that shows all of it", "walls/f3.json", R"("answer": "Color", "shows": [3, 4])",
          R"("answer": "Color")", "walls/f3.json at /symbols/10/layers/2/0: shows the whole of Color, whose lock reads 2 clue flags"},
+        // A copy of a clue picture on a wall writes the clue as the picture does.
+        {"a copy of a clue picture that writes no clue", "walls/f1.json",
+         R"("name": "FlowerPaintingSmall", "behaviour": "clue_picture",)", R"("name": "FlowerPaintingSmall",)",
+         "walls/f1.json at /symbols/#: draws the clue of Flower as the clue picture \"FlowerPainting\" does (the art of its "
+         "show1 to show5), but writes no clue flag",
+         R"(, "params": {"clue": "FlowerClue", "answer": "Flower"}})", "}"},
+        // The screen's show writes its clue only once its last picture has been read.
+        {"a screen show writing its clue before its last picture is read", "walls/f1.json", R"("a2": 346, "a3": 405)",
+         R"("a2": 320, "a3": 405)",
+         "walls/f1.json at /symbols/#/layers/#/placements/#: the behaviour \"screen_show\" of the symbol \"ScreenShow\": "
+         "its picture show4 stands whole on the screen for 5 frames up to \"a2\" (frame 320), where the clue is written, "
+         "and a player needs 15 (half a second) to read it"},
         {"a drop rule naming an item outside the catalogue", "tables/drops.json", R"({ "item": 2, "scene": "f3")",
          R"({ "item": )" + next + R"(, "scene": "f3")",
          "tables/drops.json at /rows/0/item: row 1 of tables/drops.json names the item " + next +

@@ -346,6 +346,16 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
     // Per answer: the clue flags that have a picture, and the controls some picture shows.
     std::map<std::string_view, std::set<std::string>> pictured;
     std::map<std::string_view, std::set<int>> covered;
+    // The symbols placed as clue pictures, and of those drawn wholly in art pieces, the art of
+    // their shows in order: a copy of that picture elsewhere shows the clue too.
+    struct ArtPicture {
+        const platform::SymbolDef* symbol;
+        const Answer* answer;
+        std::string flag;
+        std::vector<std::string> art;
+    };
+    std::set<std::string_view> pictureSymbols;
+    std::vector<ArtPicture> artPictures;
     for (const auto& [parent, symbol] : content.symbols) {
         for (const platform::Placement& p : symbol.placements) {
             const auto it = bound.byPlacement.find(&p);
@@ -421,6 +431,39 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
             if (!right) continue;
             pictured[a->name].insert(flag);
             for (int k = first; k <= last; ++k) covered[a->name].insert(k);
+            if (clue == nullptr) continue;
+            pictureSymbols.insert(clue->name);
+            ArtPicture art{clue, a, flag, {}};
+            for (int k = 1; k <= last - first + 1; ++k) {
+                const platform::Placement& child =
+                    clue->placements[static_cast<std::size_t>(clue->placementIndex("show" + std::to_string(k)))];
+                if (child.kind != platform::PlacementKind::Art) {
+                    art.art.clear();
+                    break;
+                }
+                art.art.push_back(child.ref);
+            }
+            if (art.art.size() > 1) artPictures.push_back(std::move(art));
+        }
+    }
+    // A copy of a clue picture drawn in art (the painting small on its wall) shows the clue as
+    // the picture does, so it must write the flag too: be placed as a clue picture itself.
+    for (const auto& [name, s] : content.symbols) {
+        if (pictureSymbols.count(s.name) != 0) continue;
+        for (const ArtPicture& picture : artPictures) {
+            std::size_t next = 0;
+            for (const platform::Placement& p : s.placements) {
+                if (next < picture.art.size() && p.kind == platform::PlacementKind::Art && p.ref == picture.art[next]) ++next;
+            }
+            if (next < picture.art.size()) continue;
+            out.push_back({s.file + " at " + s.source,
+                           "draws the clue of " + std::string(picture.answer->name) + " as the clue picture \"" +
+                               picture.symbol->name + "\" does (the art of its show1 to show" +
+                               std::to_string(picture.art.size()) + "), but writes no clue flag, so a player who "
+                               "reads it here is refused; place it as a clue picture too (behaviour clue_picture, "
+                               "its pieces named show1, show2, ..., \"clue\": \"" + picture.flag +
+                               "\" and \"answer\": \"" + std::string(picture.answer->name) + "\")"});
+            break;
         }
     }
     // Every lock of an answer with a motif carries it, beside its face or on it.

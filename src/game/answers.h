@@ -101,6 +101,9 @@ struct ClueMismatch {
 /// lock, or in the lock's own symbol); a picture that shows another answer's motif is refused too. Where an
 /// answer reads several clue flags, a picture that shows all of its controls is refused: the code
 /// seen there whole would be refused until the other pictures are seen.
+/// A symbol that is not placed as a clue picture but draws the art of one's shows, in their order
+/// (a copy of a picture drawn in art pieces, the painting small on its wall), is refused: it
+/// shows the clue without writing its flag.
 /// The check fails a picture that shows another value or that it cannot read, a picture whose
 /// clue flag is not one its answer reads, a clue flag of an answer with no picture, and an
 /// answer whose pictures together leave a control unshown (the exit code's four shape clues

@@ -31,14 +31,27 @@ constexpr double kOpenWaitMs = 300;
 
 const Answer* lockAnswer(Engine& e, ClipId lock) { return answer(e.params(lock).text("answer")); }
 
-void switchClicked(Engine& e, const PointerEvent& ev) {
-    const ClipId sw = ev.listener;
-    if (e.playing(sw)) return;  // a switch moving is not thrown again
+/// The throws a switch still owes: taps that came while it was moving, each thrown in turn as it
+/// comes to rest.
+struct OwedThrows {
+    int count = 0;
+};
+
+/// Throws a resting switch: off ("a1", "a5") to on, on ("a3") to off. False when it is moving.
+bool throwSwitch(Engine& e, ClipId sw) {
     const std::string_view at = e.currentLabel(sw);
     const char* next = at == "a1" || at == "a5" ? "a2" : at == "a3" ? "a4" : nullptr;
-    if (next == nullptr) return;
-    e.setInputLocked(true);
+    if (next == nullptr || e.playing(sw)) return false;
     e.gotoAndPlay(sw, next);
+    return true;
+}
+
+// A throw locks no input, so a player tapping one switch after another has every tap taken; a
+// tap on a switch still moving is owed to it.
+void switchClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId sw = ev.listener;
+    if (throwSwitch(e, sw)) return;
+    if (OwedThrows* owed = e.state<OwedThrows>(sw)) ++owed->count;
 }
 
 // The test, run when a switch comes to rest.
@@ -50,20 +63,25 @@ void test(Engine& e, ClipId lock) {
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
     game::MyVar& v = game::context(e).myVar;
     const bool clues = cluesSeen(v, *a);
-    if (!matches(*a, states) || !clues) {
-        e.setInputLocked(false);
-        return;
-    }
+    if (!matches(*a, states) || !clues) return;
+    e.setInputLocked(true);
     v.setBool(a->solved, true);
     v.flush();
     for (ClipId sw : all) platform::disarmButton(e, sw, PointerEventType::Click, switchClicked);
     e.after(kOpenWaitMs, [lock](Engine& en) { en.gotoAndStop(lock, "a2"); });
 }
 
+// A switch at rest throws again if a tap is owed to it, else the lock tests.
 void switchSettled(Engine& e, ClipId self) {
     const ClipId lock = e.parent(self);
     const Answer* a = lockAnswer(e, lock);
-    if (a != nullptr && !game::context(e).myVar.isTrue(a->solved)) test(e, lock);
+    if (a == nullptr || game::context(e).myVar.isTrue(a->solved)) return;
+    if (OwedThrows* owed = e.state<OwedThrows>(self); owed != nullptr && owed->count > 0) {
+        --owed->count;
+        throwSwitch(e, self);
+        return;
+    }
+    test(e, lock);
 }
 
 void lockClosed(Engine& e, ClipId self) {

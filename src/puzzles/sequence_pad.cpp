@@ -34,7 +34,6 @@ using platform::PointerEventType;
 struct Presses {
     int count = 0;         ///< presses since the pad was shown
     int right = 0;         ///< of those, the ones that matched the sequence at their place
-    bool opening = false;  ///< solved: the lock's wait and opening keep the input lock
 };
 
 /// A button's number, from 1, kept on the button when it is armed.
@@ -86,10 +85,9 @@ void pressed(Engine& e, const PointerEvent& ev) {
     if (a == nullptr || st == nullptr || number == nullptr) return;
     e.sound().play(p.text("keySound"));
     st->count += 1;
-    if (!p.text("board").empty()) {
-        e.setInputLocked(true);
-        e.nextFrame(e.find(pad, p.text("board")));
-    }
+    // Each press dips the board from the top, one pressed during a dip too: the dip locks
+    // nothing, so a player tapping quickly (the same key twice) has every press counted.
+    if (!p.text("board").empty()) e.gotoAndPlay(e.find(pad, p.text("board")), "a2");
     const int length = static_cast<int>(a->accepted.size());
     // Presses beyond the end of the sequence match nothing.
     if (st->count <= length) {
@@ -104,7 +102,6 @@ void pressed(Engine& e, const PointerEvent& ev) {
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
     if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, pad);
     e.setInputLocked(true);
-    st->opening = true;
     if (p.flag("writesSolved")) v.setBool(a->solved, true);
     {
         // The answer and the views it completes: one commit.
@@ -134,13 +131,9 @@ void pressed(Engine& e, const PointerEvent& ev) {
 
 void boardPressed(Engine& e, ClipId self) { e.play(self); }
 
-// The board gives input back at its end, except after the last press of a solved pad: then the
-// lock's wait and opening keep it locked, so the player cannot leave in between.
-void boardDone(Engine& e, ClipId self) {
-    e.gotoAndStop(self, "a1");
-    const Presses* st = e.state<Presses>(padOf(e, self));
-    if (st == nullptr || !st->opening) e.setInputLocked(false);
-}
+// The board rests again; the input lock is the solve's, which the lock's wait and opening hold
+// until the box has opened, so the player cannot leave in between.
+void boardDone(Engine& e, ClipId self) { e.gotoAndStop(self, "a1"); }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -203,7 +196,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"play", ParamType::Bool, false},
                       {"reveals", ParamType::Text, std::string()}},
            .check = checkPad});
-    r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1"}});
+    r.add({.name = "press_board", .actions = {{"a2", boardPressed}, {"a3", boardDone}}, .labels = {"a1", "a2"}});
 }
 
 }  // namespace tw::puzzles

@@ -14,8 +14,9 @@
 // it back. A pad that takes an item writes its solved flag at the solve, so a stop in the wait
 // never gives the item back; its reveal, guarded by that flag, is then played by the pad.
 //
-// press_board: a part that rests on "a1"; moved to "a2" it plays once with input locked and at
-// its last frame ("a3") returns to "a1".
+// press_board: a part that rests on "a1"; each press plays it from "a2" (from the top again when
+// it is still dipping) and at its last frame ("a3") it returns to "a1". The dip locks no input:
+// a press during it counts like any other.
 #pragma once
 
 #include "platform/engine/behaviour.h"

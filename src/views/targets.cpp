@@ -1,5 +1,6 @@
 #include "views/targets.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/answers.h"
@@ -72,9 +73,38 @@ void screenViewShown(Engine& e, ClipId view) {
 
 void showStarts(Engine& e, ClipId self) { e.play(self); }
 
-void showEnds(Engine& e, ClipId self) {
-    mark(record(e), e.params(self).text("clue"));
-    e.gotoAndStop(self, "a1");
+// The last picture has been read: the player has seen the whole code, whether they stay for the
+// rest of the run or leave now.
+void showSeen(Engine& e, ClipId self) { mark(record(e), e.params(self).text("clue")); }
+
+void showEnds(Engine& e, ClipId self) { e.gotoAndStop(self, "a1"); }
+
+// By "a2", where the clue is written, every picture of the show (show1, show2, ...) has stood
+// whole on the screen for half a second: the clue is never written before the code could be read.
+std::optional<platform::ParamFault> checkShow(const platform::PlacementView& at) {
+    const int seen = at.symbol.frameOf("a2");
+    if (seen == 0) return std::nullopt;  // the labels' check names it
+    const int readable = std::max(1, at.content.fps / 2);
+    for (int k = 1;; ++k) {
+        const std::string name = "show" + std::to_string(k);
+        const int index = at.symbol.placementIndex(name);
+        if (index < 0) {
+            if (k > 1) return std::nullopt;
+            return platform::ParamFault{"", "the show \"" + at.symbol.name + "\" places no picture show1; place its pictures show1, show2, ... in the order they are shown"};
+        }
+        const platform::Placement& picture = at.symbol.placements[static_cast<std::size_t>(index)];
+        int whole = 0;
+        for (int f = picture.firstFrame; f <= std::min(picture.lastFrame, seen); ++f) {
+            if (picture.transformAt(f).alpha >= 0.99) ++whole;
+        }
+        if (whole < readable) {
+            return platform::ParamFault{"", "its picture " + name + " stands whole on the screen for " + std::to_string(whole) +
+                                                " frames up to \"a2\" (frame " + std::to_string(seen) +
+                                                "), where the clue is written, and a player needs " +
+                                                std::to_string(readable) + " (half a second) to read it; move \"a2\" later, "
+                                                "after the last picture has been shown whole for a moment"};
+        }
+    }
 }
 
 // --- the light, its switch and the arrow ------------------------------------------------------
@@ -304,11 +334,12 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .children = {"mchit1"},
            .params = {{"used", ParamType::RecordKey}}}));
     r.add({.name = "screen_show",
-           .actions = {{"a1", showStarts}, {"a3", showEnds}},
-           .labels = {"a1", "a3"},
+           .actions = {{"a1", showStarts}, {"a2", showSeen}, {"a3", showEnds}},
+           .labels = {"a1", "a2", "a3"},
            .params = {{"clue", ParamType::RecordKey},
                       {"answer", ParamType::Text, std::nullopt, &game::kAnswerTable},
-                      {"shows", ParamType::Ints}}});
+                      {"shows", ParamType::Ints}},
+           .check = checkShow});
     r.add(rooms::viewKind({.name = "light_view",
            .actions = {{"a1", lightViewShown}},
            .labels = {"a1", "a2"},

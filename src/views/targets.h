@@ -16,8 +16,10 @@
 //     armed until `door` is true, and opening it shows "a6"
 //   screen_view  a view whose close-up ("a2") switches on: "a3" the switching on, "a4" the screen
 //     { "used": key }
-//   screen_show  loops from its first frame to its last ("a3") for as long as it is shown, and
-//     writes `clue` each time a whole run ends; it never locks input
+//   screen_show  loops from its first frame ("a1") to its last ("a3") for as long as it is shown,
+//     and writes `clue` at "a2", each run: the moment its last picture has been read, which load
+//     checks (each picture show1, show2, ... stands whole on the screen for half a second by
+//     then); it never locks input
 //     { "clue": key, "answer": name, "shows": [first, last] }, a clue picture
 //   light_view  a view whose spot ("a1") holds the switch open7door and the clip light
 //     { "switch": key, "used": key }
