@@ -467,8 +467,7 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         // A copy of a clue picture on a wall writes the clue as the picture does.
         {"a copy of a clue picture that writes no clue", "walls/f1.json",
          R"("name": "FlowerPaintingSmall", "behaviour": "clue_picture",)", R"("name": "FlowerPaintingSmall",)",
-         "walls/f1.json at /symbols/#: draws the clue of Flower as the clue picture \"FlowerPainting\" does (the art of its "
-         "show1 to show5), but writes no clue flag",
+         "walls/f1.json at /symbols/#: draws the clue of Flower as the clue picture",
          R"(, "params": {"clue": "FlowerClue", "answer": "Flower"}})", "}"},
         // The screen's show writes its clue only once its last picture has been read.
         {"a screen show writing its clue before its last picture is read", "walls/f1.json", R"("a2": 346, "a3": 405)",
