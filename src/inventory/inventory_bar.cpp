@@ -265,6 +265,7 @@ void InventoryBar::restore() {
     for (const StackedItem& s : stackedItems()) {
         if (v.has(s.count) && countOf(v, s.count) != 0) showCount(s.id, false);
     }
+    if (e.valid(content())) showArrows(e.y(content()));
 }
 
 // --- the pickup flight --------------------------------------------------------------------------
@@ -389,6 +390,7 @@ bool InventoryBar::page(int step, std::function<void(Engine&)> moved) {
     if (step < 0 && !(y < 0)) return false;
     ctx_.nav.DisabledFunc();
     e.tween(pages, {.y = y - step * kPageStepPx}, kPageMoveS, Ease::QuadOut, std::move(moved));
+    showArrows(y - step * kPageStepPx);
     return true;
 }
 
@@ -447,8 +449,25 @@ void InventoryBar::pageBackToLastHeld() {
     const std::size_t held = ctx_.myVar.valueArr.size();
     const double lastHeld = held == 0 ? 0 : static_cast<double>((held - 1) / kSlotsPerPage);
     const double shown = std::round(-e.y(pages) / kPageStepPx);
-    if (shown <= lastHeld) return;
+    if (shown <= lastHeld) {
+        showArrows(e.y(pages));
+        return;
+    }
     e.tween(pages, {.y = -lastHeld * kPageStepPx}, kPageMoveS, Ease::QuadOut);
+    showArrows(-lastHeld * kPageStepPx);
+}
+
+void InventoryBar::showArrows(double contentY) {
+    Engine& e = ctx_.engine;
+    const ClipId pannals = ctx_.control("pannals");
+    if (!e.valid(pannals)) return;
+    const auto shown = static_cast<std::size_t>(std::max(0.0, std::round(-contentY / kPageStepPx)));
+    const bool later = (shown + 1) * kSlotsPerPage < ctx_.myVar.valueArr.size();
+    const bool before = shown > 0;
+    for (const auto& [arrow, full] : {std::pair{"Up_Arr", later}, std::pair{"Down_Arr", before}}) {
+        const ClipId c = e.child(pannals, arrow);
+        if (e.valid(c)) e.setAlpha(c, full ? 1.0 : kFaintArrow);
+    }
 }
 
 bool InventoryBar::closingHolds(int id) const {
