@@ -445,14 +445,14 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         // The motif must be seen with the digits: not drawn under the card they stand on, nor in a
         // layer that the close-up's backdrop covers (the first shape clue's door once drew it so).
         {"a clue picture's motif drawn under its card", "walls/f1.json",
-         "{\"art\": \"motifs/gold-cross.svg\", \"name\": \"motif\", \"x\": -18, \"y\": 24, \"scaleX\": 0.6, \"scaleY\": 0.6},\n"
+         "{\"art\": \"motifs/gold-cross.svg\", \"name\": \"motif\", \"x\": 18, \"y\": 24, \"scaleX\": 0.45, \"scaleY\": 0.45},\n"
          "        {\"text\": \"_\", \"name\": \"blank1\"",
          "{\"text\": \"_\", \"name\": \"blank1\"",
          "walls/f1.json at /symbols/#/layers/#/placements/#: pairs with no lock, its motif unseen: its motif (art "
          "motifs/gold-cross.svg, walls/f1.json at /symbols/#/layers/0/0) is drawn under \"plate\", which is drawn before its "
          "digits; place the motif after it",
-         R"({"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.76, "scaleY": 1.2},)",
-         R"({"art": "motifs/gold-cross.svg", "name": "motif", "x": -18, "y": 24, "scaleX": 0.6, "scaleY": 0.6}, {"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.76, "scaleY": 1.2},)"},
+         R"({"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.8, "scaleY": 1.2},)",
+         R"({"art": "motifs/gold-cross.svg", "name": "motif", "x": 18, "y": 24, "scaleX": 0.45, "scaleY": 0.45}, {"art": "walls/parts/clue_card.svg", "name": "plate", "x": 0, "y": 0, "scaleX": 1.8, "scaleY": 1.2},)"},
         {"a clue picture's motif under its inner close-up's backdrop", "walls/f1.json",
          R"({"art": "motifs/gold-cross.svg", "name": "motif", "frames": 11, "x": -158, "y": 62, "scaleX": 1.4, "scaleY": 1.4},)", "",
          "walls/f1.json at /symbols/#/layers/#/placements/#: pairs with no lock, its motif unseen: its motif (art "

@@ -122,9 +122,14 @@ void hitfunscheck(Engine& e, const PointerEvent&) {
     }
     // Let go out in the room where it does nothing, the item says no on its way back; let go over
     // the bar, it simply goes back.
-    if (e.pointer().x > kBarRightPx) bar.playSound("noFitSound");
+    const bool inRoom = e.pointer().x > kBarRightPx;
     if (stacked(bar.ans)) bar.giveOneBack(bar.ans);
-    allhidefun(e);
+    if (inRoom) {
+        bar.playSound("noFitSound");
+        refusedReturn(e);
+    } else {
+        allhidefun(e);
+    }
     guardRelease(e);
     s.nav.EnabledFunc();
 }
@@ -148,6 +153,31 @@ void allhidefun(Engine& e) {
     s.bar.coomonboo = false;
     s.bar.moveFlying({.x = static_cast<double>(s.bar.valx), .y = static_cast<double>(s.bar.valy)}, kReturnS,
                      platform::Ease::SineIn, showobjects);
+}
+
+namespace {
+
+/// One leg of the refusal's swing, from the centre `x0`; the leg after the last flies home.
+void refuseSwing(Engine& e, double x0, int leg) {
+    InventoryBar& bar = game::context(e).bar;
+    if (leg == kRefuseSwings) {
+        bar.moveFlying({.x = static_cast<double>(bar.valx), .y = static_cast<double>(bar.valy)}, kRefusedReturnS,
+                       platform::Ease::SineIn, showobjects);
+        return;
+    }
+    // Right, left, right, ... and the last leg back to the centre.
+    const double to = leg == kRefuseSwings - 1 ? x0 : x0 + (leg % 2 == 0 ? kRefuseSwingPx : -kRefuseSwingPx);
+    const double s = leg == 0 || leg == kRefuseSwings - 1 ? kRefuseSwingS / 2 : kRefuseSwingS;
+    bar.moveFlying({.x = to}, s, platform::Ease::Linear, [x0, leg](Engine& en) { refuseSwing(en, x0, leg + 1); });
+}
+
+}  // namespace
+
+void refusedReturn(Engine& e) {
+    game::Context& s = game::context(e);
+    endDrag(e);
+    s.bar.coomonboo = false;
+    refuseSwing(e, e.x(flying(e)), 0);
 }
 
 void showobjects(Engine& e) {

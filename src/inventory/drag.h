@@ -18,8 +18,15 @@ inline constexpr double kPanelOpenX = 595, kPanelOpenY = 180;
 inline constexpr double kPanelClosedX = 1500, kPanelClosedY = 230;
 /// A release within this long of a handled one is ignored.
 inline constexpr double kReleaseGuardMs = 100;
-/// The flight back to the pick point after a drop on nothing.
+/// The flight back to the pick point after a drop over the bar.
 inline constexpr double kReturnS = 0.1;
+/// An item let go out in the room where nothing takes it says no where it was let go: it swings
+/// kRefuseSwingPx to each side, kRefuseSwings legs of kRefuseSwingS, then flies back to the pick
+/// point in kRefusedReturnS, slowly enough to be followed with the eye.
+inline constexpr double kRefuseSwingPx = 12;
+inline constexpr int kRefuseSwings = 4;
+inline constexpr double kRefuseSwingS = 0.08;
+inline constexpr double kRefusedReturnS = 0.4;
 
 /// Press on a slot md<n>: opens the examine panel for an examined item, else starts its drag.
 void pannalscontentclicks(platform::Engine& engine, const platform::PointerEvent& event);
@@ -36,6 +43,8 @@ void boolabcdstru(platform::Engine& engine);
 void coomonremo(platform::Engine& engine, bool keepLock);
 /// The return: the flying item flies back to the pick point; then every slot shows again.
 void allhidefun(platform::Engine& engine);
+/// The refused return: the flying item swings where it was let go, then flies back as in the return.
+void refusedReturn(platform::Engine& engine);
 /// The end of the return: the flying item parked, all slots shown.
 void showobjects(platform::Engine& engine);
 /// The start of the stacked ending: the pointer back, the drag over, the flying item transparent.
