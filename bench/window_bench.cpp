@@ -28,7 +28,8 @@
 // Without a display (DISPLAY unset, or no X server there) the benchmarks are skipped. Run under
 // Xvfb for figures that do not depend on a desktop:
 //   xvfb-run -s "-screen 0 1280x800x24" build/release/bench/bench_window
-// TW_BENCH_SHOTS=DIR writes the frames' last pictures there, the game's and the bare one's, to
+// TW_BENCH_PRESENT=accelerated or surface makes the game's windows present that way instead of
+// the one the renderer picks for the machine, to compare the two. TW_BENCH_SHOTS=DIR writes the frames' last pictures there, the game's and the bare one's, to
 // see that both draw the same; TW_BENCH_VERBOSE=1 lets the children's trace lines and errors
 // through.
 #include "fonts.h"
@@ -356,6 +357,16 @@ void writeScreens(const fs::path& dir) {
 
 // --- the children ----------------------------------------------------------------------------------
 
+/// How the game's windows present: as TW_BENCH_PRESENT says, else as the renderer picks.
+WindowPresent gamePresent() {
+    const char* asked = std::getenv("TW_BENCH_PRESENT");
+    const std::string how = asked != nullptr ? asked : "";
+    if (how == "accelerated") return WindowPresent::Accelerated;
+    if (how == "surface") return WindowPresent::Surface;
+    if (!how.empty() && how != "auto") throw std::runtime_error("TW_BENCH_PRESENT is auto, accelerated or surface, not " + how);
+    return WindowPresent::Auto;
+}
+
 /// A resumed game on the first wall with seven items in the bar (four in its window), and, per
 /// scene, an item of the bar dragged over the room ("drag") or the first close-up open ("closeup").
 std::string sceneScript(const std::string& scene) {
@@ -383,6 +394,7 @@ int childIdleGame(const std::string& saveDir, const std::string& screen) {
     runScript(*app, screen == "title" ? std::string("boot\nwait 13000\nexpect screen playpage\n") : sceneScript(screen));
     std::vector<long long> wakes;
     WindowOptions options;
+    options.present = gamePresent();
     options.woke = [&wakes] { wakes.push_back(Clock::now().time_since_epoch().count()); };
     const int code = runWindow(*app, fonts(), std::cerr, options);
     printWakes(wakes);
@@ -540,7 +552,7 @@ int childFramesGame(const std::string& saveDir, const std::string& scene, int fr
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    auto made = Renderer::forWindow(window, app->art(), fonts());
+    auto made = Renderer::forWindow(window, app->art(), fonts(), gamePresent());
     Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
     Engine& e = *app->engine();
     const auto frame = [&](int i) {
@@ -601,7 +613,7 @@ int childMemoryGame(const std::string& saveDir, const std::string& heldFile) {
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    auto made = Renderer::forWindow(window, app->art(), fonts());
+    auto made = Renderer::forWindow(window, app->art(), fonts(), gamePresent());
     Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
     std::set<std::tuple<int, std::string, int, bool>> drawn;
     ScenarioRunner runner(*app);
@@ -652,6 +664,7 @@ int childMemoryTitle(const std::string& saveDir) {
     auto app = loadGame(saveDir);
     runScript(*app, "boot\nwait 13000\nexpect screen playpage\n");
     WindowOptions options;
+    options.present = gamePresent();
     int shown = 0;
     options.presented = [&shown](const Engine&) { ++shown; };
     options.woke = [&shown] {
@@ -678,6 +691,7 @@ int childStartGame(const std::string& saveDir) {
     auto app = loadGame(saveDir);
     app->boot();
     WindowOptions options;
+    options.present = gamePresent();
     bool first = true;
     options.presented = [&first](const Engine& e) {
         if (first) std::cout << "first" << std::endl;
