@@ -941,8 +941,10 @@ Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, co
     auto impl = std::make_unique<Impl>(art);
     if (std::string error = impl->openFonts(fonts); !error.empty()) return error;
     impl->window = window;
+    const auto accelerated = [window] { return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC); };
+    bool onCpu = false;
     if (how != WindowPresent::Surface) {
-        impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        impl->renderer = accelerated();
         if (impl->renderer == nullptr) {
             trace("RENDER", std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in the window's surface");
         } else if (how == WindowPresent::Auto) {
@@ -950,6 +952,7 @@ Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, co
                 trace("RENDER", "the GPU renderer is " + cpu + ", which draws on the CPU; drawing in the window's surface");
                 SDL_DestroyRenderer(impl->renderer);
                 impl->renderer = nullptr;
+                onCpu = true;
             }
         }
     }
@@ -959,6 +962,10 @@ Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, co
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         impl->inSurface = impl->renderer != nullptr;
+        if (impl->renderer == nullptr && onCpu) {
+            trace("RENDER", std::string("the window has no surface to draw in (") + SDL_GetError() + "); drawing with the GPU renderer");
+            impl->renderer = accelerated();
+        }
     }
     if (impl->renderer == nullptr) return std::string("cannot make a renderer for the window: ") + SDL_GetError();
     impl->readInfo();
