@@ -701,7 +701,8 @@ struct Renderer::Impl {
             sendWhole = true;
             return;
         }
-        // Composed whole only for an exact cut, the picture outside the damage is as it was.
+        // Composed whole for want of an exact cut, the picture outside the damage is still as it
+        // was: the damage alone is sent.
         const bool planned = planKept(w, h);
         repaintKept(composedWhole(planned), w, h);
         if (planned) {

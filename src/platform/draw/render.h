@@ -13,12 +13,15 @@
 // piece are opaque the art's own pixels tell (opaqueBox()), when its texture is made.
 //
 // The picture is kept: each frame is composed into a target texture the size of the output and
-// copied from there, and the next frame repaints in it only the rectangles where its quads differ
-// from the kept frame's (a quad moved, appeared, went, or changed its texture, colour or clip),
-// every quad that touches them drawn again in order inside them. A still picture repaints
+// copied from there (or into the window's surface, below), and the next frame repaints in it only
+// the rectangles where its quads differ from the kept frame's (a quad moved, appeared, went, or
+// changed its texture, colour or clip), every quad that touches them drawn again in order inside
+// them. A still picture repaints
 // nothing, the clock's second repaints its digits' rectangle, a drag the item's old and new
-// place; past half the output the frame is composed whole. The pixels are those of a whole
-// redraw (Repaint::Whole), which a test holds equal over the game's states.
+// place; past half the output the frame is composed whole, and so is any change when SDL's
+// software renderer stretches the game area by a fraction (its clipped copies sample otherwise).
+// The pixels are those of a whole redraw (Repaint::Whole), which a test holds equal over the
+// game's states.
 //
 // A window shows the picture one of two ways. On a GPU the kept texture is copied whole to the
 // back buffer at each present (accelerated with vsync). Where the GPU renderer is itself a
