@@ -14,7 +14,9 @@
 //               the room) and of the first close-up, each a tick, the tree walk and the draw in
 //               a window, against a bare SDL program showing the screenshot of the same
 //               picture as one texture (and for the drag, the dragged item's quad over it);
-//               CPU per frame, the game's pieces drawn, hidden and its draw calls.
+//               CPU per frame, the game's pieces drawn, hidden and its draw calls, and which
+//               way its window presents (WindowPresent: the kept texture copied whole on the
+//               GPU's back buffer, or the repainted rectangles sent from the window's surface).
 //   BM_Start    the game's real start (content read, fonts found, booted, the window loop run)
 //               to its first frame presented, and to the title page's first frame once the intro
 //               has played in real time (and how late that is against the game clock), against a
@@ -572,7 +574,7 @@ int childFramesGame(const std::string& saveDir, const std::string& scene, int fr
     const RenderStats st = renderer.stats();
     if (const char* shots = std::getenv("TW_BENCH_SHOTS")) renderer.savePng(std::string(shots) + "/game_" + scene + ".png");
     std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << st.framePieces << ' ' << st.frameHidden << ' '
-              << st.frameDrawCalls << std::endl;
+              << st.frameDrawCalls << ' ' << (renderer.presentsSurface() ? "surface" : "accelerated") << std::endl;
     _exit(0);
 }
 
@@ -1047,6 +1049,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     Scratch save;
     Spread game, bare;
     double pieces = 0, hidden = 0, calls = 0, bareCalls = 0;
+    std::string present;
     for (auto _ : state) {
         try {
             for (int r = 0; r < kFrameRepetitions; ++r) {
@@ -1061,7 +1064,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
                     if (cpu < 0) throw std::runtime_error(std::string("a child of ") + scene + " failed (TW_BENCH_VERBOSE=1 shows why)");
                     (ofGame ? game : bare).values.push_back(cpu * 1000);
                     if (ofGame) {
-                        in >> pieces >> hidden >> calls;
+                        in >> pieces >> hidden >> calls >> present;
                     } else {
                         in >> bareCalls;
                     }
@@ -1082,7 +1085,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     state.counters["bare_draw_calls"] = bareCalls;
     std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kFrameRepetitions << ":\n"
               << "  game: " << game.describe(3) << " (" << pieces << " pieces drawn, " << hidden << " hidden, " << calls
-              << " draw calls)\n"
+              << " draw calls; presenting: " << present << ")\n"
               << "  bare: " << bare.describe(3) << " (" << bareCalls << " quads: the screenshot" << (bareCalls > 1 ? " and the item" : "")
               << ")\n";
     ratio(std::string(scene) + "_cpu_per_bare", per(game.median(), bare.median()), "<= 1.2");
