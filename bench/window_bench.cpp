@@ -14,7 +14,9 @@
 //               the room) and of the first close-up, each a tick, the tree walk and the draw in
 //               a window, against a bare SDL program showing the screenshot of the same
 //               picture as one texture (and for the drag, the dragged item's quad over it);
-//               CPU per frame, the game's pieces drawn, hidden and its draw calls.
+//               CPU per frame, the game's pieces drawn, hidden and its draw calls, and which
+//               way its window presents (WindowPresent: the kept texture copied whole on the
+//               GPU's back buffer, or the repainted rectangles sent from the window's surface).
 //   BM_Start    the game's real start (content read, fonts found, booted, the window loop run)
 //               to its first frame presented, and to the title page's first frame once the intro
 //               has played in real time (and how late that is against the game clock), against a
@@ -28,7 +30,8 @@
 // Without a display (DISPLAY unset, or no X server there) the benchmarks are skipped. Run under
 // Xvfb for figures that do not depend on a desktop:
 //   xvfb-run -s "-screen 0 1280x800x24" build/release/bench/bench_window
-// TW_BENCH_SHOTS=DIR writes the frames' last pictures there, the game's and the bare one's, to
+// TW_BENCH_PRESENT=accelerated or surface makes the game's windows present that way instead of
+// the one the renderer picks for the machine, to compare the two. TW_BENCH_SHOTS=DIR writes the frames' last pictures there, the game's and the bare one's, to
 // see that both draw the same; TW_BENCH_VERBOSE=1 lets the children's trace lines and errors
 // through.
 #include "fonts.h"
@@ -356,6 +359,16 @@ void writeScreens(const fs::path& dir) {
 
 // --- the children ----------------------------------------------------------------------------------
 
+/// How the game's windows present: as TW_BENCH_PRESENT says, else as the renderer picks.
+WindowPresent gamePresent() {
+    const char* asked = std::getenv("TW_BENCH_PRESENT");
+    const std::string how = asked != nullptr ? asked : "";
+    if (how == "accelerated") return WindowPresent::Accelerated;
+    if (how == "surface") return WindowPresent::Surface;
+    if (!how.empty() && how != "auto") throw std::runtime_error("TW_BENCH_PRESENT is auto, accelerated or surface, not " + how);
+    return WindowPresent::Auto;
+}
+
 /// A resumed game on the first wall with seven items in the bar (four in its window), and, per
 /// scene, an item of the bar dragged over the room ("drag") or the first close-up open ("closeup").
 std::string sceneScript(const std::string& scene) {
@@ -383,6 +396,7 @@ int childIdleGame(const std::string& saveDir, const std::string& screen) {
     runScript(*app, screen == "title" ? std::string("boot\nwait 13000\nexpect screen playpage\n") : sceneScript(screen));
     std::vector<long long> wakes;
     WindowOptions options;
+    options.present = gamePresent();
     options.woke = [&wakes] { wakes.push_back(Clock::now().time_since_epoch().count()); };
     const int code = runWindow(*app, fonts(), std::cerr, options);
     printWakes(wakes);
@@ -540,7 +554,7 @@ int childFramesGame(const std::string& saveDir, const std::string& scene, int fr
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    auto made = Renderer::forWindow(window, app->art(), fonts());
+    auto made = Renderer::forWindow(window, app->art(), fonts(), gamePresent());
     Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
     Engine& e = *app->engine();
     const auto frame = [&](int i) {
@@ -560,7 +574,7 @@ int childFramesGame(const std::string& saveDir, const std::string& scene, int fr
     const RenderStats st = renderer.stats();
     if (const char* shots = std::getenv("TW_BENCH_SHOTS")) renderer.savePng(std::string(shots) + "/game_" + scene + ".png");
     std::cout << cpu / frames << ' ' << wall.count() / frames << ' ' << st.framePieces << ' ' << st.frameHidden << ' '
-              << st.frameDrawCalls << std::endl;
+              << st.frameDrawCalls << ' ' << (renderer.presentsSurface() ? "surface" : "accelerated") << std::endl;
     _exit(0);
 }
 
@@ -601,7 +615,7 @@ int childMemoryGame(const std::string& saveDir, const std::string& heldFile) {
     SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Window* window = SDL_CreateWindow("Tarrowind", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 540,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    auto made = Renderer::forWindow(window, app->art(), fonts());
+    auto made = Renderer::forWindow(window, app->art(), fonts(), gamePresent());
     Renderer& renderer = *std::get<std::unique_ptr<Renderer>>(made);
     std::set<std::tuple<int, std::string, int, bool>> drawn;
     ScenarioRunner runner(*app);
@@ -652,6 +666,7 @@ int childMemoryTitle(const std::string& saveDir) {
     auto app = loadGame(saveDir);
     runScript(*app, "boot\nwait 13000\nexpect screen playpage\n");
     WindowOptions options;
+    options.present = gamePresent();
     int shown = 0;
     options.presented = [&shown](const Engine&) { ++shown; };
     options.woke = [&shown] {
@@ -678,6 +693,7 @@ int childStartGame(const std::string& saveDir) {
     auto app = loadGame(saveDir);
     app->boot();
     WindowOptions options;
+    options.present = gamePresent();
     bool first = true;
     options.presented = [&first](const Engine& e) {
         if (first) std::cout << "first" << std::endl;
@@ -1033,6 +1049,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     Scratch save;
     Spread game, bare;
     double pieces = 0, hidden = 0, calls = 0, bareCalls = 0;
+    std::string present;
     for (auto _ : state) {
         try {
             for (int r = 0; r < kFrameRepetitions; ++r) {
@@ -1047,7 +1064,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
                     if (cpu < 0) throw std::runtime_error(std::string("a child of ") + scene + " failed (TW_BENCH_VERBOSE=1 shows why)");
                     (ofGame ? game : bare).values.push_back(cpu * 1000);
                     if (ofGame) {
-                        in >> pieces >> hidden >> calls;
+                        in >> pieces >> hidden >> calls >> present;
                     } else {
                         in >> bareCalls;
                     }
@@ -1068,7 +1085,7 @@ void BM_Frames(benchmark::State& state, const char* scene) {
     state.counters["bare_draw_calls"] = bareCalls;
     std::cout << scene << ", CPU ms a frame over " << kFrames << " frames, median [min .. max] of " << kFrameRepetitions << ":\n"
               << "  game: " << game.describe(3) << " (" << pieces << " pieces drawn, " << hidden << " hidden, " << calls
-              << " draw calls)\n"
+              << " draw calls; presenting: " << present << ")\n"
               << "  bare: " << bare.describe(3) << " (" << bareCalls << " quads: the screenshot" << (bareCalls > 1 ? " and the item" : "")
               << ")\n";
     ratio(std::string(scene) + "_cpu_per_bare", per(game.median(), bare.median()), "<= 1.2");

@@ -97,6 +97,31 @@ bool inside(const Rect& a, const Rect& b) {
     return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
 }
 
+/// The name of the renderer's GL implementation when it is a rasteriser running on the CPU
+/// (Mesa's llvmpipe and softpipe, SwiftShader), whose whole-frame presents cost what drawing the
+/// frame does; "" for a GPU or a renderer that is not GL.
+std::string cpuRasteriser(SDL_Renderer* renderer) {
+#ifdef __EMSCRIPTEN__
+    (void)renderer;
+    return {};
+#else
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    // The GL renderer leaves its context current once made.
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return {};
+    const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+    if (name == nullptr) return {};
+    const std::string_view n(name);
+    for (const std::string_view cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+        if (n.find(cpu) != std::string_view::npos) return std::string(n);
+    }
+    return {};
+#endif
+}
+
 std::size_t pixelBytes(int w, int h) { return static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)) * 4; }
 
 
@@ -187,6 +212,12 @@ struct Renderer::Impl {
     // The kept picture (see the header): the target texture, the quads it shows and this
     // frame's, the rectangles to repaint and the diff's table, kept to allocate nothing.
     bool keep = false;
+    /// A quad drawn inside a rectangle gives the pixels it gives drawn whole. Not so with SDL's
+    /// software renderer when the game area is stretched by a fraction: its scaled copy, clipped,
+    /// samples the texture at other points than unclipped (a seam round the clock's box at
+    /// 1280 × 720). Then a change is composed whole, and in the window's surface still sent alone.
+    bool exactCuts = true;
+    bool software = false;            ///< the renderer is SDL's software renderer
     SDL_Texture* kept = nullptr;      ///< owned; output-sized
     int keptWidth = 0;
     int keptHeight = 0;
@@ -195,6 +226,13 @@ struct Renderer::Impl {
     std::vector<Shown> showing;
     std::vector<SDL_Rect> damage;
     std::vector<std::uint16_t> lcs;
+
+    // Composing in the window's own surface (WindowPresent::Surface): the surface is the kept
+    // picture, keptWidth × keptHeight its size when last composed; what the next present sends.
+    bool inSurface = false;
+    bool sendWhole = false;
+    std::vector<SDL_Rect> sending;
+    std::vector<Rect> presented;      ///< what the latest present sent
 
     explicit Impl(const ArtLibrary& library) : art(library) {}
 
@@ -229,6 +267,7 @@ struct Renderer::Impl {
         SDL_RendererInfo info{};
         if (SDL_GetRendererInfo(renderer, &info) == 0) {
             vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
             keep = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
             maxTextureWidth = info.max_texture_width;
             maxTextureHeight = info.max_texture_height;
@@ -604,17 +643,24 @@ struct Renderer::Impl {
         return true;
     }
 
-    /// Brings the kept picture up to this frame's quads and copies it to the output.
-    void composeKept(int w, int h) {
+    /// Lists this frame's quads and finds where they differ from the kept picture's (damage);
+    /// true when the frame is to be composed whole: nothing is kept, or the change passes half
+    /// of the w × h output.
+    bool planKept(int w, int h) {
         listShowing();
-        bool whole = !keptValid;
-        if (!whole) {
-            diffKept();
-            std::uint64_t changed = 0;
-            for (const SDL_Rect& d : damage) changed += area(d);
-            whole = changed * 2 > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
-        }
-        SDL_SetRenderTarget(renderer, kept);
+        if (!keptValid) return true;
+        diffKept();
+        std::uint64_t changed = 0;
+        for (const SDL_Rect& d : damage) changed += area(d);
+        return changed * 2 > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    }
+
+    /// The frame composed whole, planned so or because a rectangle cannot be cut exactly.
+    bool composedWhole(bool planned) const { return planned || (!exactCuts && !damage.empty()); }
+
+    /// Composes the frame in the renderer's current target: whole, or inside the damage alone;
+    /// the target then keeps this frame's picture.
+    void repaintKept(bool whole, int w, int h) {
         if (whole) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
@@ -627,10 +673,72 @@ struct Renderer::Impl {
             }
             ++stats.partialFrames;
         }
-        SDL_SetRenderTarget(renderer, nullptr);
         shown.swap(showing);
         keptValid = true;
+    }
+
+    /// Brings the kept picture up to this frame's quads and copies it to the output.
+    void composeKept(int w, int h) {
+        const bool whole = composedWhole(planKept(w, h));
+        SDL_SetRenderTarget(renderer, kept);
+        repaintKept(whole, w, h);
+        SDL_SetRenderTarget(renderer, nullptr);
         SDL_RenderCopy(renderer, kept, nullptr, nullptr);
+    }
+
+    /// Brings the window's surface up to this frame's quads, noting what the present is to send.
+    /// A surface of another size is a new one, its pixels undefined: composed whole.
+    void composeInSurface(int w, int h) {
+        if (w != keptWidth || h != keptHeight) keptValid = false;
+        keptWidth = w;
+        keptHeight = h;
+        if (!keep) {
+            keptValid = false;
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            submit();
+            stats.frameRepainted = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+            sendWhole = true;
+            return;
+        }
+        // Composed whole for want of an exact cut, the picture outside the damage is still as it
+        // was: the damage alone is sent.
+        const bool planned = planKept(w, h);
+        repaintKept(composedWhole(planned), w, h);
+        if (planned) {
+            sendWhole = true;
+        } else {
+            sending.insert(sending.end(), damage.begin(), damage.end());
+        }
+    }
+
+    /// Sends what the frames since the last present repainted from the window's surface to the
+    /// window: the surface keeps every other pixel as the window already shows it.
+    void presentSurface() {
+        SDL_RenderFlush(renderer);
+        stats.framePresented = 0;
+        presented.clear();
+        const auto [w, h] = outputSize();
+        int failed = 0;
+        if (sendWhole) {
+            failed = SDL_UpdateWindowSurface(window);
+            presented.push_back(Rect{0, 0, static_cast<double>(w), static_cast<double>(h)});
+            stats.framePresented = static_cast<std::uint64_t>(std::max(w, 0)) * static_cast<std::uint64_t>(std::max(h, 0));
+        } else if (!sending.empty()) {
+            failed = SDL_UpdateWindowSurfaceRects(window, sending.data(), static_cast<int>(sending.size()));
+            for (const SDL_Rect& r : sending) {
+                presented.push_back(Rect{static_cast<double>(r.x), static_cast<double>(r.y), static_cast<double>(r.w), static_cast<double>(r.h)});
+                stats.framePresented += area(r);
+            }
+        }
+        if (failed != 0) {
+            // The surface went with a resize between the draw and the present: the next frame
+            // is composed and sent whole on the new one.
+            trace("RENDER", std::string("cannot show the window's surface: ") + SDL_GetError());
+            keptValid = false;
+        }
+        sendWhole = false;
+        sending.clear();
     }
 
     void drawArt(std::string_view piece, const Affine& m, double alpha, const Glow* glow) {
@@ -830,14 +938,35 @@ Renderer::Made Renderer::offscreen(const ArtLibrary& art, const FontFiles& fonts
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
-Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts) {
+Renderer::Made Renderer::forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts, WindowPresent how) {
     auto impl = std::make_unique<Impl>(art);
     if (std::string error = impl->openFonts(fonts); !error.empty()) return error;
     impl->window = window;
-    impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const auto accelerated = [window] { return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC); };
+    bool onCpu = false;
+    if (how != WindowPresent::Surface) {
+        impl->renderer = accelerated();
+        if (impl->renderer == nullptr) {
+            trace("RENDER", std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in the window's surface");
+        } else if (how == WindowPresent::Auto) {
+            if (const std::string cpu = cpuRasteriser(impl->renderer); !cpu.empty()) {
+                trace("RENDER", "the GPU renderer is " + cpu + ", which draws on the CPU; drawing in the window's surface");
+                SDL_DestroyRenderer(impl->renderer);
+                impl->renderer = nullptr;
+                onCpu = true;
+            }
+        }
+    }
     if (impl->renderer == nullptr) {
-        trace("RENDER", std::string("no accelerated renderer (") + SDL_GetError() + "); drawing in software");
+        // The window's surface shown as it is: through a texture of a GPU renderer instead (SDL's
+        // choice on some systems), every present would send the whole picture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         impl->renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        impl->inSurface = impl->renderer != nullptr;
+        if (impl->renderer == nullptr && onCpu) {
+            trace("RENDER", std::string("the window has no surface to draw in (") + SDL_GetError() + "); drawing with the GPU renderer");
+            impl->renderer = accelerated();
+        }
     }
     if (impl->renderer == nullptr) return std::string("cannot make a renderer for the window: ") + SDL_GetError();
     impl->readInfo();
@@ -863,6 +992,7 @@ void Renderer::draw(const Engine& engine) {
     m.clips.clear();
     m.clip = -1;
     m.output = Rect{0, 0, static_cast<double>(w), static_cast<double>(h)};
+    m.exactCuts = !m.software || (content.width > 0 && content.height > 0 && w % content.width == 0 && h % content.height == 0);
     if (w > 0 && h > 0 && content.width > 0 && content.height > 0 && engine.valid(engine.root())) {
         const double sx = static_cast<double>(w) / content.width;
         const double sy = static_cast<double>(h) / content.height;
@@ -871,7 +1001,9 @@ void Renderer::draw(const Engine& engine) {
         m.cull();
         m.stats.frameHidden = static_cast<std::uint64_t>(std::count_if(m.quads.begin(), m.quads.end(), [](const Quad& q) { return q.hidden; }));
     }
-    if (w > 0 && h > 0 && m.keptTarget(w, h)) {
+    if (w > 0 && h > 0 && m.inSurface) {
+        m.composeInSurface(w, h);
+    } else if (w > 0 && h > 0 && m.keptTarget(w, h)) {
         m.composeKept(w, h);
     } else {
         SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
@@ -883,7 +1015,9 @@ void Renderer::draw(const Engine& engine) {
 }
 
 void Renderer::present() {
-    if (impl_->window != nullptr) {
+    if (impl_->inSurface) {
+        impl_->presentSurface();
+    } else if (impl_->window != nullptr) {
         SDL_RenderPresent(impl_->renderer);
     } else {
         SDL_RenderFlush(impl_->renderer);
@@ -922,6 +1056,8 @@ std::string Renderer::savePng(const std::string& file) {
 int Renderer::outputWidth() const { return impl_->outputSize().first; }
 int Renderer::outputHeight() const { return impl_->outputSize().second; }
 bool Renderer::vsync() const { return impl_->vsync; }
+bool Renderer::presentsSurface() const { return impl_->inSurface; }
+const std::vector<Rect>& Renderer::presented() const { return impl_->presented; }
 void Renderer::setTextureBudget(std::size_t bytes) { impl_->budget = bytes; }
 
 void Renderer::setRepaint(Repaint how) {

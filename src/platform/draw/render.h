@@ -13,16 +13,23 @@
 // piece are opaque the art's own pixels tell (opaqueBox()), when its texture is made.
 //
 // The picture is kept: each frame is composed into a target texture the size of the output and
-// copied from there, and the next frame repaints in it only the rectangles where its quads differ
-// from the kept frame's (a quad moved, appeared, went, or changed its texture, colour or clip),
-// every quad that touches them drawn again in order inside them. A still picture repaints
+// copied from there (or into the window's surface, below), and the next frame repaints in it only
+// the rectangles where its quads differ from the kept frame's (a quad moved, appeared, went, or
+// changed its texture, colour or clip), every quad that touches them drawn again in order inside
+// them. A still picture repaints
 // nothing, the clock's second repaints its digits' rectangle, a drag the item's old and new
-// place; past half the output the frame is composed whole. The pixels are those of a whole
-// redraw (Repaint::Whole), which a test holds equal over the game's states.
+// place; past half the output the frame is composed whole, and so is any change when SDL's
+// software renderer stretches the game area by a fraction (its clipped copies sample otherwise).
+// The pixels are those of a whole redraw (Repaint::Whole), which a test holds equal over the
+// game's states.
 //
-// Two back ends share every line of drawing code: a window's renderer (accelerated with vsync,
-// or software when no GPU renderer opens) and an offscreen software surface, which needs no
-// video driver and gives the same pixels run after run (screenshots, tests, benchmarks).
+// A window shows the picture one of two ways. On a GPU the kept texture is copied whole to the
+// back buffer at each present (accelerated with vsync). Where the GPU renderer is itself a
+// rasteriser on the CPU (llvmpipe and its kin), or none opens, SDL's software renderer composes
+// the picture in the window's own surface, whose pixels outlast a present, and a present sends
+// only the rectangles repainted: the clock's second costs its box, not the window. The window's
+// surface is then the kept picture, drawn by the same code as the offscreen surface, which needs
+// no video driver and gives the same pixels run after run (screenshots, tests, benchmarks).
 #pragma once
 
 #include <cstdint>
@@ -78,6 +85,15 @@ struct RenderStats {
     std::uint64_t frameDrawCalls = 0; ///< calls into the renderer: consecutive quads of one texture share one
     std::uint64_t frameRepainted = 0; ///< output pixels composed anew (0: the kept picture was shown as it was)
     std::uint64_t partialFrames = 0;  ///< frames that repainted only rectangles of the kept picture
+    std::uint64_t framePresented = 0; ///< output pixels the latest present sent to the window's surface
+                                      ///< (only on that path; a GPU present copies the whole texture)
+};
+
+/// How a window's frames reach the screen (see the header's opening).
+enum class WindowPresent {
+    Auto,         ///< the GPU's, unless its renderer rasterises on the CPU: then the surface's
+    Accelerated,  ///< the kept texture copied whole to the GPU's back buffer (software if none opens)
+    Surface,      ///< composed in the window's surface, the repainted rectangles sent alone
 };
 
 /// How a frame is made: the kept picture repainted where it changed, or everything redrawn.
@@ -90,9 +106,10 @@ public:
     /// An offscreen software renderer of width × height pixels; needs no video driver. The art
     /// library must outlive the renderer. Fails naming a font file that cannot be opened.
     static Made offscreen(const ArtLibrary& art, const FontFiles& fonts, int width, int height);
-    /// A renderer drawing into a window (accelerated with vsync, else software). The window and
-    /// the art library must outlive the renderer.
-    static Made forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts);
+    /// A renderer drawing into a window, presenting as `how` asks (Auto: the cheaper way for the
+    /// machine). The window and the art library must outlive the renderer.
+    static Made forWindow(SDL_Window* window, const ArtLibrary& art, const FontFiles& fonts,
+                          WindowPresent how = WindowPresent::Auto);
 
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -115,6 +132,11 @@ public:
     int outputHeight() const;
     /// Presenting waits for the display's refresh.
     bool vsync() const;
+    /// The window's frames are composed in its own surface (WindowPresent::Surface, as chosen).
+    bool presentsSurface() const;
+    /// What the latest present sent from the window's surface, in output pixels (the whole
+    /// output when it sent all, none when nothing changed); empty on the other paths.
+    const std::vector<Rect>& presented() const;
 
     /// What the cached textures may take, in bytes of pixels: about 15 full pictures of the
     /// 960 × 540 game area at one pixel per unit.
@@ -127,8 +149,8 @@ public:
 
     /// Repaint::Kept (the default, where the renderer can draw into a texture) or Whole.
     void setRepaint(Repaint how);
-    /// The kept picture's pixels are lost (the renderer's targets were reset): the next frame
-    /// is composed whole.
+    /// The kept picture's pixels are lost (the renderer's targets were reset, the window was
+    /// resized, exposed or restored): the next frame is composed and presented whole.
     void invalidate();
 
     struct Impl;

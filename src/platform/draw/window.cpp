@@ -278,13 +278,12 @@ private:
         case SDL_APP_DIDENTERFOREGROUND:
             background_ = false;
             pacing_.reset(clockMs());  // the time spent in the back is not caught up
-            pacing_.invalidate();
+            lost();
             activate();
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            renderer_.invalidate();
-            pacing_.invalidate();
+            lost();
             return;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -302,12 +301,12 @@ private:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 minimised_ = false;
-                pacing_.invalidate();
+                lost();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                pacing_.invalidate();
+                lost();
                 break;
             default:
                 break;
@@ -328,6 +327,13 @@ private:
             router_.handle(engine, event, mapping());
             return;
         }
+    }
+
+    /// The window lost what it showed, or its surface went with a resize: the next frame is
+    /// drawn and presented whole, even when the game's picture did not change.
+    void lost() {
+        renderer_.invalidate();
+        pacing_.invalidate();
     }
 
     /// Brings the cursor, the pointer's visibility and the screen saver in line with the game.
@@ -433,7 +439,7 @@ int runWindow(App& app, const FontFiles& fonts, std::ostream& err, const WindowO
 
     int code = 0;
     {
-        auto made = Renderer::forWindow(window, app.art(), fonts);
+        auto made = Renderer::forWindow(window, app.art(), fonts, options.present);
         if (auto* error = std::get_if<std::string>(&made)) {
             err << *error << "\n";
             code = 2;

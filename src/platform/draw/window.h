@@ -142,6 +142,8 @@ struct WindowOptions {
     /// Told of each event the loop takes from SDL, before it is handled (the session recorder
     /// hears the window's size and the end of the session through it).
     std::function<void(const SDL_Event&)> heard;
+    /// How frames reach the screen (benchmarks compare the ways).
+    WindowPresent present = WindowPresent::Auto;
 };
 
 /// True when SDL fell back to a video driver that shows nothing (offscreen, dummy) without the
