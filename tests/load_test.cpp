@@ -462,6 +462,25 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
         {"a lock without its motif", "walls/f3.json",
          R"(, {"art": "motifs/purple-star.svg", "name": "motif", "frames": 2,)", R"(, {"art": "walls/parts/start_mark.svg", "name": "motif", "frames": 2,)",
          "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
+        // The counters, the sequence pads and the switches pair by motif too: the bubble show was
+        // once read as the purple-star card's, and the paper's sequence typed into the arrow lock.
+        {"the screen's show without the bubble lock's motif", "walls/f1.json",
+         R"({"art": "motifs/sky-drop.svg", "name": "motif", "frames": [1, 405])", R"({"art": "walls/parts/start_mark.svg", "name": "mark", "frames": [1, 405])",
+         "walls/f1.json at /symbols/#/layers/#/placements/#: pairs with no lock: its symbol shows no motif of Bubble: place "
+         "the art motifs/sky-drop.svg in it"},
+        {"the paper's sequence with the arrow lock's motif", "bar/bar.json", R"("motifs/silver-crescent.svg")",
+         R"("motifs/yellow-bolt.svg")",
+         "bar/bar.json at /symbols/#/layers/#/0: pairs with no lock: its symbol shows the motif \"yellow-bolt\" of Arrow, "
+         "not Newsens's \"silver-crescent\""},
+        {"a sequence pad without its motif", "walls/f1.json",
+         R"([ {"art": "motifs/silver-crescent.svg", "name": "motif")", R"([ {"art": "walls/parts/start_mark.svg", "name": "motif")",
+         "walls/f1.json at /symbols/#/layers/#/0: the lock \"pad\" of Newsens pairs with no clue: the symbol \"Mv13Holder\" "
+         "that places it shows no motif of Newsens"},
+        {"a switches lock without its motif", "bar/bar.json", R"("motifs/brown-hourglass.svg")", R"("walls/parts/start_mark.svg")",
+         "bar/bar.json at /symbols/#/layers/#/#: the lock \"lock\" of Click pairs with no clue"},
+        {"a counters answer without a motif", "tables/answers.json", R"("name": "Bubble", "motif": "sky-drop",)",
+         R"("name": "Bubble",)",
+         "tables/answers.json at /rows/6/motif: row 7 of tables/answers.json needs a motif"},
         {"a picture of a two-flag lock that shows all of it", "walls/f3.json", R"("answer": "Color", "shows": [3, 4])",
          R"("answer": "Color")", "walls/f3.json at /symbols/10/layers/2/0: shows the whole of Color, whose lock reads 2 clue flags"},
         // A copy of a clue picture on a wall writes the clue as the picture does.

@@ -66,6 +66,13 @@ Answer readAnswer(const platform::TableRow& row, const std::vector<Answer>& befo
         row.fail("start", "gives a start order, which only an \"order\" answer has; remove it");
     }
     a.motif = row.has("motif") ? row.text("motif") : std::string();
+    // Every lock whose clue shows values a player could take to another lock carries a motif;
+    // the tower's and the swap puzzle's pictures can only mean their own puzzle.
+    if (!row.has("motif") && a.kind != AnswerKind::Tower && a.kind != AnswerKind::Order) {
+        row.fail("motif", "needs a motif (\"<colour>-<shape>\", its art art/" + motifArt("<colour>-<shape>") +
+                              ", a shape no other answer has): its clue shows values a player could take to "
+                              "another lock, and the motif drawn on both pairs the clue with this lock");
+    }
     const auto shape = [](const std::string& motif) { return motif.substr(motif.find('-') + 1); };
     if (row.has("motif") && a.motif.find('-') == std::string::npos) {
         row.fail("motif", "names the motif \"" + a.motif + "\"; a motif is named \"<colour>-<shape>\" (its art is art/" +
@@ -126,8 +133,9 @@ std::string standsOn(const platform::SymbolDef& clue, const platform::Placement&
     return best;
 }
 
-/// The kinds of lock that show an answer's motif: those whose controls show digits.
-constexpr std::string_view kMotifLocks[] = {"dial_lock", "exit_view"};
+/// The kinds of lock that show an answer's motif beside their controls: the wheels and counters,
+/// the typed code, the pads pressed in sequence and the switches.
+constexpr std::string_view kMotifLocks[] = {"dial_lock", "exit_view", "sequence_pad", "dot_lock"};
 
 /// Why a symbol does not carry the answer's motif (it lacks the art, or carries another answer's);
 /// empty when it carries it, or the answer has none. `what` names the symbol in the message.

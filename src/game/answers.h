@@ -41,7 +41,8 @@ struct Answer {
     /// An Order answer: the piece each socket holds when the puzzle is shown, socket 1 first.
     std::vector<int> start = {};
     /// The motif the lock's face and every clue picture carry ("red-circle": the art
-    /// motifs/red-circle.svg); empty for an answer whose clues cannot be taken for another's.
+    /// motifs/red-circle.svg); every answer has one but a tower or an order, which may go
+    /// without (their pictures can only mean their own puzzle).
     std::string motif = {};
 };
 
