@@ -140,7 +140,8 @@ public:
         if (resume && pick(10) != 0) {
             run("click resumeBtn\nwait 600\n");
         } else {
-            run("click play_btn\nclick next_btns\n");
+            // With a game saved, Play asks first, and the player answers "New game".
+            run(resume ? "click play_btn\nclick new_game_ask.new_btn\nclick next_btns\n" : "click play_btn\nclick next_btns\n");
         }
     }
 

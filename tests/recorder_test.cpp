@@ -104,8 +104,8 @@ protected:
         };
         app->activate();
         ticks(400);  // the intro and the title's entrance
-        // A new game instead of the saved one: the reset removes keys the start had.
-        for (const char* button : {"play_btn", "next_btns"}) {
+        // A new game instead of the saved one (Play asks first): the reset removes keys the start had.
+        for (const char* button : {"play_btn", "new_game_ask.new_btn", "next_btns"}) {
             const Point p = at(button);
             e.pointerMove(p);
             e.pointerPress(p);
@@ -161,9 +161,10 @@ TEST_F(RecordedSession, WritesTheStartTheInputsBetweenTicksAndTheEnd) {
     EXPECT_THAT(t, HasSubstr("\nexpect record recorderStray 7\n"));
     EXPECT_THAT(t, HasSubstr("\nexpect screen main\n"));
     EXPECT_THAT(t, HasSubstr("\nexpect picture 960x540:"));
-    // Two activations, a deactivation, a cancel; two buttons' move, press and release; the drag's
-    // press, six moves and release; two presses on the pause button and a release.
-    EXPECT_EQ(inputs_, 21u);
+    // Two activations, a deactivation, a cancel; three buttons' move, press and release (Play,
+    // the new game over the saved one, Start); the drag's press, six moves and release; two
+    // presses on the pause button and a release.
+    EXPECT_EQ(inputs_, 24u);
 }
 
 TEST_F(RecordedSession, ReplaysToTheSameEndOnAFreshSaveFolder) {

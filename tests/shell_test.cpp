@@ -217,6 +217,17 @@ TEST_F(GameTest, TheClockTextShownAtAResumeIsRebuiltFromTheCountedSeconds) {
     }
 }
 
+// The phone's back key answers the new-game question as "keep": it closes, the saved game is
+// untouched and still resumes. Elsewhere on the title page the key does not open it.
+TEST_F(GameTest, TheBackKeyKeepsTheSavedGameWhenPlayAsks) {
+    run("wait 1000\nrestart\nwait 13000\nexpect resumeBtn visible\n");
+    engine().raise(AppEvent::Back);
+    run("expect new_game_ask hidden\nclick play_btn\nexpect new_game_ask visible\n");
+    engine().raise(AppEvent::Back);
+    run("expect new_game_ask hidden\nexpect screen playpage\nexpect record cframe 4\nexpect record timerunss 1\n"
+        "click resumeBtn\nwait 600\nexpect screen main\nexpect timer_txt text \"00:01\"\n");
+}
+
 // A row the record holds but that cannot be read as any value (a kind no version wrote, a NULL)
 // is written at the next start as its key's reset, in the file too, before the title page; a key
 // a reset removes is removed. The game resumes from it.

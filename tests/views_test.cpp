@@ -372,7 +372,7 @@ TEST_F(ViewsTest, EveryControlOfEveryCloseUpIsAtLeast44PixelsOnScreen) {
     int controls = 0;
     for (const std::string& state : states) {
         SCOPED_TRACE(state);
-        run("restart\nwait 13000\nclick play_btn\nclick next_btns\n" + std::string(kGatesOpen) + state);
+        run("restart\nset record cframe absent\nwait 13000\nclick play_btn\nclick next_btns\n" + std::string(kGatesOpen) + state);
         int screen = 0;
         for (const CloseUp& c : everyCloseUp(content())) {
             SCOPED_TRACE(c.path);
@@ -470,7 +470,7 @@ TEST_F(ViewsTest, NothingInAWallHidesASpot) {
 // stays open.
 TEST_F(ViewsTest, TheCupboardLockMakesMv2InertAtOnceWhenItsWheelIsTaken) {
     for (const bool wheelTaken : {true, false}) {
-        run("restart\nwait 13000\nclick play_btn\nclick next_btns\nset record CuboardClue true\nset record wheel4Num " +
+        run("restart\nset record cframe absent\nwait 13000\nclick play_btn\nclick next_btns\nset record CuboardClue true\nset record wheel4Num " +
             std::string(wheelTaken ? "1" : "0") + "\n");
         resumeOn(4);
         Engine& e = engine();

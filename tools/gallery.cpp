@@ -147,9 +147,11 @@ std::vector<std::string> split(const std::string& list) {
     return out;
 }
 
-/// From the first boot to a new game on the first scene, with the state's record written.
+/// From the first boot to a new game on the first scene, with the state's record written. The
+/// game saved by the state before is dropped during the intro, so Play starts at once and asks
+/// nothing.
 void newGame(std::ostream& out, const State& s, bool first) {
-    out << (first ? "boot\n" : "restart\n") << "wait 13000\nclick play_btn\nclick next_btns\n";
+    out << (first ? "boot\n" : "restart\n") << "set record cframe absent\nwait 13000\nclick play_btn\nclick next_btns\n";
     std::set<std::string> lines;
     stateRecord(s, lines);
     for (const std::string& gate : gKeysOfGates) lines.insert("set record " + gate + " true");

@@ -18,6 +18,7 @@
 #include "services/hints.h"
 #include "services/walkthrough_settings.h"
 #include "shell/game_tables.h"
+#include "shell/new_game_ask.h"
 #include "shell/save_notice.h"
 #include "shell/sound_button.h"
 #include "views/kinds.h"
@@ -42,9 +43,15 @@ constexpr double kIntroWaitMs = 5000;
 constexpr double kResumeLockMs = 500;
 constexpr int kFinalFrame = 9;
 
+// With a game saved, Play asks first: a new game wipes it, and Play lies just above Resume.
 void playNow1(Engine& e, const PointerEvent&) {
-    gameShell(e).playSound("buttonSound");
-    gameShell(e).playNow1();
+    GameShell& s = gameShell(e);
+    s.playSound("buttonSound");
+    if (s.savedScreen()) {
+        askBeforeNewGame(e);
+        return;
+    }
+    s.playNow1();
 }
 void resumeFun(Engine& e, const PointerEvent&) {
     gameShell(e).playSound("buttonSound");
@@ -156,7 +163,7 @@ std::vector<std::string> shellChildren() {
     std::vector<std::string> c = {"intro",   "play_btn", "resumeBtn", "rateBtn",  "next_btns", "Right_btn",
                                   "Left_btn", "Up_btn",   "Down_btn",  "BlackTween", "pause_btn", "pauseBg",
                                   "timer_txt", "pannals", "panel",     "called",   "walk_btn",  "watch_vid",
-                                  "walkplay", "txt",      "total_txt", "again_btn"};
+                                  "walkplay", "txt",      "total_txt", "again_btn", "new_game_ask"};
     for (const rooms::Scene& s : rooms::kScenes) c.emplace_back(s.clip);
     return c;
 }
@@ -182,6 +189,7 @@ void registerBehaviours(platform::BehaviourRegistry& r) {
     views::registerKindBehaviours(r);
     puzzles::registerPuzzleBehaviours(r);
     registerSaveNoticeBehaviours(r);
+    registerNewGameAskBehaviours(r);
     registerSoundButtonBehaviours(r);
     services::registerStoreLinkBehaviours(r);
     services::registerWalkthroughBehaviours(r);

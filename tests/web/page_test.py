@@ -215,6 +215,12 @@ def test_opening_and_reload(page):
     page.saved()
     page.driver.refresh()
     page.until(lambda: page.js("return typeof Module !== 'undefined' && Module.twFirstFrameAt > 0"), 60, "first frame")
+    # Play by habit asks before it wipes the saved game; keeping it leaves the game as it was.
+    title(page)
+    page.tap("play_btn")
+    page.wait_for("expect new_game_ask visible\nexpect screen playpage\nexpect record cframe 7")
+    page.tap("new_game_ask.keep_btn")
+    page.wait_for("expect new_game_ask hidden\nexpect resumeBtn visible")
     resume(page)
     # The same close-up, the cloth used on its box and gone from the bar.
     page.expect("expect record cframe 7\nexpect Clip4.mv25 frame 2\nexpect record cloth1_hitted true\n"
