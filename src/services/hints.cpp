@@ -1,6 +1,10 @@
 #include "services/hints.h"
 
+#include <algorithm>
 #include <utility>
+#include <variant>
+
+#include "game/save_keys.h"
 
 namespace tw::services {
 namespace {
@@ -50,6 +54,36 @@ bool takesTapNow(Engine& e, ClipId clip, const std::string& path) {
     return false;
 }
 
+/// The clip is shown and its point lies on the game area (a drop area need not take taps).
+bool onScreen(Engine& e, ClipId clip, const std::string& path) {
+    if (!e.valid(clip) || !e.shown(clip)) return false;
+    const auto at = platform::scenarioTargetPoint(e, path);
+    const auto* p = std::get_if<platform::Point>(&at);
+    return p != nullptr && p->x >= 0 && p->y >= 0 && p->x <= e.content().width && p->y <= e.content().height;
+}
+
+/// A close-up is open (the record's mClipPressed).
+bool inCloseUp(const platform::Store& record) {
+    const auto v = record.read(game::keys::mClipPressed.name);
+    if (!v) return false;
+    if (const bool* b = std::get_if<bool>(&*v)) return *b;
+    if (const double* d = std::get_if<double>(&*v)) return *d != 0;
+    return false;
+}
+
+/// The bar's page arrow that brings the slot into view: the next page's (Up_Arr, at the bar's
+/// top) when the slot lies below the page shown, else the one before (Down_Arr). The page shown
+/// is the bar's window, 74 to 424 px down the bar. Invalid when the bar has none.
+ClipId barArrowToward(Engine& e, ClipId slot) {
+    const ClipId bar = e.find(e.root(), "pannals");
+    if (!e.valid(bar) || !e.valid(slot)) return {};
+    constexpr double kWindowMidPx = 74 + 350 / 2.0;
+    const double mid = e.localToGlobal(bar, {.x = 0, .y = kWindowMidPx}).y;
+    // Where the slot's anchor lies, shown or not (its bounds are cut by the bar's window).
+    const bool below = e.localToGlobal(slot, {.x = 0, .y = 0}).y > mid;
+    return e.child(bar, below ? "Up_Arr" : "Down_Arr");
+}
+
 }  // namespace
 
 std::optional<std::string> loadHints(const Script& route, const platform::ContentSet& content) {
@@ -57,7 +91,7 @@ std::optional<std::string> loadHints(const Script& route, const platform::Conten
     for (std::size_t i = 0; i < route.steps.size(); ++i) {
         const ScriptStep& opens = route.steps[i];
         if (!platform::opensStep(opens)) continue;
-        HintStep step{.opens = opens, .line = {}, .walk = {}, .spots = {}};
+        HintStep step{.opens = opens, .line = {}, .walk = {}, .spots = {}, .drops = {}};
         for (std::size_t k = i + 1; k < opens.pair; ++k) {
             const ScriptStep& s = route.steps[k];
             if (platform::opensStep(s)) {
@@ -81,6 +115,13 @@ std::optional<std::string> loadHints(const Script& route, const platform::Conten
                            *why + "): write the dotted path of a clip the room places";
                 }
                 step.spots.push_back(*t);
+                if (s.words[0] == "drag" && s.words.size() > 2 && isPath(s.words[2])) {
+                    if (auto why = unplaced(content, s.words[2])) {
+                        return where(s) + ": the step " + opens.words[1] + " drags onto " + s.words[2] +
+                               ", which is no clip of the content (" + *why + "): write the dotted path of a clip the room places";
+                    }
+                    step.drops.push_back({*t, s.words[2], step.spots.size() > 1});
+                }
             }
         }
         if (step.line.empty()) {
@@ -113,19 +154,36 @@ const HintStep* nextHintStep(const platform::Store& record) {
     return nullptr;
 }
 
-ClipId hintTarget(Engine& e, const platform::Store& record, const HintStep& step) {
-    // In the step's close-up already: the latest of its spots there that a tap reaches.
+HintTarget hintTarget(Engine& e, const platform::Store& record, const HintStep& step) {
+    // Where a drag of the step lands is on screen: the slot to drag and where it goes.
+    for (auto d = step.drops.rbegin(); d != step.drops.rend(); ++d) {
+        const ClipId onto = e.find(e.root(), d->onto);
+        if (!onScreen(e, onto, d->onto) || (d->inCloseUp && !inCloseUp(record))) continue;
+        // The drop area draws nothing: the thing it lies on is what the player sees outlined, the
+        // close-up the step opens for a drag made in it.
+        const ClipId thing = d->inCloseUp ? e.find(e.root(), step.spots.front()) : e.parent(onto);
+        const ClipId slot = e.find(e.root(), d->slot);
+        if (takesTapNow(e, slot, d->slot)) return {.clips = {slot, thing}, .way = nullptr};
+        return {.clips = {barArrowToward(e, slot), thing}, .way = nullptr};
+    }
+    // In the step's close-up already: the latest of its spots there that a tap reaches (a slot
+    // of the bar is dragged from where the drag lands, above, never tapped).
     for (std::size_t k = step.spots.size(); k-- > 1;) {
+        const bool dragged = std::any_of(step.drops.begin(), step.drops.end(),
+                                         [&](const HintStep::Drop& d) { return d.slot == step.spots[k]; });
+        if (dragged) continue;
         const ClipId c = e.find(e.root(), step.spots[k]);
-        if (takesTapNow(e, c, step.spots[k])) return c;
+        if (takesTapNow(e, c, step.spots[k])) return {.clips = {c}, .way = nullptr};
     }
     for (const HintStep::Way& way : step.walk) {
         if (!platform::stepUnmet(record, way.opens)) continue;
         if (!isPath(way.target)) break;
-        if (const ClipId c = e.find(e.root(), way.target); e.valid(c)) return c;
+        if (const ClipId c = e.find(e.root(), way.target); e.valid(c)) return {.clips = {c}, .way = &way};
         break;
     }
-    return e.find(e.root(), step.spots.front());
+    const ClipId first = e.find(e.root(), step.spots.front());
+    if (!e.valid(first)) return {};
+    return {.clips = {first}, .way = nullptr};
 }
 
 }  // namespace tw::services

@@ -36,6 +36,21 @@ struct HintStep {
     };
     std::vector<Way> walk;
     std::vector<std::string> spots;  ///< its own pointer targets, in the order they play
+    /// Its own drags from the bar, in the order they play: the slot dragged, where it lands,
+    /// and whether a tap of the step comes first (the drag happens in the close-up it opens).
+    struct Drop {
+        std::string slot;
+        std::string onto;
+        bool inCloseUp = false;
+    };
+    std::vector<Drop> drops;
+};
+
+/// What a hint outlines now: the clips, and the leg of the walk they point along (null when
+/// they are where the step happens).
+struct HintTarget {
+    std::vector<platform::ClipId> clips;
+    const HintStep::Way* way = nullptr;
 };
 
 /// Reads the hints from the parsed route and checks them against the content: every step of the
@@ -50,10 +65,15 @@ const std::vector<HintStep>& hintSteps();
 /// The first step the record does not hold as done, or null once the route is done.
 const HintStep* nextHintStep(const platform::Store& record);
 
-/// The clip a hint for the step outlines on the screen as it stands now: one of its later spots
-/// when one is on screen and takes a tap (the player is in its close-up), else the way on
-/// when the walk is not done (the arrow toward its wall, the back button out of a close-up),
-/// else its first spot. Invalid when none of them is there.
-platform::ClipId hintTarget(platform::Engine& engine, const platform::Store& record, const HintStep& step);
+/// What a hint for the step outlines on the screen as it stands now:
+/// - where one of its drags happens is on screen (its drop area shown, and a close-up open for a
+///   drag the step makes in its close-up): the slot to drag when the bar shows it, else the
+///   bar's arrow toward the slot's page, and the thing it lands on (the close-up the step opens,
+///   or the drop area's parent: the drop area draws nothing);
+/// - else one of its later spots, when one is on screen and takes a tap (in its close-up);
+/// - else the way on, when the walk is not done (the arrow toward its wall, the back button out
+///   of a close-up), with `way` set;
+/// - else its first spot. No clips when none of them is there.
+HintTarget hintTarget(platform::Engine& engine, const platform::Store& record, const HintStep& step);
 
 }  // namespace tw::services

@@ -31,7 +31,7 @@ Walkthrough& walk(Engine& e) { return game::context(e).walkthrough; }
 
 void walkPressed(Engine& e, const PointerEvent&) { walk(e).walk_fun(); }
 void hintPressed(Engine& e, const PointerEvent&) { walk(e).hint(); }
-void pressedWhileLit(Engine& e, const PointerEvent&) { walk(e).hintOff(); }
+void pressedWhileLit(Engine& e, const PointerEvent& event) { walk(e).pressedOutlined(event.target); }
 
 /// The two widths the outline pulses between: both a wide ring around the shape, so it shows at
 /// every moment, on the light walls and the dark furniture alike.
@@ -105,12 +105,15 @@ Walkthrough::~Walkthrough() {
     rewarded_.onFinished({});
     ctx_.engine.cancel(progress_);
     ctx_.engine.cancel(pulse_);
+    ctx_.engine.cancel(follow_);
 }
 
 ClipId Walkthrough::panelChild(const char* name) const { return ctx_.engine.child(ctx_.control("walkplay"), name); }
 
 void Walkthrough::sceneEntry() {
     Engine& e = ctx_.engine;
+    // A new wall: an outline of the way followed is due again there, as it stands now.
+    if (!followWay_.empty() && !lit_.empty()) arriving_ = relight_ = true;
     hintOff();
     if (open_) closeWalkthrough();
     e.setVisible(ctx_.control("watch_vid"), false);
@@ -131,6 +134,7 @@ void Walkthrough::walk_fun() {
     services_.destroyAd();
     open_ = true;
     hintOff();
+    stopFollowing();
     if (!ctx_.myVar.screenDismiss) {
         const ClipId prompt = ctx_.control("watch_vid");
         platform::armButton(e, e.child(prompt, "hint_Btn"), PointerEventType::Click, hintPressed);
@@ -183,39 +187,103 @@ void Walkthrough::hint() {
     outline(hintTarget(e, ctx_.myVar.variableShared, *step));
 }
 
-void Walkthrough::outline(ClipId clip) {
+void Walkthrough::outline(const HintTarget& target) {
     Engine& e = ctx_.engine;
     hintOff();
-    if (!e.valid(clip)) return;
-    lit_ = clip;
-    litBefore_ = e.glow(clip);
+    // A leg of the walk is followed to the next; the step's own place ends the following.
+    followWay_ = target.way != nullptr ? target.way->opens.words[1] + "@" + std::to_string(target.way->opens.line) : "";
+    arriving_ = relight_ = false;
+    if (!followWay_.empty() && follow_ == platform::TimerId{}) {
+        follow_ = e.every(kHintFollowMs, [](Engine& en) { walk(en).followTick(); });
+    } else if (followWay_.empty()) {
+        stopFollowing();
+    }
+    for (const ClipId clip : target.clips) {
+        if (!e.valid(clip)) continue;
+        lit_.emplace_back(clip, e.glow(clip));
+        e.setGlow(clip, kHintGlow[0]);
+    }
+    if (lit_.empty()) return;
     pulses_ = 0;
-    e.setGlow(clip, kHintGlow[0]);
     pulse_ = e.every(kHintPulseMs, [](Engine& en) { walk(en).hintPulse(); });
     // The player's next press ends it: the spot was found, or the player does something else.
     e.listenStage(PointerEventType::Press, pressedWhileLit);
     listening_ = true;
 }
 
+void Walkthrough::pressedOutlined(ClipId target) {
+    Engine& e = ctx_.engine;
+    bool onIt = false;
+    for (ClipId hit = target; e.valid(hit) && !onIt; hit = e.parent(hit)) {
+        for (const auto& [clip, before] : lit_) onIt = onIt || hit == clip;
+    }
+    hintOff();
+    // On the way outlined: its next leg once the player arrives. Anywhere else: the player goes
+    // elsewhere, and the hint is over.
+    if (onIt && !followWay_.empty()) {
+        arriving_ = true;
+    } else {
+        stopFollowing();
+    }
+}
+
+void Walkthrough::followTick() {
+    Engine& e = ctx_.engine;
+    if (!arriving_) return;
+    const HintStep* step = nextHintStep(ctx_.myVar.variableShared);
+    if (step == nullptr || step->opens.words[1] != hintFor_) {
+        stopFollowing();
+        return;
+    }
+    const HintStep::Way* taken = nullptr;
+    for (const HintStep::Way& way : step->walk) {
+        if (way.opens.words[1] + "@" + std::to_string(way.opens.line) == followWay_) taken = &way;
+    }
+    // Not there yet (the wall still fading in): the next tick looks again.
+    if (taken == nullptr) {
+        stopFollowing();
+        return;
+    }
+    if (!relight_ && platform::stepUnmet(ctx_.myVar.variableShared, taken->opens)) return;
+    const HintTarget next = hintTarget(e, ctx_.myVar.variableShared, *step);
+    for (const ClipId c : next.clips) {
+        if (e.valid(c) && !e.shown(c)) return;
+    }
+    platform::trace("WALKTHROUGH", "hint follows the step " + hintFor_);
+    outline(next);
+}
+
+void Walkthrough::stopFollowing() {
+    ctx_.engine.cancel(follow_);
+    follow_ = {};
+    followWay_.clear();
+    arriving_ = relight_ = false;
+}
+
 void Walkthrough::hintPulse() {
     Engine& e = ctx_.engine;
     ++pulses_;
-    if (!e.valid(lit_) || pulses_ * kHintPulseMs >= kHintShownMs) {
+    bool gone = lit_.empty();
+    for (const auto& [clip, before] : lit_) gone = gone || !e.valid(clip);
+    if (gone || pulses_ * kHintPulseMs >= kHintShownMs) {
+        // Not followed in time: the hint is over.
         hintOff();
+        stopFollowing();
         return;
     }
-    e.setGlow(lit_, kHintGlow[pulses_ % 2]);
+    for (const auto& [clip, before] : lit_) e.setGlow(clip, kHintGlow[pulses_ % 2]);
 }
 
 void Walkthrough::hintOff() {
     Engine& e = ctx_.engine;
     e.cancel(pulse_);
     pulse_ = {};
-    if (e.valid(lit_)) e.setGlow(lit_, litBefore_);
+    for (const auto& [clip, before] : lit_) {
+        if (e.valid(clip)) e.setGlow(clip, before);
+    }
     if (listening_) e.unlistenStage(PointerEventType::Press, pressedWhileLit);
     listening_ = false;
-    lit_ = {};
-    litBefore_.reset();
+    lit_.clear();
 }
 
 void Walkthrough::playVideo() {

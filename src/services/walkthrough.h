@@ -2,8 +2,10 @@
 // a game shows the prompt watch_vid, which offers a free hint (hint_Btn) for the next step of the
 // route (hints.h), and declines (vidNo_Btn). The first hint for a step closes the prompt and
 // outlines where the step happens for kHintShownMs (the arrow toward its wall, the back button
-// out of another close-up, or the spot to tap), with a glow that pulses between two widths; the
-// second says the step's line in hint_txt, and only from then on does the prompt offer the
+// out of another close-up, or the spot to tap), with a glow that pulses between two widths. An
+// outlined way the player takes is followed: on each arrival (a new wall, out of a close-up) the
+// next leg is outlined at once, for kHintShownMs again and counted as no hint, until the spot is;
+// a press elsewhere, an outline let run out or the step done ends it. The second hint says the step's line in hint_txt, and only from then on does the prompt offer the
 // rewarded advertising video (vid_Btn); later hints for the same step take the two in turn. A step
 // done starts the next one at its first hint. The count lives for the boot only: a hint is free,
 // so a stop that forgets it costs the player one more tap. With no step left to tell, the video
@@ -28,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
@@ -41,11 +45,14 @@ struct Context;
 
 namespace tw::services {
 
-struct HintStep;  // hints.h
+struct HintStep;    // hints.h
+struct HintTarget;  // hints.h
 
 /// The seek bar's length in pixels, and the period of the head's progress timer in ms.
 inline constexpr double kSeekBarWidth = 350;
 inline constexpr double kProgressMs = 50;
+/// How often the way followed is looked at for the player's arrival (ms).
+inline constexpr double kHintFollowMs = 100;
 /// How long a hint's outline shows (ms), and the period of its pulse (ms).
 inline constexpr double kHintShownMs = 5000;
 inline constexpr double kHintPulseMs = 400;
@@ -74,6 +81,10 @@ public:
     /// The hint's pulse and its end.
     void hintPulse();
     void hintOff();
+    /// The player pressed while an outline showed: on it, the way is followed to its next leg.
+    void pressedOutlined(platform::ClipId target);
+    /// While the player follows the way: once arrived, the next leg outlined at once.
+    void followTick();
     void playVideo();
     void handleAdStart();
     void handleAdFinish(bool success);
@@ -106,7 +117,9 @@ private:
     void showPrompt();
     /// The step the hints tell now (null once the route is done); a new one starts at hint 1.
     const HintStep* hintStep();
-    void outline(platform::ClipId clip);
+    /// Outlines the target; a leg of the walk starts (or goes on) following the player.
+    void outline(const HintTarget& target);
+    void stopFollowing();
     platform::ClipId panelChild(const char* name) const;
 
     game::Context& ctx_;
@@ -123,8 +136,14 @@ private:
     platform::TimerId progress_;
     std::string hintFor_;         ///< the step the hints were given for
     int hintsGiven_ = 0;
-    platform::ClipId lit_;        ///< the clip a hint outlines
-    std::optional<platform::Glow> litBefore_;  ///< its glow before
+    /// The clips a hint outlines, each with its glow before.
+    std::vector<std::pair<platform::ClipId, std::optional<platform::Glow>>> lit_;
+    /// The way a hint pointed along, for the step hintFor_: empty when no way is followed. Once
+    /// its record holds (the player arrived), the next leg is outlined without another hint.
+    std::string followWay_;
+    bool arriving_ = false;       ///< the player took the way outlined; its next leg is due
+    bool relight_ = false;        ///< a new scene took the outline away: it is due again as it stands
+    platform::TimerId follow_;
     platform::TimerId pulse_;
     int pulses_ = 0;
     bool listening_ = false;      ///< the outline waits for the player's next press
