@@ -67,8 +67,9 @@ void BM_MinuteOfPlay(benchmark::State& state) {
     }
     ScenarioRunner runner(app);
     std::ostringstream out;
+    // A game saved by the benchmark before in this folder is forgotten, so Play starts at once.
     const auto opening =
-        parseScript(demo ? "boot\n" : "boot\nwait 13000\nclick play_btn\nclick next_btns\nwait 1000\n", "opening.scn");
+        parseScript(demo ? "boot\n" : "boot\nset record cframe absent\nwait 13000\nclick play_btn\nclick next_btns\nwait 1000\n", "opening.scn");
     if (runner.run(std::get<Script>(opening), out) != 0) {
         state.SkipWithError(out.str().c_str());
         return;

@@ -8,9 +8,11 @@
 
 namespace tw::bench {
 
-/// From start-up to the first wall, ready for the tour.
+/// From start-up to the first wall, ready for the tour: a game saved by the run before is
+/// forgotten first, so that Play starts at once without asking.
 inline std::vector<std::string> tourSetup() {
     return {"boot",
+            "set record cframe absent",
             "wait 13000",
             "click play_btn",
             "click next_btns",

@@ -369,11 +369,12 @@ WindowPresent gamePresent() {
     return WindowPresent::Auto;
 }
 
-/// A resumed game on the first wall with seven items in the bar (four in its window), and, per
+/// A resumed game on the first wall with seven items in the bar (the saved game of the run
+/// before forgotten first, so that Play starts at once without asking) (four in its window), and, per
 /// scene, an item of the bar dragged over the room ("drag") or the first close-up open ("closeup").
 std::string sceneScript(const std::string& scene) {
     std::string steps =
-        "boot\nwait 13000\nclick play_btn\nclick next_btns\nset record valueStoredArr [2,9,1,3,4,5,6]\n"
+        "boot\nset record cframe absent\nwait 13000\nclick play_btn\nclick next_btns\nset record valueStoredArr [2,9,1,3,4,5,6]\n"
         "set record cloth1Num 1\nset record GlassCount 2\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n"
         "expect screen main\n";
     if (scene == "drag") return steps + "press pannals.content.md2\nmove 500,300\n";
