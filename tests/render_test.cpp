@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,11 +107,26 @@ public:
         return n;
     }
     Renderer& renderer() { return *renderer_; }
+    /// The engine's present state drawn whole by a second renderer of the same size, every frame
+    /// composed anew.
+    std::vector<std::uint32_t> drawnWhole() {
+        if (!whole_) {
+            auto made = Renderer::offscreen(*library_, fonts(), renderer_->outputWidth(), renderer_->outputHeight());
+            if (auto* err = std::get_if<std::string>(&made)) throw std::runtime_error(*err);
+            whole_ = std::move(std::get<std::unique_ptr<Renderer>>(made));
+            whole_->setRepaint(platform::Repaint::Whole);
+        }
+        whole_->draw(w.engine());
+        whole_->present();
+        return whole_->readPixels();
+    }
+    const std::vector<std::uint32_t>& pixels() const { return pixels_; }
 
 private:
     ContentFiles files_;
     std::unique_ptr<ArtLibrary> library_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Renderer> whole_;
     std::vector<std::uint32_t> pixels_;
 };
 
@@ -374,6 +390,60 @@ TEST(Drawing, APieceHiddenWholeByOpaqueArtAboveItIsLeftOutAndNothingElseIs) {
             EXPECT_GT(s.at(c.probe).r, 100) << c.name;
         } else {
             EXPECT_TRUE(isBlue(s.at(c.probe))) << c.name;
+        }
+    }
+}
+
+TEST(Drawing, AKeptPictureRepaintedAroundAMovingPieceIsTheWholeRedrawAtEveryPosition) {
+    // A shaded square at a fraction of a pixel (its 64 texels span 63.99998 pixels in floats, so
+    // SDL's software renderer scales them), and a small square moving past its edges in steps of
+    // a fraction of a pixel: the rectangles repainted round the mover cut the shaded one.
+    struct Case {
+        const char* name;
+        Point shaded;
+        Point from;
+        Point step;
+    };
+    const Case cases[] = {
+        {"down past its top edge", {100.8, 216.8}, {120, 180.1}, {0.3, 0.7}},
+        {"across its bottom edge", {100, 216.8}, {60.2, 262.3}, {1.35, 0.15}},
+        {"across its left edge", {100.8, 216.8}, {70.45, 230.2}, {0.55, 0.05}},
+        {"up into it from below", {100.8, 216.8}, {140.25, 300.6}, {-0.1, -0.9}},
+    };
+    const std::string shade =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64' viewBox='0 0 64 64'><defs>"
+        "<linearGradient id='g' x1='0' y1='0' x2='1' y2='1'><stop offset='0' stop-color='#10e020'/>"
+        "<stop offset='1' stop-color='#f03a90'/></linearGradient></defs>"
+        "<rect width='64' height='64' fill='url(#g)'/><path d='M0 0L64 64M64 0L0 64' stroke='#202080' stroke-width='3'/></svg>";
+    for (const Case& c : cases) {
+        Scene s;
+        s.piece("shade.svg", shade);
+        s.piece("sq.svg", rectSvg(20, 20, "#ffffff"));
+        s.w.symbol("Root");
+        s.w.symbol("Shade");
+        s.w.symbol("Mover");
+        s.w.placeArt("Shade", "shade.svg");
+        s.w.placeArt("Mover", "sq.svg");
+        s.w.placeSymbol("Root", "Shade", "shade", 1, -1, place(c.shaded.x, c.shaded.y));
+        s.w.placeSymbol("Root", "Mover", "mover", 1, -1, place(c.from.x, c.from.y));
+        Engine& e = s.start();
+        s.draw();
+        for (int i = 1; i <= 40; ++i) {
+            const double x = c.from.x + c.step.x * i;
+            const double y = c.from.y + c.step.y * i;
+            e.setPosition(s.w.at("mover"), x, y);
+            s.draw();
+            ASSERT_EQ(s.renderer().stats().partialFrames, static_cast<std::uint64_t>(i)) << c.name << ": a small move repaints a part";
+            const std::vector<std::uint32_t> whole = s.drawnWhole();
+            ASSERT_EQ(whole.size(), s.pixels().size());
+            const auto differs = std::mismatch(whole.begin(), whole.end(), s.pixels().begin());
+            if (differs.first != whole.end()) {
+                const auto at = static_cast<int>(differs.first - whole.begin());
+                ADD_FAILURE() << c.name << ": the mover at " << x << "," << y << " leaves " << std::hex << *differs.second
+                              << " where the whole redraw has " << *differs.first << std::dec << " at " << at % 960 << ","
+                              << at / 960;
+                break;
+            }
         }
     }
 }

@@ -69,6 +69,9 @@ struct Shown {
     std::array<SDL_Vertex, 4> v{};
     SDL_Rect clip{0, 0, -1, -1};  ///< w < 0: none
     SDL_Rect box{};
+    /// Drawn by SDL's software renderer as a scaled copy, whose sampling a clip edge across it
+    /// shifts: a rectangle repainted cuts it nowhere.
+    bool scaledCopy = false;
 
     bool same(const Shown& o) const {
         return texture == o.texture && std::memcmp(v.data(), o.v.data(), sizeof(v)) == 0 && clip.x == o.clip.x &&
@@ -91,6 +94,23 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
 }
 
 std::uint64_t area(const SDL_Rect& r) { return static_cast<std::uint64_t>(std::max(r.w, 0)) * static_cast<std::uint64_t>(std::max(r.h, 0)); }
+
+/// Whether SDL's software renderer draws the upright quad v (corners as kIndices take them) as
+/// a scaled copy of its tex_w × tex_h texture rather than a plain one. It takes the texels from
+/// the texture coordinates and the output pixels from the corners each cut to whole units, in
+/// floats, as here: a quad of 64 texels from y 216.8 to 280.8 is 63.99998 pixels tall, so 63, and
+/// is scaled. Its scaled copy, clipped, takes the clipped texels rounded to whole ones and scales
+/// those to the clipped pixels: other sampling than drawn whole.
+bool drawnScaled(const std::array<SDL_Vertex, 4>& v, int textureWidth, int textureHeight) {
+    const SDL_Vertex& a = v[0];
+    const SDL_Vertex& b = v[3];
+    const auto texels = [](float t0, float t1, int size) {
+        return std::abs(static_cast<int>(t1 * static_cast<float>(size)) - static_cast<int>(t0 * static_cast<float>(size)));
+    };
+    const auto pixels = [](float p0, float p1) { return std::abs(static_cast<int>(p1 - p0)); };
+    return texels(a.tex_coord.x, b.tex_coord.x, textureWidth) != pixels(a.position.x, b.position.x) ||
+           texels(a.tex_coord.y, b.tex_coord.y, textureHeight) != pixels(a.position.y, b.position.y);
+}
 
 /// a within b.
 bool inside(const Rect& a, const Rect& b) {
@@ -620,6 +640,33 @@ struct Renderer::Impl {
             const SDL_Rect whole{0, 0, static_cast<int>(output.w), static_cast<int>(output.h)};
             const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
             if (!SDL_IntersectRect(&box, &whole, &s.box)) s.box = SDL_Rect{0, 0, 0, 0};
+            if (software && s.box.w > 0) {
+                int tw = 0;
+                int th = 0;
+                SDL_QueryTexture(q.texture, nullptr, nullptr, &tw, &th);
+                s.scaledCopy = drawnScaled(s.v, tw, th);
+            }
+        }
+    }
+
+    /// Grows the damage until no rectangle of it cuts a quad that SDL's software renderer draws
+    /// as a scaled copy: each such quad it touches is repainted whole (as far as its own clip
+    /// lets it show), so it samples its texture as a whole redraw does.
+    void widenOverScaledCopies() {
+        for (bool grown = true; grown;) {
+            grown = false;
+            for (const Shown& q : showing) {
+                if (!q.scaledCopy) continue;
+                SDL_Rect drawn = q.box;
+                if (q.clip.w >= 0 && !SDL_IntersectRect(&q.clip, &q.box, &drawn)) continue;
+                for (const SDL_Rect& d : damage) {
+                    SDL_Rect cut;
+                    if (!SDL_IntersectRect(&drawn, &d, &cut) || SDL_RectEquals(&cut, &drawn)) continue;
+                    addDamage(drawn);
+                    grown = true;
+                    break;
+                }
+            }
         }
     }
 
@@ -650,6 +697,7 @@ struct Renderer::Impl {
         listShowing();
         if (!keptValid) return true;
         diffKept();
+        if (exactCuts) widenOverScaledCopies();
         std::uint64_t changed = 0;
         for (const SDL_Rect& d : damage) changed += area(d);
         return changed * 2 > static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
