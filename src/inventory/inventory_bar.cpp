@@ -380,12 +380,21 @@ void InventoryBar::funloop(std::optional<int> landed, bool keepLock) {
     if (!keepLock) ctx_.nav.EnabledFunc();
 }
 
+namespace {
+
+/// The page the bar shows with its content at y, 0 the first.
+std::size_t pageAt(double contentY) {
+    return static_cast<std::size_t>(std::max(0.0, std::round(-contentY / InventoryBar::kPageStepPx)));
+}
+
+}  // namespace
+
 bool InventoryBar::page(int step, std::function<void(Engine&)> moved) {
     Engine& e = ctx_.engine;
     const ClipId pages = content();
     if (!e.valid(pages)) return false;
     const double y = e.y(pages);
-    const auto shown = static_cast<std::size_t>(std::max(0.0, std::round(-y / kPageStepPx)));
+    const std::size_t shown = pageAt(y);
     if (step > 0 && (shown + 1) * kSlotsPerPage >= ctx_.myVar.valueArr.size()) return false;
     if (step < 0 && !(y < 0)) return false;
     ctx_.nav.DisabledFunc();
@@ -447,21 +456,21 @@ void InventoryBar::pageBackToLastHeld() {
     const ClipId pages = content();
     if (!e.valid(pages)) return;
     const std::size_t held = ctx_.myVar.valueArr.size();
-    const double lastHeld = held == 0 ? 0 : static_cast<double>((held - 1) / kSlotsPerPage);
-    const double shown = std::round(-e.y(pages) / kPageStepPx);
-    if (shown <= lastHeld) {
+    const std::size_t lastHeld = held == 0 ? 0 : (held - 1) / kSlotsPerPage;
+    if (pageAt(e.y(pages)) <= lastHeld) {
         showArrows(e.y(pages));
         return;
     }
-    e.tween(pages, {.y = -lastHeld * kPageStepPx}, kPageMoveS, Ease::QuadOut);
-    showArrows(-lastHeld * kPageStepPx);
+    const double y = -static_cast<double>(lastHeld) * kPageStepPx;
+    e.tween(pages, {.y = y}, kPageMoveS, Ease::QuadOut);
+    showArrows(y);
 }
 
 void InventoryBar::showArrows(double contentY) {
     Engine& e = ctx_.engine;
     const ClipId pannals = ctx_.control("pannals");
     if (!e.valid(pannals)) return;
-    const auto shown = static_cast<std::size_t>(std::max(0.0, std::round(-contentY / kPageStepPx)));
+    const std::size_t shown = pageAt(contentY);
     const bool later = (shown + 1) * kSlotsPerPage < ctx_.myVar.valueArr.size();
     const bool before = shown > 0;
     for (const auto& [arrow, full] : {std::pair{"Up_Arr", later}, std::pair{"Down_Arr", before}}) {
