@@ -10,6 +10,7 @@
 #include "game/context.h"
 #include "inventory/catalogue.h"
 #include "inventory/inventory_bar.h"
+#include "puzzles/clue_wait.h"
 #include "platform/engine/controls.h"
 #include "rooms/zoom_views.h"
 #include "views/completion.h"
@@ -105,7 +106,11 @@ void StemFunDone(Engine& e, ClipId lock) {
     if (a == nullptr) return;
     const std::vector<ClipId> controls = controlsOf(e, lock, *a);
     game::Context& s = game::context(e);
-    if (!matches(*a, readControls(e, *a, controls)) || !cluesSeen(s.myVar, *a)) return;
+    if (!matches(*a, readControls(e, *a, controls))) return;
+    if (!cluesSeen(s.myVar, *a)) {
+        clueAwaited(e, controls);
+        return;
+    }
     const platform::Params& p = e.params(lock);
     if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, lock);  // MobileTakeFun
     e.setInputLocked(true);

@@ -20,7 +20,8 @@
 //
 // A lock shown anew starts with its dials at position 1 and its counters at 0 (its children are
 // made anew). Dials show the hand cursor; counters take clicks without it. Every click runs the
-// test: all controls at their answer and every clue flag true. When it holds: the item is taken,
+// test: all controls at their answer and every clue flag true. At the answer with a clue unseen,
+// the lock stays shut and shows the line that it waits for a clue (clue_wait.h). When it holds: the item is taken,
 // input locks, the solved flag and the completed views are written, the controls are disarmed
 // where they stand, and after waitMs the opening plays (its animation gives input back).
 #pragma once

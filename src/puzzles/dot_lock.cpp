@@ -6,6 +6,7 @@
 #include "game/answers.h"
 #include "game/context.h"
 #include "platform/engine/controls.h"
+#include "puzzles/clue_wait.h"
 
 namespace tw::puzzles {
 
@@ -62,8 +63,11 @@ void test(Engine& e, ClipId lock) {
     std::vector<int> states;
     for (ClipId sw : all) states.push_back(e.currentLabel(sw) == "a3" ? 1 : 0);
     game::MyVar& v = game::context(e).myVar;
-    const bool clues = cluesSeen(v, *a);
-    if (!matches(*a, states) || !clues) return;
+    if (!matches(*a, states)) return;
+    if (!cluesSeen(v, *a)) {
+        clueAwaited(e, all);
+        return;
+    }
     e.setInputLocked(true);
     v.setBool(a->solved, true);
     v.flush();

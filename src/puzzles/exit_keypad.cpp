@@ -1,11 +1,13 @@
 #include "puzzles/exit_keypad.h"
 
 #include <string>
+#include <vector>
 
 #include "game/answers.h"
 #include "game/context.h"
 #include "inventory/drag.h"
 #include "platform/engine/controls.h"
+#include "puzzles/clue_wait.h"
 #include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
 #include "views/completion.h"
@@ -70,6 +72,10 @@ void checkEntry(Engine& e, ClipId view) {
     const std::string entry(e.text(txt));
     if (entry == codeText(*a) && cluesSeen(game::context(e).myVar, *a)) {
         opens(e, view, *a);
+    } else if (entry == codeText(*a)) {
+        std::vector<ClipId> keys{txt};
+        for (int d = 0; d <= 9; ++d) keys.push_back(e.child(view, keyName(d)));
+        clueAwaited(e, keys);
     } else if (entry.size() >= kClearAt) {
         e.setText(txt, "");
     }

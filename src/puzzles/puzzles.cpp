@@ -3,6 +3,7 @@
 #include "game/answers.h"
 #include "game/context.h"
 #include "puzzles/clock.h"
+#include "puzzles/clue_wait.h"
 #include "puzzles/dial_lock.h"
 #include "puzzles/dot_lock.h"
 #include "puzzles/exit_keypad.h"
@@ -27,6 +28,7 @@ void registerPuzzleBehaviours(platform::BehaviourRegistry& r) {
     registerDotLock(r);
     registerSequencePad(r);
     registerClock(r);
+    registerClueWait(r);
     registerExitKeypad(r);
     registerTower(r);
     registerSwapPuzzle(r);

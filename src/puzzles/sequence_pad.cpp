@@ -11,6 +11,7 @@
 #include "inventory/catalogue.h"
 #include "inventory/inventory_bar.h"
 #include "platform/engine/controls.h"
+#include "puzzles/clue_wait.h"
 #include "views/completion.h"
 
 namespace tw::puzzles {
@@ -97,8 +98,11 @@ void pressed(Engine& e, const PointerEvent& ev) {
     // The test: every press of the sequence right, and the clue seen.
     game::Context& s = game::context(e);
     game::MyVar& v = s.myVar;
-    const bool clues = cluesSeen(v, *a);
-    if (st->count != length || st->right != length || !clues) return;
+    if (st->count != length || st->right != length) return;
+    if (!cluesSeen(v, *a)) {
+        clueAwaited(e, buttons(e, pad));
+        return;
+    }
     // The item first: the bar's closing up after it gives input back, and the lock keeps it.
     if (const int item = p.integer("takes"); item != 0) s.bar.flyOut(item, pad);
     e.setInputLocked(true);

@@ -9,6 +9,7 @@
 #include "game/answers.h"
 #include "game/context.h"
 #include "platform/engine/controls.h"
+#include "puzzles/clue_wait.h"
 #include "rooms/navigation.h"
 #include "views/completion.h"
 
@@ -107,7 +108,12 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     st->Clip1 = st->Clip2 = {};
     std::vector<int> order;
     for (int k = 1; k <= size(*a); ++k) order.push_back(pieceOver(e, puzzle, *a, e.child(socketAt(e, puzzle, k), "dd")));
-    if (!matches(*a, order) || !cluesSeen(s.myVar, *a)) return;
+    if (!matches(*a, order)) return;
+    if (!cluesSeen(s.myVar, *a)) {
+        const ClipId whole[] = {puzzle};
+        clueAwaited(e, whole);
+        return;
+    }
     s.nav.DisabledFunc();
     views::completeAll(e, e.params(puzzle).texts("completes"), {.picking = a->solved.name});
     for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);

@@ -9,6 +9,7 @@
 #include "game/answers.h"
 #include "game/context.h"
 #include "platform/engine/controls.h"
+#include "puzzles/clue_wait.h"
 #include "rooms/navigation.h"
 #include "views/completion.h"
 
@@ -144,7 +145,12 @@ void checkfun(Engine& e, ClipId tower) {
         if (disc >= 1 && disc <= static_cast<int>(pegs.size())) pegs[static_cast<std::size_t>(disc - 1)] = pegOf(num) + 1;
     }
     game::Context& s = game::context(e);
-    if (!matches(*a, pegs) || !cluesSeen(s.myVar, *a)) return;
+    if (!matches(*a, pegs)) return;
+    if (!cluesSeen(s.myVar, *a)) {
+        const ClipId whole[] = {tower};
+        clueAwaited(e, whole);
+        return;
+    }
     s.nav.DisabledFunc();
     views::completeAll(e, e.params(tower).texts("completes"), {.picking = a->solved.name});
     for (int num = 1; num <= kSlots; ++num) platform::disarmButton(e, slotAt(e, tower, num), PointerEventType::Press, mcclick);

@@ -163,7 +163,7 @@ std::vector<std::string> shellChildren() {
     std::vector<std::string> c = {"intro",   "play_btn", "resumeBtn", "rateBtn",  "next_btns", "Right_btn",
                                   "Left_btn", "Up_btn",   "Down_btn",  "BlackTween", "pause_btn", "pauseBg",
                                   "timer_txt", "pannals", "panel",     "called",   "walk_btn",  "watch_vid",
-                                  "walkplay", "txt",      "total_txt", "again_btn", "new_game_ask"};
+                                  "walkplay", "txt",      "total_txt", "again_btn", "new_game_ask", "clue_wait"};
     for (const rooms::Scene& s : rooms::kScenes) c.emplace_back(s.clip);
     return c;
 }
