@@ -86,7 +86,7 @@ const char* const kRoom = R"({"symbols": [
   {"name": "Box", "frames": 2, "labels": {"a1": 1, "a2": 2},
    "layers": [[{"symbol": "Pad", "name": "pad", "params": {"answer": "Arrow", "then": "a2"}}]]},
   {"name": "Pad", "behaviour": "sequence_pad", "layers": [[{"repeat": {"n": [1, 4], "dx": 50}, "symbol": "Key", "name": "c{n}"}]]},
-  {"name": "Key", "layers": [[{"art": "sq.svg"}]]},
+  {"name": "Key", "frames": 2, "labels": {"a1": 1, "a2": 2}, "layers": [[{"art": "sq.svg"}]]},
   {"name": "Spot", "behaviour": "pickup", "layers": [[{"art": "sq.svg"}]]},
   {"name": "Drawer", "frames": 3, "labels": {"a3": 3, "a1": 1}, "layers": [[{"symbol": "Bubbles", "name": "lock", "frames": 2, "params": {"answer": "Bubble"}}]]},
   {"name": "Bubbles", "behaviour": "dial_lock", "layers": [[{"repeat": {"n": [1, 4], "dx": 50}, "symbol": "Counter", "name": "c{n}"}]]},
@@ -122,6 +122,9 @@ TEST(LoadChecks, ContentThatCouldNeverWorkIsRefusedNamingFilePathAndFix) {
         {"a pad short of a button", R"("n": [1, 4], "dx": 50}, "symbol": "Key")", R"("n": [1, 3], "dx": 50}, "symbol": "Key")",
          "room.json", "/symbols/8/layers/0/0/params/answer",
          "the answer \"Arrow\" presses button 4 at press 5, but \"Pad\" has the buttons c1 to c3; place c4"},
+        {"a pad whose keys show no press", R"("name": "Key", "frames": 2, "labels": {"a1": 1, "a2": 2},)",
+         R"("name": "Key", "frames": 2, "labels": {"a1": 1},)", "room.json", "/symbols/8/layers/0/0",
+         "the button c1 of \"Pad\" needs the labels \"a1\" (as it stands) and \"a2\" (pressed"},
         {"a pad going to a label its lock lacks", R"("then": "a2")", R"("then": "a9")", "room.json",
          "/symbols/8/layers/0/0/params/then", "the label \"a9\" is not a label of \"Box\", the lock that holds the pad"},
         // The labels a lock that opens itself plays and rests at are its own.

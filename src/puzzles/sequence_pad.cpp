@@ -37,10 +37,25 @@ struct Presses {
     int right = 0;         ///< of those, the ones that matched the sequence at their place
 };
 
-/// A button's number, from 1, kept on the button when it is armed.
+/// A button's number, from 1, kept on the button when it is armed, and the end of its pressed
+/// look.
 struct ButtonNumber {
     int value = 0;
+    platform::TimerId unlit;
 };
+
+/// A button's looks: as it stands, and pressed (shown for pressMs after each press).
+constexpr std::string_view kButtonUp = "a1";
+constexpr std::string_view kButtonPressed = "a2";
+
+/// The button shows it was pressed for the pad's pressMs; a press during that time starts it again.
+void lightUp(Engine& e, ClipId pad, ClipId button, ButtonNumber& n) {
+    e.gotoAndStop(button, kButtonPressed);
+    e.cancel(n.unlit);
+    n.unlit = e.after(e.params(pad).integer("pressMs"), [button](Engine& en) {
+        if (en.valid(button)) en.gotoAndStop(button, kButtonUp);
+    });
+}
 
 ClipId keysOf(Engine& e, ClipId pad) {
     const std::string& path = e.params(pad).text("keys");
@@ -82,9 +97,10 @@ void pressed(Engine& e, const PointerEvent& ev) {
     const platform::Params& p = e.params(pad);
     const Answer* a = answer(p.text("answer"));
     Presses* st = e.state<Presses>(pad);
-    const ButtonNumber* number = e.state<ButtonNumber>(ev.listener);
+    ButtonNumber* number = e.state<ButtonNumber>(ev.listener);
     if (a == nullptr || st == nullptr || number == nullptr) return;
     e.sound().play(p.text("keySound"));
+    lightUp(e, pad, ev.listener, *number);
     st->count += 1;
     // Each press dips the board from the top, one pressed during a dip too: the dip locks
     // nothing, so a player tapping quickly (the same key twice) has every press counted.
@@ -156,6 +172,17 @@ std::optional<platform::ParamFault> checkPad(const platform::PlacementView& at) 
     }
     int buttons = 0;
     while (walk.target->placementIndex("c" + std::to_string(buttons + 1)) >= 0) ++buttons;
+    // Every press shows: each button has its look as it stands and pressed.
+    for (int k = 1; k <= buttons; ++k) {
+        const platform::Placement& b =
+            walk.target->placements[static_cast<std::size_t>(walk.target->placementIndex("c" + std::to_string(k)))];
+        const platform::SymbolDef* look = b.kind == platform::PlacementKind::Symbol ? at.content.symbol(b.ref) : nullptr;
+        if (look == nullptr || look->frameOf(kButtonUp) == 0 || look->frameOf(kButtonPressed) == 0) {
+            return platform::ParamFault{"keys", "the button c" + std::to_string(k) + " of " + quoted(walk.target->name) +
+                                                    " needs the labels \"a1\" (as it stands) and \"a2\" (pressed, shown "
+                                                    "a moment after each press); place a symbol with both"};
+        }
+    }
     for (std::size_t k = 0; k < a.accepted.size(); ++k) {
         for (int v : a.accepted[k]) {
             if (v < 1 || v > buttons) {
@@ -196,6 +223,7 @@ void registerSequencePad(platform::BehaviourRegistry& r) {
                       {"takes", ParamType::Int, 0, &inventory::kItemTable},
                       {"waitMs", ParamType::Int, 300},
                       {"keySound", ParamType::Sound, std::string()},
+                      {"pressMs", ParamType::Int, 200},
                       {"then", ParamType::Text},
                       {"play", ParamType::Bool, false},
                       {"reveals", ParamType::Text, std::string()}},

@@ -4,9 +4,11 @@
 // (its count lives on the pad clip and dies with it). Placed by content inside its lock clip:
 //   sequence_pad { "answer": "Arrow", "keys": "board.board1", "board": "board",
 //                  "writesSolved": true, "completes": ["mv34"], "takes": 0,
-//                  "waitMs": 1000, "then": "a2", "play": true }
-// keys: where the buttons are, below the pad ("" for the pad itself); board: a part that plays
-// once for each press (press_board); on success, in order: the item `takes` taken out of the
+//                  "waitMs": 1000, "then": "a2", "play": true, "pressMs": 200 }
+// keys: where the buttons are, below the pad ("" for the pad itself), each a symbol with the
+// labels "a1" (as it stands) and "a2" (pressed): a press shows "a2" for pressMs (200 by default;
+// a press during it starts it again), so every press is seen; board: a part that plays once for
+// each press (press_board); on success, in order: the item `takes` taken out of the
 // bar, input locked, the solved flag (when writesSolved) written, the views of `completes`
 // completed (views::complete), the buttons disarmed, and after waitMs the lock clip goes to
 // `then`, playing or stopped, and its child `reveals` (a reveal, "" for none) plays from "a2".
