@@ -66,6 +66,10 @@ int pieceOver(Engine& e, ClipId puzzle, const Answer& a, ClipId socket) {
 }
 
 void swap_fun(Engine& e, const PointerEvent& ev);
+void arrowClicked(Engine& e, const PointerEvent& ev);
+
+/// The arrow between sockets k and k + 1 (invalid where the puzzle draws none).
+ClipId arrowAt(Engine& e, ClipId puzzle, int k) { return e.child(puzzle, "swap" + std::to_string(k)); }
 
 void puzzleShown(Engine& e, ClipId self) {
     const Answer* a = swapAnswer(e, self);
@@ -85,6 +89,12 @@ void puzzleShown(Engine& e, ClipId self) {
         platform::passPresses(e, piece);
         if (SocketNumber* n = e.state<SocketNumber>(socket)) n->num = h;
         platform::armButton(e, socket, PointerEventType::Click, swap_fun);
+    }
+    for (int k = 1; k < size(*a); ++k) {
+        const ClipId arrow = arrowAt(e, self, k);
+        if (!e.valid(arrow)) continue;
+        if (SocketNumber* n = e.state<SocketNumber>(arrow)) n->num = k;
+        platform::armButton(e, arrow, PointerEventType::Click, arrowClicked);
     }
 }
 
@@ -116,9 +126,35 @@ void tweenEndFun(Engine& e, ClipId puzzle) {
     }
     s.nav.DisabledFunc();
     views::completeAll(e, e.params(puzzle).texts("completes"), {.picking = a->solved.name});
-    for (int k = 1; k <= size(*a); ++k) platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
+    for (int k = 1; k <= size(*a); ++k) {
+        platform::disarmButton(e, socketAt(e, puzzle, k), PointerEventType::Click, swap_fun);
+        platform::disarmButton(e, arrowAt(e, puzzle, k), PointerEventType::Click, arrowClicked);
+    }
     const ClipId view = e.parent(puzzle);
     e.after(kSolvedWaitMs, [view](Engine& en) { en.gotoAndStop(view, kSolvedLabel); });
+}
+
+/// The pair selected (Clip1 over socket `first`, Clip2 over `second`) trades places when the
+/// sockets are neighbours, in a move of kSwapSeconds with input locked; the pair's highlights go
+/// kUnglowMs later, or when the move ends.
+void trade(Engine& e, ClipId puzzle, Swap& st, int first, int second) {
+    const ClipId one = st.Clip1;
+    const ClipId two = st.Clip2;
+    if (neighbours(first, second) && e.valid(one) && e.valid(two)) {
+        game::context(e).nav.DisabledFunc();
+        e.sound().play(e.params(puzzle).text("swapSound"));
+        e.tween(one, {.x = st.v2.x, .y = st.v2.y}, kSwapSeconds, platform::Ease::QuadOut);
+        e.tween(two, {.x = st.v1.x, .y = st.v1.y}, kSwapSeconds, platform::Ease::QuadOut,
+                [puzzle](Engine& en) { tweenEndFun(en, puzzle); });
+    }
+    // The pair's highlights go; a piece selected anew in the meantime keeps its own.
+    e.after(kUnglowMs, [puzzle, one, two](Engine& en) {
+        const Swap* now = en.state<Swap>(puzzle);
+        const ClipId selected = now != nullptr && now->clipCount == 1 ? now->Clip1 : ClipId{};
+        for (const ClipId piece : {one, two}) {
+            if (piece != selected) en.setGlow(piece, std::nullopt);
+        }
+    });
 }
 
 void swap_fun(Engine& e, const PointerEvent& ev) {
@@ -137,23 +173,23 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
     st->clipCount = 0;
     st->Clip2 = select(e, puzzle, *a, x, st->v2);
     const SocketNumber* first = e.state<SocketNumber>(st->tempClip);
-    const ClipId one = st->Clip1;
-    const ClipId two = st->Clip2;
-    if (first != nullptr && neighbours(first->num, n->num) && e.valid(one) && e.valid(two)) {
-        game::context(e).nav.DisabledFunc();
-        e.sound().play(e.params(puzzle).text("swapSound"));
-        e.tween(one, {.x = st->v2.x, .y = st->v2.y}, kSwapSeconds, platform::Ease::QuadOut);
-        e.tween(two, {.x = st->v1.x, .y = st->v1.y}, kSwapSeconds, platform::Ease::QuadOut,
-                [puzzle](Engine& en) { tweenEndFun(en, puzzle); });
-    }
-    // The pair's highlights go; a piece selected anew in the meantime keeps its own.
-    e.after(kUnglowMs, [puzzle, one, two](Engine& en) {
-        const Swap* now = en.state<Swap>(puzzle);
-        const ClipId selected = now != nullptr && now->clipCount == 1 ? now->Clip1 : ClipId{};
-        for (const ClipId piece : {one, two}) {
-            if (piece != selected) en.setGlow(piece, std::nullopt);
-        }
-    });
+    trade(e, puzzle, *st, first != nullptr ? first->num : 0, n->num);
+}
+
+// The arrow between sockets k and k + 1 trades their pieces as the two clicked in turn do; a
+// piece selected before it is let go.
+void arrowClicked(Engine& e, const PointerEvent& ev) {
+    const ClipId arrow = ev.listener;
+    const ClipId puzzle = e.parent(arrow);
+    Swap* st = e.state<Swap>(puzzle);
+    const SocketNumber* n = e.state<SocketNumber>(arrow);
+    const Answer* a = swapAnswer(e, puzzle);
+    if (st == nullptr || n == nullptr || a == nullptr) return;
+    if (st->clipCount == 1) e.setGlow(st->Clip1, std::nullopt);
+    st->clipCount = 0;
+    st->Clip1 = select(e, puzzle, *a, socketAt(e, puzzle, n->num), st->v1);
+    st->Clip2 = select(e, puzzle, *a, socketAt(e, puzzle, n->num + 1), st->v2);
+    trade(e, puzzle, *st, n->num, n->num + 1);
 }
 
 // The answer is an order of pieces with a start order, one socket and one piece for each place.
@@ -181,6 +217,12 @@ std::optional<platform::ParamFault> checkSwap(const platform::PlacementView& at)
                                                           name + " with a child dd; place it"};
             }
         }
+    }
+    // The arrows stand between neighbours: swap<k> between sockets k and k + 1, none beyond.
+    if (const std::string past = "swap" + std::to_string(size(a)); at.symbol.placementIndex(past) >= 0) {
+        return platform::ParamFault{"answer", "the symbol places " + past + ", but the answer \"" + std::string(a.name) +
+                                                  "\" has " + std::to_string(size(a)) + " sockets, so the arrows are swap1 to swap" +
+                                                  std::to_string(size(a) - 1) + "; remove it"};
     }
     if (at.parent != nullptr && at.parent->frameOf(kSolvedLabel) == 0) {
         return platform::ParamFault{"", "the swap puzzle's view \"" + at.parent->name +

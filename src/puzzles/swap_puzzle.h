@@ -1,5 +1,6 @@
 // The swap puzzle of mv22: a row of sockets, each covered by a piece; two neighbouring sockets
-// clicked one after the other trade their pieces in a short move. Solved when every socket holds
+// clicked one after the other trade their pieces in a short move, and so does a click on the
+// arrow drawn between two neighbours. Solved when every socket holds
 // the piece the answer names there and its clue has been seen; the view then goes on to "a4",
 // where a reveal offers its item.
 //
@@ -8,6 +9,9 @@
 //     s1..sN, the pieces, placed above them and letting presses through to them; each has a
 //     child dd, the small area by which a piece and a socket find each other. A piece belongs to
 //     whichever socket its dd overlaps at the moment; piece k belongs on socket k.
+//     swap1..swap(N-1), where the puzzle draws them: the arrows, swap<k> between sockets k and
+//     k + 1, each a button that trades those two pieces (a piece selected before is let go);
+//     none beyond swap(N-1)
 //     completes: the views the solution completes (views/completion.h), the answer's solved
 //     flag counted as holding (the reveal writes it when it first shows).
 //
