@@ -28,6 +28,19 @@ struct Showing {
     platform::TimerId hides;
 };
 
+void pressedAnywhere(Engine& e, const platform::PointerEvent& ev);
+
+void hide(Engine& e, ClipId line) {
+    e.unlistenStage(platform::PointerEventType::Press, pressedAnywhere);
+    if (!e.valid(line)) return;
+    e.setVisible(line, false);
+    if (Showing* st = e.state<Showing>(line)) e.cancel(st->hides);
+}
+
+// The player's next press, wherever it lands (the back button, another control), takes the line
+// away: it belongs to the moment the answer was entered.
+void pressedAnywhere(Engine& e, const platform::PointerEvent&) { hide(e, e.child(e.root(), kClueWaitLine)); }
+
 void lineShown(Engine& e, ClipId self) {
     e.stop(self);
     e.setVisible(self, false);
@@ -66,9 +79,8 @@ void clueAwaited(Engine& e, std::span<const ClipId> controls) {
     e.setPosition(line, at.x + x0, at.y + y0);
     e.setVisible(line, true);
     e.cancel(st->hides);
-    st->hides = e.after(e.params(line).integer("showMs"), [line](Engine& en) {
-        if (en.valid(line)) en.setVisible(line, false);
-    });
+    st->hides = e.after(e.params(line).integer("showMs"), [line](Engine& en) { hide(en, line); });
+    e.listenStage(platform::PointerEventType::Press, pressedAnywhere);
 }
 
 void registerClueWait(platform::BehaviourRegistry& r) {

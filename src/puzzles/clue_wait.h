@@ -7,7 +7,8 @@
 //   clue_wait { "showMs": 2500 }
 //     a clip of its own art and text, hidden but while it answers; it takes no pointer input, so
 //     nothing beneath it is covered for a tap
-//     showMs  how long the line stays once shown (a later showing starts the time again)
+//     showMs  how long the line stays once shown (a later showing starts the time again); the
+//             player's next press, anywhere, takes it away sooner
 #pragma once
 
 #include <span>
