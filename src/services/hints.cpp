@@ -71,8 +71,8 @@ bool inCloseUp(const platform::Store& record) {
     return false;
 }
 
-/// The bar's page arrow that brings the slot into view: the next page's (Up_Arr, at the bar's
-/// top) when the slot lies below the page shown, else the one before (Down_Arr). The page shown
+/// The bar's page arrow that brings the slot into view: the next page's (Down_Arr, at the bar's
+/// foot) when the slot lies below the page shown, else the one before (Up_Arr). The page shown
 /// is the bar's window, 74 to 424 px down the bar. Invalid when the bar has none.
 ClipId barArrowToward(Engine& e, ClipId slot) {
     const ClipId bar = e.find(e.root(), "pannals");
@@ -81,7 +81,7 @@ ClipId barArrowToward(Engine& e, ClipId slot) {
     const double mid = e.localToGlobal(bar, {.x = 0, .y = kWindowMidPx}).y;
     // Where the slot's anchor lies, shown or not (its bounds are cut by the bar's window).
     const bool below = e.localToGlobal(slot, {.x = 0, .y = 0}).y > mid;
-    return e.child(bar, below ? "Up_Arr" : "Down_Arr");
+    return e.child(bar, below ? "Down_Arr" : "Up_Arr");
 }
 
 }  // namespace
