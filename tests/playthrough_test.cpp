@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runner/scenario.h"
+#include "services/hints.h"
 #include "shell/game_shell.h"
 #include "support/game_fixture.h"
 
@@ -129,6 +130,52 @@ TEST_F(Playthrough, TheRouteGoesOnAfterAStopAtTheEndOfEveryStep) {
     }
     Engine& e = *app().engine();
     EXPECT_EQ(e.currentLabel(e.root()), "finalpages");
+}
+
+// A hint for a step that drags an item onto something lights where the item goes: the drop area
+// its drop rule names, drawn lit and outlined, once the player stands where the drag happens (the
+// step played up to its drag: its walk, its close-up or the examine panel opened, the bar at the
+// item's page). Played for every such step of the route, in a close-up, on the examine panel and
+// on a wall with no close-up open.
+TEST_F(Playthrough, TheHintOfEveryDragStepLightsTheDropAreaOfItsRule) {
+    ASSERT_NE(app().route(), nullptr);
+    const Script& route = *app().route();
+    play("boot\n");
+    Engine& e = *app().engine();
+    int lit = 0;
+    for (const services::HintStep& hint : services::hintSteps()) {
+        if (hint.drops.empty()) continue;
+        SCOPED_TRACE(hint.opens.words[1]);
+        // The step's line in the route (the steps of a loop share their line, not their name).
+        std::size_t at = 0;
+        while (at < route.steps.size() && !(opensStep(route.steps[at]) && route.steps[at].words == hint.opens.words)) ++at;
+        ASSERT_LT(at, route.steps.size());
+        std::size_t drag = at + 1;
+        while (drag < route.steps[at].pair &&
+               !(route.steps[drag].words[0] == "drag" && route.steps[drag].file == hint.opens.file)) {
+            ++drag;
+        }
+        ASSERT_LT(drag, route.steps[at].pair);
+        // The route up to the step, then the step's own lines up to its drag (its opening line
+        // left out, the steps it holds kept whole).
+        Script upTo{route.file, {route.steps.begin(), route.steps.begin() + static_cast<std::ptrdiff_t>(at)}};
+        for (std::size_t i = at + 1; i < drag; ++i) {
+            ScriptStep line = route.steps[i];
+            if (line.pair != 0) line.pair -= 1;  // a step it holds, paired one line earlier
+            upTo.steps.push_back(std::move(line));
+        }
+        play(upTo);
+        if (HasFatalFailure()) return;
+        const std::string& onto = route.steps[drag].words.at(2);
+        play("click walk_btn\nclick watch_vid.hint_Btn\n");
+        if (HasFatalFailure()) return;
+        const ClipId area = e.find(e.root(), onto);
+        ASSERT_TRUE(e.valid(area)) << onto;
+        EXPECT_EQ(e.currentLabel(area), "lit") << onto;
+        EXPECT_TRUE(e.glow(area).has_value()) << onto;
+        ++lit;
+    }
+    EXPECT_GE(lit, 10) << "the route's drags from the bar";
 }
 
 }  // namespace

@@ -284,20 +284,20 @@ TEST_F(GameTest, PageArrowsMoveTheBarContentByWholePagesWithInputLockedWhileMovi
     const ClipId content = e.find(e.root(), "pannals.content");
     ASSERT_TRUE(e.valid(content));
 
-    // Up goes one page of 347 px at a time, four pages at the most with 25 slots held, five a page
-    // (the held list alone says how far it goes: bar_pages.scn plays it from a record); down
-    // comes back.
+    // The arrow at the bar's foot goes one page of 347 px at a time, four pages at the most with
+    // 25 slots held, five a page (the held list alone says how far it goes: bar_pages.scn plays it
+    // from a record); the arrow at its head comes back.
     auto& held = shell::gameShell(e).myVar.valueArr;
     held.clear();
     for (int id = 1; id <= 25; ++id) held.push_back(id);
     const std::vector<std::pair<std::string, double>> steps = {
-        {"click pannals.Up_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
-        {"click pannals.Up_Arr\nwait 500\n", -694},
-        {"click pannals.Up_Arr\nwait 500\nclick pannals.Up_Arr\nwait 500\n", -1388},
-        {"click pannals.Up_Arr\nwait 500\nexpect input unlocked\n", -1388},
-        {"click pannals.Down_Arr\nexpect input locked\nwait 500\n", -1041},
-        {"click pannals.Down_Arr\nwait 500\nclick pannals.Down_Arr\nwait 500\nclick pannals.Down_Arr\nwait 500\n", 0},
-        {"click pannals.Down_Arr\nwait 500\n", 0},
+        {"click pannals.Down_Arr\nexpect input locked\nwait 500\nexpect input unlocked\n", -347},
+        {"click pannals.Down_Arr\nwait 500\n", -694},
+        {"click pannals.Down_Arr\nwait 500\nclick pannals.Down_Arr\nwait 500\n", -1388},
+        {"click pannals.Down_Arr\nwait 500\nexpect input unlocked\n", -1388},
+        {"click pannals.Up_Arr\nexpect input locked\nwait 500\n", -1041},
+        {"click pannals.Up_Arr\nwait 500\nclick pannals.Up_Arr\nwait 500\nclick pannals.Up_Arr\nwait 500\n", 0},
+        {"click pannals.Up_Arr\nwait 500\n", 0},
     };
     for (const auto& [script, y] : steps) {
         run(script);

@@ -145,6 +145,54 @@ TEST_F(WallsTest, TheGlassTableSpotShowsTheGlassesAsItsCloseUpDoes) {
     }
 }
 
+// The wall's glasses after a stop at any moment of the pouring: killed (its unflushed writes lost)
+// every quarter second of the four fillings, then resumed, the spot shows each glass as the
+// close-up shows it: hidden, empty, with its tablet or filled.
+TEST_F(WallsTest, TheGlassTableSpotShowsTheCloseUpsGlassesAfterAStopAtAnyMomentOfThePouring) {
+    std::string ready = "set record cloth1Num 1\nset record cloth1_hitted true\nset record winebottleNum 1\n";
+    for (int c = 1; c <= 4; ++c) {
+        for (const char* stem : {"glass", "tablet"}) {
+            ready += "set record " + std::string(stem) + std::to_string(c) + "Num 1\n";
+            ready += "set record " + std::string(stem) + std::to_string(c) + "_hitted true\n";
+        }
+        ready += "set record winebottle" + std::to_string(c) + "_hitted false\n";
+    }
+    ready += "set record GlassCount 0\nset record TabletCount 0\nset record valueStoredArr [1]\nset record cframe 6\n"
+             "set record ColorClue1 false\nrestart\nwait 13000\nclick resumeBtn\nwait 600\nclick Clip3.mv18\nwait 300\n";
+    // The four fillings, each a drop and its pour in quarter seconds.
+    std::vector<std::string> pouring;
+    for (int c = 1; c <= 4; ++c) {
+        pouring.push_back("drag pannals.content.md1 Clip3.mv18.box1.mchit1\n");
+        for (int t = 0; t < 10; ++t) pouring.push_back("wait 250\n");
+    }
+    const auto glasses = [&](const std::string& holder) {
+        platform::Engine& e = engine();
+        std::vector<std::string> shows;
+        for (int c = 1; c <= 4; ++c) {
+            const platform::ClipId g = e.find(e.root(), holder + ".glass" + std::to_string(c));
+            shows.emplace_back(!e.valid(g) || !e.shown(g) ? std::string_view("hidden") : e.currentLabel(g));
+        }
+        return shows;
+    };
+    for (std::size_t cut = 0; cut <= pouring.size(); ++cut) {
+        SCOPED_TRACE("stopped after " + std::to_string(cut) + " steps of the pouring");
+        std::string played = ready;
+        for (std::size_t k = 0; k < cut; ++k) played += pouring[k];
+        run(played + "restart\nwait 13000\nclick resumeBtn\nwait 600\n");
+        if (HasFatalFailure()) return;
+        // Resumed in the close-up or on the wall: the wall first, then the close-up.
+        if (engine().shown(engine().find(engine().root(), "Down_btn"))) run("click Down_btn\nwait 300\n");
+        const std::vector<std::string> onWall = glasses("Clip3.mv18.glasses");
+        run("click Clip3.mv18\nwait 300\n");
+        EXPECT_EQ(onWall, glasses("Clip3.mv18.box1"));
+        run("click Down_btn\nwait 300\n");
+        EXPECT_EQ(onWall, glasses("Clip3.mv18.glasses")) << "the wall again after the close-up";
+        if (cut == pouring.size()) {
+            EXPECT_EQ(onWall, std::vector<std::string>(4, "a5")) << "all four poured";
+        }
+    }
+}
+
 // --- each wall spot drawn as its close-up, in every state of the gallery ------------------------
 
 /// A state of the gallery (tools/gallery): the key families it writes true (taken flags 1),

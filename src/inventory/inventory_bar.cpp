@@ -421,8 +421,8 @@ void InventoryBar::keepTap(platform::Point at) {
     Engine& e = ctx_.engine;
     const auto on = [&](ClipId c) { return e.valid(c) && e.shown(c) && e.artCovers(c, at); };
     const ClipId pannals = ctx_.control("pannals");
-    if (on(e.child(pannals, "Up_Arr"))) kept_ = Tap::PageNext;
-    else if (on(e.child(pannals, "Down_Arr"))) kept_ = Tap::PageBack;
+    if (on(e.child(pannals, "Down_Arr"))) kept_ = Tap::PageNext;
+    else if (on(e.child(pannals, "Up_Arr"))) kept_ = Tap::PageBack;
     else if (on(ctx_.control("Down_btn"))) kept_ = Tap::Back;
 }
 
@@ -473,7 +473,7 @@ void InventoryBar::showArrows(double contentY) {
     const std::size_t shown = pageAt(contentY);
     const bool later = (shown + 1) * kSlotsPerPage < ctx_.myVar.valueArr.size();
     const bool before = shown > 0;
-    for (const auto& [arrow, full] : {std::pair{"Up_Arr", later}, std::pair{"Down_Arr", before}}) {
+    for (const auto& [arrow, full] : {std::pair{"Down_Arr", later}, std::pair{"Up_Arr", before}}) {
         const ClipId c = e.child(pannals, arrow);
         if (e.valid(c)) e.setAlpha(c, full ? 1.0 : kFaintArrow);
     }

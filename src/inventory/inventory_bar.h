@@ -88,12 +88,14 @@ public:
     /// none (an item used or taken from the last page): an empty bar reads as items lost.
     void pageBackToLastHeld();
     /// The page arrows as the bar will stand with its content at `contentY`: each drawn full
-    /// while it has a page to show (a later page holding an item, or any page before), faint
-    /// (kFaintArrow) while it has none, so a player sees which way the other items lie.
+    /// while it has a page to show (the foot's arrow, Down_Arr, a later page holding an item; the
+    /// head's, Up_Arr, any page before), faint (kFaintArrow) while it has none, so a player sees
+    /// which way the other items lie.
     void showArrows(double contentY);
     static constexpr double kFaintArrow = 0.3;
-    /// The bar's page arrows: `step` +1 shows the next page (only when a later page holds an
-    /// item), -1 the one before (only off the first). The content moves a page in kPageMoveS
+    /// The bar's pages, as a list on a phone scrolls: `step` +1 shows the next page (the arrow at
+    /// the bar's foot; only when a later page holds an item), -1 the one before (the arrow at its
+    /// head; only off the first). The content moves a page in kPageMoveS
     /// under the input lock, and `moved` runs at its end (it gives input back). False when the
     /// bar does not move.
     bool page(int step, std::function<void(platform::Engine&)> moved);

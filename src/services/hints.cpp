@@ -1,10 +1,12 @@
 #include "services/hints.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <variant>
 
 #include "game/save_keys.h"
+#include "inventory/drop_rules.h"
 
 namespace tw::services {
 namespace {
@@ -71,8 +73,8 @@ bool inCloseUp(const platform::Store& record) {
     return false;
 }
 
-/// The bar's page arrow that brings the slot into view: the next page's (Up_Arr, at the bar's
-/// top) when the slot lies below the page shown, else the one before (Down_Arr). The page shown
+/// The bar's page arrow that brings the slot into view: the next page's (Down_Arr, at the bar's
+/// foot) when the slot lies below the page shown, else the one before (Up_Arr). The page shown
 /// is the bar's window, 74 to 424 px down the bar. Invalid when the bar has none.
 ClipId barArrowToward(Engine& e, ClipId slot) {
     const ClipId bar = e.find(e.root(), "pannals");
@@ -81,7 +83,23 @@ ClipId barArrowToward(Engine& e, ClipId slot) {
     const double mid = e.localToGlobal(bar, {.x = 0, .y = kWindowMidPx}).y;
     // Where the slot's anchor lies, shown or not (its bounds are cut by the bar's window).
     const bool below = e.localToGlobal(slot, {.x = 0, .y = 0}).y > mid;
-    return e.child(bar, below ? "Up_Arr" : "Down_Arr");
+    return e.child(bar, below ? "Down_Arr" : "Up_Arr");
+}
+
+/// The drop rule that takes the slot's item at `onto`: its view, its area and the area's `mchit1`
+/// make that path (the slot "pannals.content.md9" names item 9). Null when no rule does.
+const inventory::DropRule* ruleAt(const std::string& slot, const std::string& onto) {
+    const std::size_t md = slot.rfind(".md");
+    if (md == std::string::npos) return nullptr;
+    int item = 0;
+    const char* digits = slot.data() + md + 3;
+    const char* end = slot.data() + slot.size();
+    if (std::from_chars(digits, end, item).ptr != end) return nullptr;
+    for (const inventory::DropRule& rule : inventory::dropRules()) {
+        if (rule.item != item) continue;
+        if (rule.view + "." + (rule.area.empty() ? "" : rule.area + ".") + "mchit1" == onto) return &rule;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -158,13 +176,20 @@ HintTarget hintTarget(Engine& e, const platform::Store& record, const HintStep& 
     // Where a drag of the step lands is on screen: the slot to drag and where it goes.
     for (auto d = step.drops.rbegin(); d != step.drops.rend(); ++d) {
         const ClipId onto = e.find(e.root(), d->onto);
-        if (!onScreen(e, onto, d->onto) || (d->inCloseUp && !inCloseUp(record))) continue;
-        // The drop area draws nothing: the thing it lies on is what the player sees outlined, the
-        // close-up the step opens for a drag made in it.
-        const ClipId thing = d->inCloseUp ? e.find(e.root(), step.spots.front()) : e.parent(onto);
+        // A drag on the examine panel needs no close-up: opening the panel says none is open.
+        const inventory::DropRule* rule = ruleAt(d->slot, d->onto);
+        const bool onPanel = rule != nullptr && rule->where == inventory::Where::Panel;
+        if (!onScreen(e, onto, d->onto) || (d->inCloseUp && !onPanel && !inCloseUp(record))) continue;
+        // Where the item goes: the drop rule's area, drawn lit, so the player sees the very place
+        // to let go. An area no rule names draws nothing: then the thing it lies on, the close-up
+        // the step opens for a drag made in it.
+        const ClipId area = rule != nullptr ? onto : ClipId{};
+        const ClipId thing = e.valid(area) ? area : d->inCloseUp ? e.find(e.root(), step.spots.front()) : e.parent(onto);
+        std::vector<ClipId> areas;
+        if (e.valid(area)) areas.push_back(area);
         const ClipId slot = e.find(e.root(), d->slot);
-        if (takesTapNow(e, slot, d->slot)) return {.clips = {slot, thing}, .way = nullptr};
-        return {.clips = {barArrowToward(e, slot), thing}, .way = nullptr};
+        const ClipId from = takesTapNow(e, slot, d->slot) ? slot : barArrowToward(e, slot);
+        return {.clips = {from, thing}, .way = nullptr, .areas = areas};
     }
     // In the step's close-up already: the latest of its spots there that a tap reaches (a slot
     // of the bar is dragged from where the drag lands, above, never tapped).

@@ -51,7 +51,14 @@ struct HintStep {
 struct HintTarget {
     std::vector<platform::ClipId> clips;
     const HintStep::Way* way = nullptr;
+    /// Drop areas among the clips: they draw nothing until shown at kLitAreaLabel, for as long as
+    /// the outline lasts.
+    std::vector<platform::ClipId> areas{};
 };
+
+/// The label of a drop area (the `drop_area` kind) that draws where an item goes.
+inline constexpr const char* kLitAreaLabel = "lit";
+inline constexpr const char* kUnlitAreaLabel = "off";
 
 /// Reads the hints from the parsed route and checks them against the content: every step of the
 /// route has its hint line and a spot of its own, and every spot and way a hint can point at is
@@ -67,9 +74,11 @@ const HintStep* nextHintStep(const platform::Store& record);
 
 /// What a hint for the step outlines on the screen as it stands now:
 /// - where one of its drags happens is on screen (its drop area shown, and a close-up open for a
-///   drag the step makes in its close-up): the slot to drag when the bar shows it, else the
-///   bar's arrow toward the slot's page, and the thing it lands on (the close-up the step opens,
-///   or the drop area's parent: the drop area draws nothing);
+///   drag the step makes in its close-up, or the examine panel for a drag onto the panel): the
+///   slot to drag when the bar shows it, else the
+///   bar's arrow toward the slot's page, and where it lands: the drop area of the drop rule that
+///   takes the item there (content/tables/drops.json), lit; where no rule names it, the thing it
+///   lands on (the close-up the step opens, or the drop area's parent);
 /// - else one of its later spots, when one is on screen and takes a tap (in its close-up);
 /// - else the way on, when the walk is not done (the arrow toward its wall, the back button out
 ///   of a close-up), with `way` set;

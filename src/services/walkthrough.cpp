@@ -198,6 +198,11 @@ void Walkthrough::outline(const HintTarget& target) {
     } else if (followWay_.empty()) {
         stopFollowing();
     }
+    for (const ClipId area : target.areas) {
+        if (!e.valid(area)) continue;
+        e.gotoAndStop(area, kLitAreaLabel);
+        litAreas_.push_back(area);
+    }
     for (const ClipId clip : target.clips) {
         if (!e.valid(clip)) continue;
         lit_.emplace_back(clip, e.glow(clip));
@@ -281,6 +286,10 @@ void Walkthrough::hintOff() {
     for (const auto& [clip, before] : lit_) {
         if (e.valid(clip)) e.setGlow(clip, before);
     }
+    for (const ClipId area : litAreas_) {
+        if (e.valid(area)) e.gotoAndStop(area, kUnlitAreaLabel);
+    }
+    litAreas_.clear();
     if (listening_) e.unlistenStage(PointerEventType::Press, pressedWhileLit);
     listening_ = false;
     lit_.clear();

@@ -138,6 +138,8 @@ private:
     int hintsGiven_ = 0;
     /// The clips a hint outlines, each with its glow before.
     std::vector<std::pair<platform::ClipId, std::optional<platform::Glow>>> lit_;
+    /// The drop areas a hint shows lit, unlit again when the outline ends.
+    std::vector<platform::ClipId> litAreas_;
     /// The way a hint pointed along, for the step hintFor_: empty when no way is followed. Once
     /// its record holds (the player arrived), the next leg is outlined without another hint.
     std::string followWay_;

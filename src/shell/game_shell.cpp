@@ -126,7 +126,10 @@ void introEnd(Engine& e, ClipId) { e.gotoAndStop(e.root(), "playpage"); }
 
 // --- the paged scroller (the inventory bar's page arrows) --------------------------------------
 
-constexpr double kLastPageY = -1300;  // the content's y above which no further page lies
+// The bar scrolls as a list on a phone does: the arrow at its foot, pointing down, brings the
+// later items into view (the content moves up a page), the arrow at its head the earlier ones.
+// Neither pages past the last page holding an item, which a player reads as items lost (and the
+// bar moves back itself when its page empties); the bar's page() says where a page lies.
 
 void armScroller(Engine& e, ClipId scroller);
 
@@ -135,24 +138,21 @@ void scrollerMoved(Engine& e, ClipId scroller) {
     armScroller(e, scroller);
 }
 
-// The up arrow never pages onto an empty bar, which a player reads as items lost (and the bar
-// moves back itself when its page empties); the bar's page() says where a page lies.
-void pageUp(Engine& e, const PointerEvent& ev) {
+void pageLater(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     gameShell(e).bar.page(1, [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
-void pageDown(Engine& e, const PointerEvent& ev) {
+void pageEarlier(Engine& e, const PointerEvent& ev) {
     const ClipId scroller = e.parent(ev.listener);
     gameShell(e).bar.page(-1, [scroller](Engine& en) { scrollerMoved(en, scroller); });
 }
 
 void armScroller(Engine& e, ClipId scroller) {
-    // Armed up to the page of the 25th slot whatever is held, as what is held changes without
-    // the scroller hearing of it; a press checks what the pages hold.
-    const double y = e.y(e.child(scroller, "content"));
-    if (y > kLastPageY) armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Press, pageUp);
-    if (y <= 0) armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Click, pageDown);
+    // Both armed whatever is held, as what is held changes without the scroller hearing of it; a
+    // press checks what the pages hold.
+    armButton(e, e.child(scroller, "Down_Arr"), PointerEventType::Press, pageLater);
+    armButton(e, e.child(scroller, "Up_Arr"), PointerEventType::Click, pageEarlier);
 }
 
 void scrollerShown(Engine& e, ClipId self) { armScroller(e, self); }

@@ -381,7 +381,7 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{1, holderCopyShown}},
            .params = holderParams(),
            .check = checkHolders});
-    r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}});
+    r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}, .labels = {"off", "lit"}});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
            .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});

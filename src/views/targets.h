@@ -43,7 +43,8 @@
 //     "holders" }
 //   holder_copy  the pieces of a holder (or holder_view) on its wall spot: { "all", "placed",
 //                "holders" } as the holder's, each shown while its key holds, all once `all` does
-//   drop_area  the drop area of a target: part of the picture, takes no presses
+//   drop_area  the drop area of a target: draws nothing at "off", the place to let go at "lit"
+//              (where a hint shows it); takes no presses
 //   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4, its drop area
 //                mchit1 and the clue picture `code`; at its frame 1 (GlassFun) each place shows
 //                what the record holds, and `code` shows once all four glasses are filled
