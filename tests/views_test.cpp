@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/context.h"
+#include "platform/engine/controls.h"
 #include "platform/runner/scenario.h"
 #include "platform/store/store.h"
 #include "shell/game_shell.h"
@@ -203,7 +204,7 @@ const WaitingCase kWaiting[] = {
      "Clip3.mv18.box1.mchit1", "Clip3.mv18.box1"},
     {6, "Clip3.mv20", "", "Clip3.mv20.box1.mchit1", "Clip3.mv20.box1"},
     {6, "Clip3.mv22", "", "Clip3.mv22.mchit1", "Clip3.mv22.round3"},
-    {7, "Clip4.mv25", "", "Clip4.mv25.box1.mchit1", "Clip4.mv25.box1"},
+    {7, "Clip4.mv25", "", "Clip4.mv25.box1.mchit1", "Clip4.mv25.thing"},
     {7, "Clip4.mv26", "", "Clip4.mv26.box1.mchit1", "Clip4.mv26.box1"},
     {7, "Clip4.mv29", "", "Clip4.mv29.box1.mchit1", "Clip4.mv29.box1"},
     {7, "Clip4.mv29", "set record key1_hitted true\nset record icon2Num 1\n", "Clip4.mv29.box1.mchit1", "Clip4.mv29.box1"},
@@ -244,6 +245,33 @@ INSTANTIATE_TEST_SUITE_P(Waiting, WaitingTest, ::testing::ValuesIn(kWaiting), []
     std::string name = std::string(test.param.view).substr(6) + "_" + std::to_string(test.index);
     return name;
 });
+
+// A press that something else takes is that thing's alone: a control armed over the waiting
+// crate (with the hand), or a clip that listens for presses without it, keeps the crate still.
+void ignorePress(Engine&, const PointerEvent&) {}
+
+TEST_F(ViewsTest, APressSomethingElseTakesLeavesTheWaitingThingStill) {
+    for (const bool withHand : {true, false}) {
+        SCOPED_TRACE(withHand ? "armed" : "listening");
+        resumeOn(6);
+        run("click Clip3.mv20\nwait 300\n");
+        Engine& e = engine();
+        const ClipId crate = e.find(e.root(), "Clip3.mv20.box1");
+        const Rect r = e.drawnBounds(e.child(crate, "mchit1"));
+        const Point middle{r.x + r.w / 2, r.y + r.h / 2};
+        const ClipId hit = e.hitTest(middle);
+        ASSERT_TRUE(e.valid(hit));
+        if (withHand) {
+            armButton(e, hit, PointerEventType::Click, ignorePress);
+        } else {
+            e.listen(hit, PointerEventType::Press, ignorePress);
+        }
+        const double rest = e.x(crate);
+        run("click " + std::to_string(middle.x) + "," + std::to_string(middle.y) + "\nframes 3\nexpect no trace \"SOUND: Locked\"\n");
+        EXPECT_EQ(e.x(crate), rest);
+        run("click Down_btn\nwait 300\n");  // the next start shows the wall, not this close-up
+    }
+}
 
 // Every door, drawer, box, pillow, switch and back button a finger uses is at least 44 pixels
 // each way, and so are the items the smallest drawers hold.

@@ -269,7 +269,8 @@ ClipId waitingArea(Engine& e, const inventory::DropRule& r) {
     return e.child(r.area.empty() ? view : e.find(view, r.area), "mchit1");
 }
 
-/// What shakes for a drop area: the siblings its "shakes" names, else the clip that holds it.
+/// What shakes for a drop area: the clips its "shakes" names, beside it or beside the clip that
+/// holds it, else that clip.
 std::vector<ClipId> shakenBy(Engine& e, ClipId area) {
     const ClipId holder = e.parent(area);
     std::vector<ClipId> out;
@@ -279,7 +280,9 @@ std::vector<ClipId> shakenBy(Engine& e, ClipId area) {
         return out;
     }
     for (const std::string& n : names) {
-        if (const ClipId c = e.child(holder, n); e.valid(c)) out.push_back(c);
+        ClipId c = e.child(holder, n);
+        if (!e.valid(c)) c = e.child(e.parent(holder), n);
+        if (e.valid(c)) out.push_back(c);
     }
     return out;
 }
@@ -344,14 +347,27 @@ void dropAreaShown(Engine& e, ClipId self) {
     e.listenStage(PointerEventType::Press, waitingPressed);
 }
 
-// The siblings a drop area shakes are placed beside it.
+// Each clip a drop area shakes is placed beside it, or beside the clip that holds it wherever
+// that clip is placed.
+bool placedBesideHolder(const platform::ContentSet& content, const platform::SymbolDef& holder, std::string_view name) {
+    bool placed = false;
+    for (const auto& [_, symbol] : content.symbols) {
+        for (const platform::Placement& p : symbol.placements) {
+            if (p.ref != holder.name) continue;
+            if (symbol.placementIndex(name) < 0) return false;
+            placed = true;
+        }
+    }
+    return placed;
+}
+
 std::optional<platform::ParamFault> checkDropArea(const platform::PlacementView& at) {
     if (at.parent == nullptr) return std::nullopt;
     for (const std::string& n : at.params.texts("shakes")) {
-        if (at.parent->placementIndex(n) < 0) {
-            return platform::ParamFault{"shakes", "names \"" + n + "\", which \"" + at.parent->name +
-                                                      "\" beside the drop area does not place; place it there or fix the name"};
-        }
+        if (at.parent->placementIndex(n) >= 0 || placedBesideHolder(at.content, *at.parent, n)) continue;
+        return platform::ParamFault{"shakes", "names \"" + n + "\", which is placed neither beside the drop area in \"" +
+                                                  at.parent->name + "\" nor beside \"" + at.parent->name +
+                                                  "\" where it is placed; place it there or fix the name"};
     }
     return std::nullopt;
 }
