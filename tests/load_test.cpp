@@ -521,6 +521,12 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          R"("holders": [])",
          "walls/f1.json at /symbols/#/layers/#/placements/#/params/holders: the behaviour \"holder\" of the symbol "
          "\"Mv13Holder\": names 0 clips for the 4 flags of \"placed\"; name one clip of the symbol for each flag, in order"},
+        // What shakes at a tap on a waiting thing is placed where the drop area finds it.
+        {"a drop area shaking a clip placed nowhere near it", "walls/f1.json", R"("scaleY": 2.7, "params": {"shakes": ["thing"]})",
+         R"("scaleY": 2.7, "params": {"shakes": ["thin"]})",
+         "walls/f1.json at /symbols/#/layers/#/placements/#/params/shakes: the behaviour \"drop_area\" of the symbol "
+         "\"DropArea\": names \"thin\", which is placed neither beside the drop area in \"View14\" nor beside \"View14\" "
+         "where it is placed"},
         {"a key the code reads missing from the key table", "tables/keys.json",
          R"({ "keys": ["score"], "reset": 0, "range": [0, 700000000], "clamp": true },)", "",
          "tables/keys.json at /rows: the game's code reads the record key \"score\""},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rooms/navigation.h"
 #include "views/completion.h"
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "game/context.h"
+#include "platform/engine/controls.h"
 #include "platform/runner/scenario.h"
+#include "platform/store/store.h"
 #include "shell/game_shell.h"
 #include "support/temp_dir.h"
 
@@ -176,6 +180,96 @@ TEST_F(ViewsTest, DropAreasHaveTheirSizeAndTakeNoPresses) {
         const ClipId hit = e.hitTest({r.x + r.w / 2, r.y + r.h / 2});
         EXPECT_NE(hit, area);
         if (*c.view != '\0') run("click Down_btn\nwait 300\n");
+    }
+}
+
+// A tap on a thing that waits for an item, in its close-up: it shakes side to side for 0.3 s
+// and comes back to rest exactly, with input never locked and nothing written; each kind of
+// waiting thing, through the same drop rules that would take its item.
+struct WaitingCase {
+    int screen;
+    const char* view;
+    const char* setup;   ///< record lines before the scene is shown
+    const char* area;    ///< the drop area tapped
+    const char* shakes;  ///< what moves
+};
+
+const WaitingCase kWaiting[] = {
+    {4, "Clip1.mv2", "", "Clip1.mv2.box1.mchit1", "Clip1.mv2.box1"},
+    {5, "Clip2.mv13", "", "Clip2.mv13.box1.mchit1", "Clip2.mv13.box1"},
+    {5, "Clip2.mv14", "", "Clip2.mv14.mchit1", "Clip2.mv14.thing"},
+    {6, "Clip3.mv18", "set record cloth1Num 1\n", "Clip3.mv18.box1.mchit1", "Clip3.mv18.box1"},
+    {6, "Clip3.mv18", "set record cloth1Num 1\nset record glass1_hitted true\nset record glass2_hitted true\n"
+                      "set record glass3_hitted true\nset record glass4_hitted true\n",
+     "Clip3.mv18.box1.mchit1", "Clip3.mv18.box1"},
+    {6, "Clip3.mv20", "", "Clip3.mv20.box1.mchit1", "Clip3.mv20.box1"},
+    {6, "Clip3.mv22", "", "Clip3.mv22.mchit1", "Clip3.mv22.round3"},
+    {7, "Clip4.mv25", "", "Clip4.mv25.box1.mchit1", "Clip4.mv25.thing"},
+    {7, "Clip4.mv26", "", "Clip4.mv26.box1.mchit1", "Clip4.mv26.box1"},
+    {7, "Clip4.mv29", "", "Clip4.mv29.box1.mchit1", "Clip4.mv29.box1"},
+    {7, "Clip4.mv29", "set record key1_hitted true\nset record icon2Num 1\n", "Clip4.mv29.box1.mchit1", "Clip4.mv29.box1"},
+    {8, "Clip5.mv30", "", "Clip5.mv30.box1.mchit1", "Clip5.mv30.box1"},
+};
+
+class WaitingTest : public ViewsTest, public ::testing::WithParamInterface<WaitingCase> {};
+
+TEST_P(WaitingTest, ATapShakesItAndLeavesItWhereItWas) {
+    const WaitingCase& c = GetParam();
+    run(c.setup);
+    resumeOn(c.screen);
+    run(std::string("click ") + c.view + "\nwait 300\n");
+    Engine& e = engine();
+    const ClipId area = e.find(e.root(), c.area);
+    const ClipId shaken = e.find(e.root(), c.shakes);
+    ASSERT_TRUE(e.valid(area));
+    ASSERT_TRUE(e.valid(shaken));
+    const double rest = e.x(shaken);
+    const auto record = game::context(e).myVar.variableShared.values();
+    const Rect r = e.drawnBounds(area);
+    const Point middle{r.x + r.w / 2, r.y + r.h / 2};
+    run("click " + std::to_string(middle.x) + "," + std::to_string(middle.y) + "\nexpect trace \"SOUND: Locked\"\n");
+    const double restOnScreen = e.localToGlobal(shaken, {0, 0}).x;
+    double furthest = 0;  // game-area pixels on screen
+    for (int tick = 0; tick < 15; ++tick) {
+        EXPECT_FALSE(e.inputLocked());
+        e.tick();
+        furthest = std::max(furthest, std::abs(e.localToGlobal(shaken, {0, 0}).x - restOnScreen));
+    }
+    EXPECT_GE(furthest, 4.0);
+    EXPECT_LE(furthest, 6.0);
+    EXPECT_EQ(e.x(shaken), rest);
+    EXPECT_TRUE(game::context(e).myVar.variableShared.values() == record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, WaitingTest, ::testing::ValuesIn(kWaiting), [](const auto& test) {
+    std::string name = std::string(test.param.view).substr(6) + "_" + std::to_string(test.index);
+    return name;
+});
+
+// A press that something else takes is that thing's alone: a control armed over the waiting
+// crate (with the hand), or a clip that listens for presses without it, keeps the crate still.
+void ignorePress(Engine&, const PointerEvent&) {}
+
+TEST_F(ViewsTest, APressSomethingElseTakesLeavesTheWaitingThingStill) {
+    for (const bool withHand : {true, false}) {
+        SCOPED_TRACE(withHand ? "armed" : "listening");
+        resumeOn(6);
+        run("click Clip3.mv20\nwait 300\n");
+        Engine& e = engine();
+        const ClipId crate = e.find(e.root(), "Clip3.mv20.box1");
+        const Rect r = e.drawnBounds(e.child(crate, "mchit1"));
+        const Point middle{r.x + r.w / 2, r.y + r.h / 2};
+        const ClipId hit = e.hitTest(middle);
+        ASSERT_TRUE(e.valid(hit));
+        if (withHand) {
+            armButton(e, hit, PointerEventType::Click, ignorePress);
+        } else {
+            e.listen(hit, PointerEventType::Press, ignorePress);
+        }
+        const double rest = e.x(crate);
+        run("click " + std::to_string(middle.x) + "," + std::to_string(middle.y) + "\nframes 3\nexpect no trace \"SOUND: Locked\"\n");
+        EXPECT_EQ(e.x(crate), rest);
+        run("click Down_btn\nwait 300\n");  // the next start shows the wall, not this close-up
     }
 }
 

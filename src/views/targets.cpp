@@ -1,11 +1,16 @@
 #include "views/targets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/answers.h"
 #include "inventory/drop_rules.h"
 #include "inventory/inventory_bar.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/controls.h"
 #include "rooms/navigation.h"
 #include "rooms/zoom_views.h"
@@ -202,7 +207,170 @@ void holderViewShown(Engine& e, ClipId view) {
     showHolders(e, view);
 }
 
-void dropAreaShown(Engine& e, ClipId self) { platform::passPresses(e, self); }
+// --- a tap on a thing that waits for an item --------------------------------------------------
+//
+// A thing that waits for an item takes no press of its own, so a tap on it would show nothing and
+// a player could not tell "locked" from "missed". A tap in the drop area of a rule that would
+// take an item now, inside the open close-up, shakes the thing and plays the drop area's sound.
+// The shake is picture only: it locks no input and writes nothing, and a press that reaches
+// something else (an item lying over it, a door, a button, the bar) is that thing's alone.
+
+/// Offsets from rest in game-area pixels on screen, one every kShakeStepS: 0.3 s in all, ending at
+/// rest exactly.
+constexpr double kShakeOffsets[] = {5, -5, 3.5, -3.5, 1.5, 0};
+constexpr double kShakeStepS = 0.05;
+
+/// Screen pixels a step of one unit of the clip's x moves it, through its parent and any zoomed
+/// layer it stands in (found by trying a step: the layer's map is not the parent's).
+double screenPerUnit(Engine& e, ClipId clip) {
+    const double x = e.x(clip);
+    const double before = e.localToGlobal(clip, {0, 0}).x;
+    e.setX(clip, x + 1);
+    const double after = e.localToGlobal(clip, {0, 0}).x;
+    e.setX(clip, x);
+    const double k = after - before;
+    return std::abs(k) > 1e-6 ? k : 1;
+}
+
+/// What a drop area keeps while what it belongs to shakes, so that a tap during the shake does
+/// not start a second one from a displaced place.
+struct Shaking {
+    bool on = false;
+};
+
+/// The rule's view, when its close-up is the open one at the rule's frame; invalid otherwise.
+ClipId openCloseUp(game::Context& s, const inventory::DropRule& r) {
+    if (r.where != inventory::Where::CloseUp || !s.views.downPressed()) return {};
+    const ClipId view = s.engine.find(s.root(), r.view);
+    if (!s.engine.valid(view) || s.views.openView() != view || s.engine.currentFrame(view) != r.viewFrame) return {};
+    return view;
+}
+
+bool needHolds(const game::MyVar& v, const inventory::Need& n) {
+    if (n.want == inventory::Need::None) return true;
+    const bool set = v.isTrue(game::keyNamed(n.key));
+    return n.want == inventory::Need::False ? !set : set;
+}
+
+/// The drop area of a rule that would take its item now, dropped there: its scene, its open
+/// close-up, its target at rest where it waits and its record conditions; invalid otherwise.
+ClipId waitingArea(Engine& e, const inventory::DropRule& r) {
+    game::Context& s = game::context(e);
+    if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return {};
+    const ClipId view = openCloseUp(s, r);
+    if (!e.valid(view)) return {};
+    if (!r.target.empty()) {
+        const ClipId target = e.find(view, r.target);
+        if (!e.valid(target) || e.currentLabel(target) != r.targetAt) return {};
+    }
+    for (const inventory::Need& n : r.needs) {
+        if (!needHolds(s.myVar, n)) return {};
+    }
+    return e.child(r.area.empty() ? view : e.find(view, r.area), "mchit1");
+}
+
+/// What shakes for a drop area: the clips its "shakes" names, beside it or beside the clip that
+/// holds it, else that clip.
+std::vector<ClipId> shakenBy(Engine& e, ClipId area) {
+    const ClipId holder = e.parent(area);
+    std::vector<ClipId> out;
+    const auto names = e.params(area).texts("shakes");
+    if (names.empty()) {
+        out.push_back(holder);
+        return out;
+    }
+    for (const std::string& n : names) {
+        ClipId c = e.child(holder, n);
+        if (!e.valid(c)) c = e.child(e.parent(holder), n);
+        if (e.valid(c)) out.push_back(c);
+    }
+    return out;
+}
+
+struct Shaken {
+    ClipId clip;
+    double restX = 0;
+    double unitsPerPixel = 1;
+};
+
+void shakeStep(Engine& e, ClipId area, std::vector<Shaken> clips, std::size_t step) {
+    if (step == std::size(kShakeOffsets)) {
+        for (const Shaken& c : clips) e.setX(c.clip, c.restX);
+        if (Shaking* st = e.state<Shaking>(area)) st->on = false;
+        return;
+    }
+    const double dx = kShakeOffsets[step];
+    // The first clip's tween carries the chain on; one removed (its close-up left) ends it.
+    for (std::size_t k = clips.size(); k-- > 0;) {
+        std::function<void(Engine&)> next;
+        if (k == 0) next = [area, clips, step](Engine& en) { shakeStep(en, area, clips, step + 1); };
+        e.tween(clips[k].clip, {.x = clips[k].restX + dx * clips[k].unitsPerPixel}, kShakeStepS, platform::Ease::Linear, std::move(next));
+    }
+}
+
+void shake(Engine& e, ClipId area) {
+    Shaking* st = e.state<Shaking>(area);
+    if (st == nullptr || st->on) return;
+    std::vector<Shaken> clips;
+    for (const ClipId c : shakenBy(e, area)) clips.push_back({c, e.x(c), 1 / screenPerUnit(e, c)});
+    if (clips.empty()) return;
+    st->on = true;
+    e.sound().play(e.params(area).text("sound"));
+    shakeStep(e, area, std::move(clips), 0);
+}
+
+/// Something on the way from the clip hit up to the root takes the press: it listens for it, or
+/// shows the hand (an armed control between its arming and its press).
+bool takenElsewhere(Engine& e, ClipId hit) {
+    for (ClipId c = hit; e.valid(c); c = e.parent(c)) {
+        if (e.takesPresses(c) || e.handCursor(c)) return true;
+    }
+    return false;
+}
+
+// Heard on the stage, after every clip's own listeners: a press that something takes, one that
+// started a drag or locked input, is left alone.
+void waitingPressed(Engine& e, const PointerEvent& ev) {
+    if (e.inputLocked() || e.valid(e.dragged()) || takenElsewhere(e, ev.target)) return;
+    for (const inventory::DropRule& r : inventory::dropRules()) {
+        const ClipId area = waitingArea(e, r);
+        if (!e.valid(area) || !e.shown(area) || !e.artCovers(area, ev.stage)) continue;
+        shake(e, area);
+        return;
+    }
+}
+
+// A drop area is part of the picture; shown, it makes sure the stage answers a tap on a waiting
+// thing (listening twice is once).
+void dropAreaShown(Engine& e, ClipId self) {
+    platform::passPresses(e, self);
+    e.listenStage(PointerEventType::Press, waitingPressed);
+}
+
+// Each clip a drop area shakes is placed beside it, or beside the clip that holds it wherever
+// that clip is placed.
+bool placedBesideHolder(const platform::ContentSet& content, const platform::SymbolDef& holder, std::string_view name) {
+    bool placed = false;
+    for (const auto& [_, symbol] : content.symbols) {
+        for (const platform::Placement& p : symbol.placements) {
+            if (p.ref != holder.name) continue;
+            if (symbol.placementIndex(name) < 0) return false;
+            placed = true;
+        }
+    }
+    return placed;
+}
+
+std::optional<platform::ParamFault> checkDropArea(const platform::PlacementView& at) {
+    if (at.parent == nullptr) return std::nullopt;
+    for (const std::string& n : at.params.texts("shakes")) {
+        if (at.parent->placementIndex(n) >= 0 || placedBesideHolder(at.content, *at.parent, n)) continue;
+        return platform::ParamFault{"shakes", "names \"" + n + "\", which is placed neither beside the drop area in \"" +
+                                                  at.parent->name + "\" nor beside \"" + at.parent->name +
+                                                  "\" where it is placed; place it there or fix the name"};
+    }
+    return std::nullopt;
+}
 
 // A holder shows holders[c] once placed[c] holds: one clip placed in it for each flag, or a
 // piece placed would never show (and a set never look full).
@@ -381,7 +549,11 @@ void registerTargetBehaviours(platform::BehaviourRegistry& r) {
            .actions = {{1, holderCopyShown}},
            .params = holderParams(),
            .check = checkHolders});
-    r.add({.name = "drop_area", .actions = {{1, dropAreaShown}}, .labels = {"off", "lit"}});
+    r.add({.name = "drop_area",
+           .actions = {{1, dropAreaShown}},
+           .labels = {"off", "lit"},
+           .params = {{"shakes", ParamType::Texts, std::vector<std::string>{}}, {"sound", ParamType::Sound, std::string("Locked")}},
+           .check = checkDropArea});
     r.add({.name = "glass_table",
            .actions = {{1, tableShown}},
            .children = {"glass1", "glass2", "glass3", "glass4", "mchit1", "code"}});

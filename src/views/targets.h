@@ -45,6 +45,11 @@
 //                "holders" } as the holder's, each shown while its key holds, all once `all` does
 //   drop_area  the drop area of a target: draws nothing at "off", the place to let go at "lit"
 //              (where a hint shows it); takes no presses
+//     { "shakes": [names], "sound": sound (default "Locked") }
+//     while a drop rule would take its item in the open close-up, a tap inside it that nothing
+//     else takes shakes what waits (the clips `shakes` names beside it or beside the clip that
+//     holds it; absent: that clip) 5 px side to side for 0.3 s, back to rest exactly, and plays
+//     `sound`; it locks no input and writes nothing
 //   glass_table  the table of mv18 (`box1`) with its four places glass1..glass4, its drop area
 //                mchit1 and the clue picture `code`; at its frame 1 (GlassFun) each place shows
 //                what the record holds, and `code` shows once all four glasses are filled

@@ -261,6 +261,8 @@ public:
     void listen(ClipId clip, PointerEventType type, PointerHandler handler);
     void unlisten(ClipId clip, PointerEventType type, PointerHandler handler);
     bool listening(ClipId clip, PointerEventType type, PointerHandler handler) const;
+    /// The clip itself listens for presses or clicks (by any handler).
+    bool takesPresses(ClipId clip) const;
     /// The input lock: one switch that stops every pointer press and click from reaching the
     /// game's clips (one unlock ends any number of locks).
     void setInputLocked(bool locked);

@@ -105,6 +105,14 @@ bool Engine::listening(ClipId clip, PointerEventType type, PointerHandler handle
     return n && contains(n->listeners, std::make_pair(type, handler));
 }
 
+bool Engine::takesPresses(ClipId clip) const {
+    const Node* n = impl_->get(clip);
+    if (!n) return false;
+    return std::any_of(n->listeners.begin(), n->listeners.end(), [](const auto& l) {
+        return l.first == PointerEventType::Press || l.first == PointerEventType::Click;
+    });
+}
+
 void Engine::listenStage(PointerEventType type, PointerHandler handler) {
     const auto key = std::make_pair(type, handler);
     if (handler && !contains(impl_->stageListeners, key)) impl_->stageListeners.push_back(key);
