@@ -4,6 +4,7 @@
 // the spot as the close-up shows it, in each state of the gallery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -393,6 +394,86 @@ TEST_F(WallsTest, EverySpotTakesATapInTheMiddleOfWhatItDraws) {
             }
         }
     }
+}
+
+/// The clip's subtree paints the point: art that is shown and not faded out (a drop area or a
+/// tap pad at alpha 0 paints nothing).
+bool paints(platform::Engine& e, platform::ClipId c, platform::Point p) {
+    if (!e.visible(c) || !(e.transform(c).alpha > 0)) return false;
+    const std::vector<platform::ClipId> kids = e.children(c);
+    if (kids.empty()) return e.artCovers(c, p);
+    return std::any_of(kids.begin(), kids.end(), [&](platform::ClipId k) { return paints(e, k, p); });
+}
+
+/// Something drawn after the clip (a sibling of it or of an ancestor, later in drawing order)
+/// paints the point: the player sees that thing there, not the clip.
+bool drawnOver(platform::Engine& e, platform::ClipId clip, platform::Point p) {
+    for (platform::ClipId c = clip; e.valid(e.parent(c)); c = e.parent(c)) {
+        const std::vector<platform::ClipId> siblings = e.children(e.parent(c));
+        for (std::size_t k = static_cast<std::size_t>(e.childIndex(c)) + 1; k < siblings.size(); ++k) {
+            if (paints(e, siblings[k], p)) return true;
+        }
+    }
+    return false;
+}
+
+// A thing to take takes a tap anywhere in the box of what it draws, a ring's hole or a rod's end
+// as well as its middle, and that box is at least 44 pixels each way: every pickup shown in a
+// close-up, with the doors, drawers and boxes open and nothing taken. A point where something
+// drawn over it takes the tap (a drawer's front over its tray) is left to that thing, and so is
+// a point beside its picture where another thing to take lies.
+TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
+    const ContentSet& set = engine().content();
+    const std::regex viewName("mv[0-9]+");
+    const SymbolDef* root = set.symbol(set.root);
+    int checked = 0;
+    for (const char* state : {"opened", "solved"}) {
+        SCOPED_TRACE(state);
+        run(galleryRecord(state));
+        for (const Placement& scene : root->placements) {
+            const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
+            if (!s || scene.firstFrame < 4 || scene.firstFrame > 8) continue;
+            for (const Placement& v : s->placements) {
+                if (!std::regex_match(v.name, viewName)) continue;
+                const std::string path = scene.name + "." + v.name;
+                run("set record " + v.name + "Done false\nset record cframe " + std::to_string(scene.firstFrame) +
+                    "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
+                platform::Engine& e = engine();
+                const platform::ClipId view = e.find(e.root(), path);
+                if (!e.valid(view) || !e.shown(view)) continue;
+                run("click " + path + "\nwait 1500\n");
+                if (e.currentFrame(view) != 2) continue;
+                std::vector<std::pair<platform::ClipId, std::string>> todo{{view, path}};
+                while (!todo.empty()) {
+                    const auto [clip, at] = todo.back();
+                    todo.pop_back();
+                    for (const platform::ClipId c : e.children(clip)) {
+                        if (e.valid(c) && !e.name(c).empty()) todo.push_back({c, at + "." + std::string(e.name(c))});
+                    }
+                    const SymbolDef* cs = set.symbol(e.symbolName(clip));
+                    if (!cs || cs->behaviour != "pickup" || !e.shown(clip)) continue;
+                    ++checked;
+                    const platform::Rect box = e.drawnBounds(clip);
+                    EXPECT_GE(box.w, 44) << at;
+                    EXPECT_GE(box.h, 44) << at;
+                    for (int i = 0; i < 7; ++i) {
+                        for (int j = 0; j < 7; ++j) {
+                            const platform::Point p{box.x + 2 + (box.w - 4) * i / 6, box.y + 2 + (box.h - 4) * j / 6};
+                            const platform::ClipId hit = e.hitTest(p);
+                            // Where two lie close, a tap beside what this one paints may take the other.
+                            const SymbolDef* hs = e.valid(hit) ? set.symbol(e.symbolName(hit)) : nullptr;
+                            const bool neighbour = hs && hs->behaviour == "pickup" && !paints(e, clip, p);
+                            EXPECT_TRUE(hit == clip || neighbour || drawnOver(e, clip, p))
+                                << at << " draws " << box.w << "x" << box.h << " at " << box.x << "," << box.y
+                                << ", but a tap at " << p.x << "," << p.y << " does not take it: give it a tap pad";
+                        }
+                    }
+                }
+                run("click Down_btn\nwait 600\n");
+            }
+        }
+    }
+    EXPECT_GE(checked, 20) << "the tablets, wheels, rounds, glasses, the key and the rest";
 }
 
 }  // namespace
