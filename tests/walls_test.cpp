@@ -422,11 +422,14 @@ bool drawnOver(platform::Engine& e, platform::ClipId clip, platform::Point p) {
 // close-up, with the doors, drawers and boxes open and nothing taken. A point where something
 // drawn over it takes the tap (a drawer's front over its tray) is left to that thing, and so is
 // a point beside its picture where another thing to take lies.
+const std::map<std::string, std::string> kOpenedByATap = {{"Clip1.mv3", "door1"}};
+
 TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
     const ContentSet& set = engine().content();
     const std::regex viewName("mv[0-9]+");
     const SymbolDef* root = set.symbol(set.root);
     int checked = 0;
+    std::set<std::string> seen;
     for (const char* state : {"opened", "solved"}) {
         SCOPED_TRACE(state);
         run(galleryRecord(state));
@@ -443,6 +446,10 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
                 if (!e.valid(view) || !e.shown(view)) continue;
                 run("click " + path + "\nwait 1500\n");
                 if (e.currentFrame(view) != 2) continue;
+                // A door that keeps no flag of its own opens by a tap alone.
+                if (const auto door = kOpenedByATap.find(path); door != kOpenedByATap.end()) {
+                    run("click " + path + "." + door->second + "\nwait 1500\n");
+                }
                 std::vector<std::pair<platform::ClipId, std::string>> todo{{view, path}};
                 while (!todo.empty()) {
                     const auto [clip, at] = todo.back();
@@ -453,6 +460,7 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
                     const SymbolDef* cs = set.symbol(e.symbolName(clip));
                     if (!cs || cs->behaviour != "pickup" || !e.shown(clip)) continue;
                     ++checked;
+                    seen.insert(at);
                     const platform::Rect box = e.drawnBounds(clip);
                     EXPECT_GE(box.w, 44) << at;
                     EXPECT_GE(box.h, 44) << at;
@@ -474,6 +482,9 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
         }
     }
     EXPECT_GE(checked, 20) << "the tablets, wheels, rounds, glasses, the key and the rest";
+    for (const char* small : {"Clip1.mv3.door1.tablet3", "Clip1.mv7.open2door.tablet1", "Clip5.mv32.key1"}) {
+        EXPECT_EQ(seen.count(small), 1u) << small << " was never shown to be tapped";
+    }
 }
 
 }  // namespace
