@@ -417,21 +417,27 @@ bool drawnOver(platform::Engine& e, platform::ClipId clip, platform::Point p) {
     return false;
 }
 
-// A thing to take takes a tap anywhere in the box of what it draws, a ring's hole or a rod's end
-// as well as its middle, and that box is at least 44 pixels each way: every pickup shown in a
-// close-up, with the doors, drawers and boxes open and nothing taken. A point where something
-// drawn over it takes the tap (a drawer's front over its tray) is left to that thing, and so is
-// a point beside its picture where another thing to take lies.
+// What a finger takes or opens takes a tap anywhere in the box of what it draws, a ring's hole or
+// a box's body as well as its middle, and that box is at least 44 pixels each way: every pickup
+// shown in a close-up with the doors, drawers and boxes open and nothing taken, and every door,
+// drawer, box and lid a tap opens, closed. A point where something drawn over it takes the tap
+// (a drawer's front over its tray) is left to that thing, and so is a point beside what it
+// paints where another thing a finger uses lies (two pillows side by side).
 const std::map<std::string, std::string> kOpenedByATap = {{"Clip1.mv3", "door1"}};
 
-TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
+/// The kinds a tap opens: the clip itself takes the tap, or its child door1 does.
+const std::set<std::string> kTappedItself = {"door", "door_still", "clue_door", "once_drawer", "lock_drawer",
+                                             "lock_drawer_open", "self_closing_drawer", "pair_part"};
+const std::set<std::string> kTappedByItsDoor = {"peek_door", "lock_box", "closing_box", "lock_closing_box"};
+
+TEST_F(WallsTest, EverythingAFingerTakesOrOpensTakesATapAnywhereInWhatItDraws) {
     const ContentSet& set = engine().content();
     const std::regex viewName("mv[0-9]+");
     const SymbolDef* root = set.symbol(set.root);
-    int checked = 0;
     std::set<std::string> seen;
-    for (const char* state : {"opened", "solved"}) {
+    for (const char* state : {"closed", "opened", "solved"}) {
         SCOPED_TRACE(state);
+        const bool closed = std::string(state) == "closed";
         run(galleryRecord(state));
         for (const Placement& scene : root->placements) {
             const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
@@ -447,9 +453,8 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
                 run("click " + path + "\nwait 1500\n");
                 if (e.currentFrame(view) != 2) continue;
                 // A door that keeps no flag of its own opens by a tap alone.
-                if (const auto door = kOpenedByATap.find(path); door != kOpenedByATap.end()) {
-                    run("click " + path + "." + door->second + "\nwait 1500\n");
-                }
+                const auto door = kOpenedByATap.find(path);
+                if (!closed && door != kOpenedByATap.end()) run("click " + path + "." + door->second + "\nwait 1500\n");
                 std::vector<std::pair<platform::ClipId, std::string>> todo{{view, path}};
                 while (!todo.empty()) {
                     const auto [clip, at] = todo.back();
@@ -458,22 +463,39 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
                         if (e.valid(c) && !e.name(c).empty()) todo.push_back({c, at + "." + std::string(e.name(c))});
                     }
                     const SymbolDef* cs = set.symbol(e.symbolName(clip));
-                    if (!cs || cs->behaviour != "pickup" || !e.shown(clip)) continue;
-                    ++checked;
-                    seen.insert(at);
-                    const platform::Rect box = e.drawnBounds(clip);
-                    EXPECT_GE(box.w, 44) << at;
-                    EXPECT_GE(box.h, 44) << at;
+                    if (!cs) continue;
+                    platform::ClipId target;
+                    std::string name = at;
+                    if (cs->behaviour == "pickup") {
+                        target = clip;
+                    } else if (closed && kTappedItself.count(cs->behaviour)) {
+                        target = clip;
+                    } else if (closed && kTappedByItsDoor.count(cs->behaviour)) {
+                        target = e.find(clip, "door1");
+                        name += ".door1";
+                    }
+                    if (!e.valid(target) || !e.shown(target)) continue;
+                    seen.insert(name);
+                    // A door is held to its leaf: what it writes beside it (the cupboard's label) is no door.
+                    const platform::ClipId leaf = target == clip && cs->behaviour != "pickup" ? e.find(target, "leaf") : platform::ClipId{};
+                    const platform::Rect box = e.drawnBounds(e.valid(leaf) ? leaf : target);
+                    EXPECT_GE(box.w, 44) << name;
+                    EXPECT_GE(box.h, 44) << name;
                     for (int i = 0; i < 7; ++i) {
                         for (int j = 0; j < 7; ++j) {
-                            const platform::Point p{box.x + 2 + (box.w - 4) * i / 6, box.y + 2 + (box.h - 4) * j / 6};
+                            // inset a little, so a rounded corner's outside is not taken for the thing
+                            const double ix = std::max(3.0, box.w * 0.06), iy = std::max(3.0, box.h * 0.06);
+                            const platform::Point p{box.x + ix + (box.w - 2 * ix) * i / 6, box.y + iy + (box.h - 2 * iy) * j / 6};
                             const platform::ClipId hit = e.hitTest(p);
-                            // Where two lie close, a tap beside what this one paints may take the other.
-                            const SymbolDef* hs = e.valid(hit) ? set.symbol(e.symbolName(hit)) : nullptr;
-                            const bool neighbour = hs && hs->behaviour == "pickup" && !paints(e, clip, p);
-                            EXPECT_TRUE(hit == clip || neighbour || drawnOver(e, clip, p))
-                                << at << " draws " << box.w << "x" << box.h << " at " << box.x << "," << box.y
-                                << ", but a tap at " << p.x << "," << p.y << " does not take it: give it a tap pad";
+                            bool inside = false;  // the target or a part of it (a door's leaf)
+                            for (platform::ClipId up = hit; e.valid(up) && !inside; up = e.parent(up)) inside = up == target;
+                            // Where two lie close, a tap beside what this one paints may take the other,
+                            // never what holds it (the view behind a key's ring).
+                            bool neighbour = e.valid(hit) && !paints(e, target, p);
+                            for (platform::ClipId up = e.parent(target); e.valid(up) && neighbour; up = e.parent(up)) neighbour = up != hit;
+                            EXPECT_TRUE(inside || neighbour || drawnOver(e, target, p))
+                                << name << " draws " << box.w << "x" << box.h << " at " << box.x << "," << box.y
+                                << ", but a tap at " << p.x << "," << p.y << " does not reach it: give it a tap pad";
                         }
                     }
                 }
@@ -481,8 +503,9 @@ TEST_F(WallsTest, EveryThingToTakeTakesATapAnywhereInWhatItDraws) {
             }
         }
     }
-    EXPECT_GE(checked, 20) << "the tablets, wheels, rounds, glasses, the key and the rest";
-    for (const char* small : {"Clip1.mv3.door1.tablet3", "Clip1.mv7.open2door.tablet1", "Clip5.mv32.key1"}) {
+    EXPECT_GE(seen.size(), 30u) << "the tablets, wheels, rounds, glasses, the key, the doors, drawers and boxes";
+    for (const char* small : {"Clip1.mv3.door1.tablet3", "Clip1.mv7.open2door.tablet1", "Clip5.mv32.key1",
+                              "Clip1.mv7.open2door", "Clip4.mv27.box1", "Clip4.mv27.box2", "Clip2.mv16.door1.door1"}) {
         EXPECT_EQ(seen.count(small), 1u) << small << " was never shown to be tapped";
     }
 }
