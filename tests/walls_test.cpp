@@ -304,6 +304,40 @@ TEST_F(WallsTest, EveryThingACloseUpOpensOrFillsHasACopyOnItsWall) {
     EXPECT_GE(found, 20) << "the doors, drawers, boxes, pillows and holders of the close-ups";
 }
 
+// A locked drawer's plate shows on the wall as in its chest's close-up: each drawer of a chest
+// that carries a plate has the same plate on its wall spot ("draw<N>_plate"), and the wall shows
+// no plate a drawer does not carry.
+TEST_F(WallsTest, EveryDrawerPlateIsOnItsWallAsInItsChest) {
+    const ContentSet& set = engine().content();
+    int plates = 0;
+    for (const auto& [name, view] : set.symbols) {
+        if (view.behaviour != "chest_view") continue;
+        SCOPED_TRACE(view.name);
+        std::map<std::string, std::string> onWall;  // drawer name -> plate symbol
+        const SymbolDef* chest = nullptr;
+        for (const Placement& p : view.placements) {
+            const std::string suffix = "_plate";
+            if (p.kind == PlacementKind::Symbol && p.name.size() > suffix.size() &&
+                p.name.compare(p.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                onWall[p.name.substr(0, p.name.size() - suffix.size())] = p.ref;
+            }
+            if (p.name == "dd") chest = set.symbol(p.ref);
+        }
+        ASSERT_NE(chest, nullptr);
+        std::map<std::string, std::string> upClose;
+        for (const Placement& d : chest->placements) {
+            const SymbolDef* drawer = d.kind == PlacementKind::Symbol ? set.symbol(d.ref) : nullptr;
+            if (!drawer) continue;
+            for (const Placement& q : drawer->placements) {
+                if (q.name == "plate" && q.kind == PlacementKind::Symbol) upClose[d.name] = q.ref;
+            }
+        }
+        EXPECT_EQ(onWall, upClose);
+        plates += static_cast<int>(upClose.size());
+    }
+    EXPECT_GE(plates, 6) << "the locked drawers of the three chests";
+}
+
 class WallsStateTest : public FirstSceneFixture, public ::testing::WithParamInterface<GalleryState> {
 protected:
     /// What a clip shows: "hidden", or the label it rests at ("" for none); nullopt when absent.
