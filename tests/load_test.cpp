@@ -462,9 +462,14 @@ TEST_F(GameContent, ATableThatDisagreesWithTheRestOfTheContentIsRefused) {
          "motifs/gold-cross.svg, walls/f1.json at /symbols/#/layers/0/0) stands in another layer than its first digit show1",
          R"({"art": "walls/parts/cavity.svg", "name": "inside", "frames": [2, 10])",
          R"({"art": "motifs/gold-cross.svg", "name": "motif", "frames": 11, "x": -148, "y": 62, "scaleX": 1.3, "scaleY": 1.3}, {"art": "walls/parts/cavity.svg", "name": "inside", "frames": [2, 10])"},
+        // The drawer's plate carries the motif too, and is not taken for the one beside the lock.
         {"a lock without its motif", "walls/f3.json",
          R"(, {"art": "motifs/purple-star.svg", "name": "motif", "frames": 2,)", R"(, {"art": "walls/parts/start_mark.svg", "name": "motif", "frames": 2,)",
          "walls/f3.json at /symbols/25/layers/4/placements/0: the lock \"lock\" of Text pairs with no clue"},
+        {"a drawer's plate with another lock's motif", "walls/f3.json", R"({"symbol": "PlatePurpleStar", "name": "plate")",
+         R"({"symbol": "PlateOrangeDiamond", "name": "plate")",
+         "walls/f3.json at /symbols/25/layers/2/1: the plate \"plate\" beside the lock \"lock\" of Text shows the motif "
+         "\"orange-diamond\" of Sdov"},
         // The counters, the sequence pads and the switches pair by motif too: the bubble show was
         // once read as the purple-star card's, and the paper's sequence typed into the arrow lock.
         {"the screen's show without the bubble lock's motif", "walls/f1.json",

@@ -325,6 +325,27 @@ TEST_F(ViewsTest, EveryContainerAFingerUsesIsAtLeast44PixelsEachWay) {
     EXPECT_GE(back.h, 44);
 }
 
+// The floor's two boxes open from a tap anywhere on them: the middle of each box's body (the
+// view's art draws the bodies side by side, the lids stand on them) reaches the box, not the
+// art behind it.
+TEST_F(ViewsTest, TheFloorBoxesOpenFromATapOnTheirBodies) {
+    resumeOn(7);
+    run("click Clip4.mv27\nwait 300\n");
+    Engine& e = engine();
+    const Rect both = e.drawnBounds(e.find(e.root(), "Clip4.mv27.thing"));
+    const struct {
+        const char* box;
+        double x;  ///< the middle of its body, as a share of both boxes' width
+    } cases[] = {{"Clip4.mv27.box1", 0.25}, {"Clip4.mv27.box2", 0.75}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        const ClipId box = e.find(e.root(), c.box);
+        const Point body{both.x + both.w * c.x, both.y + both.h * 0.7};
+        EXPECT_EQ(e.hitTest(body), box) << "a tap at " << body.x << "," << body.y;
+    }
+    run("click Clip4.mv27.box1\nwait 1000\nexpect Clip4.mv27.box1 label a3\n");
+}
+
 // --- close-ups on screen -----------------------------------------------------------------------
 
 /// The shell's buttons that show over a close-up, and the bar, on screen.

@@ -4,6 +4,7 @@
 // the spot as the close-up shows it, in each state of the gallery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -351,6 +352,40 @@ TEST_F(WallsTest, EveryThingACloseUpOpensOrFillsHasACopyOnItsWall) {
     EXPECT_GE(found, 20) << "the doors, drawers, boxes, pillows and holders of the close-ups";
 }
 
+// A locked drawer's plate shows on the wall as in its chest's close-up: each drawer of a chest
+// that carries a plate has the same plate on its wall spot ("draw<N>_plate"), and the wall shows
+// no plate a drawer does not carry.
+TEST_F(WallsTest, EveryDrawerPlateIsOnItsWallAsInItsChest) {
+    const ContentSet& set = engine().content();
+    int plates = 0;
+    for (const auto& [name, view] : set.symbols) {
+        if (view.behaviour != "chest_view") continue;
+        SCOPED_TRACE(view.name);
+        std::map<std::string, std::string> onWall;  // drawer name -> plate symbol
+        const SymbolDef* chest = nullptr;
+        for (const Placement& p : view.placements) {
+            const std::string suffix = "_plate";
+            if (p.kind == PlacementKind::Symbol && p.name.size() > suffix.size() &&
+                p.name.compare(p.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                onWall[p.name.substr(0, p.name.size() - suffix.size())] = p.ref;
+            }
+            if (p.name == "dd") chest = set.symbol(p.ref);
+        }
+        ASSERT_NE(chest, nullptr);
+        std::map<std::string, std::string> upClose;
+        for (const Placement& d : chest->placements) {
+            const SymbolDef* drawer = d.kind == PlacementKind::Symbol ? set.symbol(d.ref) : nullptr;
+            if (!drawer) continue;
+            for (const Placement& q : drawer->placements) {
+                if (q.name == "plate" && q.kind == PlacementKind::Symbol) upClose[d.name] = q.ref;
+            }
+        }
+        EXPECT_EQ(onWall, upClose);
+        plates += static_cast<int>(upClose.size());
+    }
+    EXPECT_GE(plates, 6) << "the locked drawers of the three chests";
+}
+
 class WallsStateTest : public FirstSceneFixture, public ::testing::WithParamInterface<GalleryState> {
 protected:
     /// What a clip shows: "hidden", or the label it rests at ("" for none); nullopt when absent.
@@ -440,6 +475,120 @@ TEST_F(WallsTest, EverySpotTakesATapInTheMiddleOfWhatItDraws) {
                                          << ") does not reach it: give its spot a fill that takes the tap";
             }
         }
+    }
+}
+
+/// The clip's subtree paints the point: art that is shown and not faded out (a drop area or a
+/// tap pad at alpha 0 paints nothing).
+bool paints(platform::Engine& e, platform::ClipId c, platform::Point p) {
+    if (!e.visible(c) || !(e.transform(c).alpha > 0)) return false;
+    const std::vector<platform::ClipId> kids = e.children(c);
+    if (kids.empty()) return e.artCovers(c, p);
+    return std::any_of(kids.begin(), kids.end(), [&](platform::ClipId k) { return paints(e, k, p); });
+}
+
+/// Something drawn after the clip (a sibling of it or of an ancestor, later in drawing order)
+/// paints the point: the player sees that thing there, not the clip.
+bool drawnOver(platform::Engine& e, platform::ClipId clip, platform::Point p) {
+    for (platform::ClipId c = clip; e.valid(e.parent(c)); c = e.parent(c)) {
+        const std::vector<platform::ClipId> siblings = e.children(e.parent(c));
+        for (std::size_t k = static_cast<std::size_t>(e.childIndex(c)) + 1; k < siblings.size(); ++k) {
+            if (paints(e, siblings[k], p)) return true;
+        }
+    }
+    return false;
+}
+
+// What a finger takes or opens takes a tap anywhere in the box of what it draws, a ring's hole or
+// a box's body as well as its middle, and that box is at least 44 pixels each way: every pickup
+// shown in a close-up with the doors, drawers and boxes open and nothing taken, and every door,
+// drawer, box and lid a tap opens, closed. A point where something drawn over it takes the tap
+// (a drawer's front over its tray) is left to that thing, and so is a point beside what it
+// paints where another thing a finger uses lies (two pillows side by side).
+const std::map<std::string, std::string> kOpenedByATap = {{"Clip1.mv3", "door1"}};
+
+/// The kinds a tap opens: the clip itself takes the tap, or its child door1 does.
+const std::set<std::string> kTappedItself = {"door", "door_still", "clue_door", "once_drawer", "lock_drawer",
+                                             "lock_drawer_open", "self_closing_drawer", "pair_part"};
+const std::set<std::string> kTappedByItsDoor = {"peek_door", "lock_box", "closing_box", "lock_closing_box"};
+
+TEST_F(WallsTest, EverythingAFingerTakesOrOpensTakesATapAnywhereInWhatItDraws) {
+    const ContentSet& set = engine().content();
+    const std::regex viewName("mv[0-9]+");
+    const SymbolDef* root = set.symbol(set.root);
+    std::set<std::string> seen;
+    for (const char* state : {"closed", "opened", "solved"}) {
+        SCOPED_TRACE(state);
+        const bool closed = std::string(state) == "closed";
+        run(galleryRecord(state));
+        for (const Placement& scene : root->placements) {
+            const SymbolDef* s = scene.kind == PlacementKind::Symbol ? set.symbol(scene.ref) : nullptr;
+            if (!s || scene.firstFrame < 4 || scene.firstFrame > 8) continue;
+            for (const Placement& v : s->placements) {
+                if (!std::regex_match(v.name, viewName)) continue;
+                const std::string path = scene.name + "." + v.name;
+                run("set record " + v.name + "Done false\nset record cframe " + std::to_string(scene.firstFrame) +
+                    "\nrestart\nwait 13000\nclick resumeBtn\nwait 600\n");
+                platform::Engine& e = engine();
+                const platform::ClipId view = e.find(e.root(), path);
+                if (!e.valid(view) || !e.shown(view)) continue;
+                run("click " + path + "\nwait 1500\n");
+                if (e.currentFrame(view) != 2) continue;
+                // A door that keeps no flag of its own opens by a tap alone.
+                const auto door = kOpenedByATap.find(path);
+                if (!closed && door != kOpenedByATap.end()) run("click " + path + "." + door->second + "\nwait 1500\n");
+                std::vector<std::pair<platform::ClipId, std::string>> todo{{view, path}};
+                while (!todo.empty()) {
+                    const auto [clip, at] = todo.back();
+                    todo.pop_back();
+                    for (const platform::ClipId c : e.children(clip)) {
+                        if (e.valid(c) && !e.name(c).empty()) todo.push_back({c, at + "." + std::string(e.name(c))});
+                    }
+                    const SymbolDef* cs = set.symbol(e.symbolName(clip));
+                    if (!cs) continue;
+                    platform::ClipId target;
+                    std::string name = at;
+                    if (cs->behaviour == "pickup") {
+                        target = clip;
+                    } else if (closed && kTappedItself.count(cs->behaviour)) {
+                        target = clip;
+                    } else if (closed && kTappedByItsDoor.count(cs->behaviour)) {
+                        target = e.find(clip, "door1");
+                        name += ".door1";
+                    }
+                    if (!e.valid(target) || !e.shown(target)) continue;
+                    seen.insert(name);
+                    // A door is held to its leaf: what it writes beside it (the cupboard's label) is no door.
+                    const platform::ClipId leaf = target == clip && cs->behaviour != "pickup" ? e.find(target, "leaf") : platform::ClipId{};
+                    const platform::Rect box = e.drawnBounds(e.valid(leaf) ? leaf : target);
+                    EXPECT_GE(box.w, 44) << name;
+                    EXPECT_GE(box.h, 44) << name;
+                    for (int i = 0; i < 7; ++i) {
+                        for (int j = 0; j < 7; ++j) {
+                            // inset a little, so a rounded corner's outside is not taken for the thing
+                            const double ix = std::max(3.0, box.w * 0.06), iy = std::max(3.0, box.h * 0.06);
+                            const platform::Point p{box.x + ix + (box.w - 2 * ix) * i / 6, box.y + iy + (box.h - 2 * iy) * j / 6};
+                            const platform::ClipId hit = e.hitTest(p);
+                            bool inside = false;  // the target or a part of it (a door's leaf)
+                            for (platform::ClipId up = hit; e.valid(up) && !inside; up = e.parent(up)) inside = up == target;
+                            // Where two lie close, a tap beside what this one paints may take the other,
+                            // never what holds it (the view behind a key's ring).
+                            bool neighbour = e.valid(hit) && !paints(e, target, p);
+                            for (platform::ClipId up = e.parent(target); e.valid(up) && neighbour; up = e.parent(up)) neighbour = up != hit;
+                            EXPECT_TRUE(inside || neighbour || drawnOver(e, target, p))
+                                << name << " draws " << box.w << "x" << box.h << " at " << box.x << "," << box.y
+                                << ", but a tap at " << p.x << "," << p.y << " does not reach it: give it a tap pad";
+                        }
+                    }
+                }
+                run("click Down_btn\nwait 600\n");
+            }
+        }
+    }
+    EXPECT_GE(seen.size(), 30u) << "the tablets, wheels, rounds, glasses, the key, the doors, drawers and boxes";
+    for (const char* small : {"Clip1.mv3.door1.tablet3", "Clip1.mv7.open2door.tablet1", "Clip5.mv32.key1",
+                              "Clip1.mv7.open2door", "Clip4.mv27.box1", "Clip4.mv27.box2", "Clip2.mv16.door1.door1"}) {
+        EXPECT_EQ(seen.count(small), 1u) << small << " was never shown to be tapped";
     }
 }
 

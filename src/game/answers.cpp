@@ -487,6 +487,26 @@ std::vector<ClueMismatch> checkClues(const platform::ContentSet& content, const 
             const std::string* answerName = value ? std::get_if<std::string>(value) : nullptr;
             const Answer* a = answerName ? find(*answerName) : nullptr;
             if (a == nullptr || a->motif.empty()) continue;
+            // A plate on what holds the lock (a drawer's front) tells which drawer the code opens:
+            // it may show no motif but the lock's. Its motif is its own symbol's, never counted as
+            // the one beside the lock.
+            for (const platform::Placement& q : s.placements) {
+                const platform::SymbolDef* plate = q.kind == platform::PlacementKind::Symbol ? content.symbol(q.ref) : nullptr;
+                if (plate == nullptr || &q == &p || !plate->behaviour.empty()) continue;
+                for (const platform::Placement& art : plate->placements) {
+                    const Answer* shown = nullptr;
+                    for (const Answer& other : table) {
+                        if (!other.motif.empty() && art.kind == platform::PlacementKind::Art && art.ref == motifArt(other.motif)) shown = &other;
+                    }
+                    if (shown != nullptr && shown != a) {
+                        out.push_back({s.file + " at " + q.source,
+                                       "the plate \"" + q.name + "\" beside the lock \"" + p.name + "\" of " + a->name +
+                                           " shows the motif \"" + shown->motif + "\" of " + shown->name +
+                                           ", so a player takes this lock for that code's; place the plate of \"" +
+                                           a->motif + "\" instead"});
+                    }
+                }
+            }
             if (motifFault(table, *a, &s, "").empty() || motifFault(table, *a, placed, "").empty()) continue;
             out.push_back({s.file + " at " + p.source,
                            "the lock \"" + p.name + "\" of " + a->name + " pairs with no clue: " +

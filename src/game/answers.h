@@ -99,7 +99,9 @@ struct ClueMismatch {
 /// An answer with a motif needs the art of its motif (motifArt) among the placements of every
 /// clue picture's symbol, seen with the digits (in show1's layer, on all of its frames, with no
 /// art drawn between the motif and show1), and beside every lock of it (in the symbol placing the
-/// lock, or in the lock's own symbol); a picture that shows another answer's motif is refused too. Where an
+/// lock, or in the lock's own symbol: a plate symbol placed there with the motif in it does not
+/// count, and a plate there with another answer's motif is refused); a picture that shows another
+/// answer's motif is refused too. Where an
 /// answer reads several clue flags, a picture that shows all of its controls is refused: the code
 /// seen there whole would be refused until the other pictures are seen.
 /// A symbol that is not placed as a clue picture but draws the art of one's shows, in their order
