@@ -252,6 +252,7 @@ const std::vector<WallPair> kWallPairs = {
     {4, "Clip1.mv2", "box_copy.wheel4", "box1.wheel4", {}},
     {4, "Clip1.mv3", "door_copy", "door1", {"a3"}},
     {4, "Clip1.mv4", "discs", "", {"a3"}},
+    {4, "Clip1.mv6", "box_shut_copy", "box1", {"a4", "a6"}},
     {4, "Clip1.mv6", "box_copy", "box1", {"a4"}},
     {4, "Clip1.mv6", "box_copy.hammer", "box1.hammer", {}},
     {4, "Clip1.mv7", "door_copy", "open2door", {"a3"}},
