@@ -66,13 +66,17 @@ TEST(ArtPack, DrawScalesMultiplyAlongEveryPathAndKeyframe) {
             {"symbol": "Holder", "name": "h2", "keys": [{"frame": 3, "scaleX": 2, "scaleY": -3}]}]]},
         {"name": "Holder", "layers": [[{"art": "dot.svg", "scaleX": 2, "scaleY": 2}],
                                       {"x": -10, "y": 4, "scale": 1.25, "placements": [{"art": "ring.svg"}]}]},
-        {"name": "ByCode", "layers": [[{"art": "ring.svg", "scaleX": 0.25, "scaleY": 0.25}]]}
+        {"name": "ByCode", "frames": 2, "layers": [[{"art": "ring.svg", "scaleX": 0.25, "scaleY": 0.25},
+                                       {"art": "ring.svg", "scaleX": 8, "scaleY": 8, "alpha": 0},
+                                       {"art": "dot.svg", "scaleX": 9, "scaleY": 9, "alpha": 0,
+                                        "keys": [{"frame": 2, "alpha": 0.5}]}]]}
     ]})");
     const DrawScales scales = drawScales(content);
     // Root's own at 1, the code-placed symbol's at 0.25, the holders' zoomed ones at 1.25 * 1.5,
-    // 1.25 and 1.25 * 3; the dot at 2 * 1.5, 2 * 1 and 2 * 3.
+    // 1.25 and 1.25 * 3; the dot at 2 * 1.5, 2 * 1 and 2 * 3, and at 9 where it fades in. The ring
+    // placed unseen at 8 is never drawn there.
     EXPECT_EQ(scales.at("ring.svg"), (std::set<double>{0.25, 1.0, 1.25, 1.875, 3.75}));
-    EXPECT_EQ(scales.at("dot.svg"), (std::set<double>{2.0, 3.0, 6.0}));
+    EXPECT_EQ(scales.at("dot.svg"), (std::set<double>{2.0, 3.0, 6.0, 9.0}));
 }
 
 TEST(ArtPack, EachPieceBelongsToTheFirstScreenThatShowsItAndCodePlacedOnesToAny) {

@@ -50,8 +50,12 @@ struct Walk {
         if (def == nullptr) return;
         for (const Placement& p : def->placements) {
             std::set<double> own;
-            // A zoomed layer enlarges what it holds.
-            for (const Keyframe& k : p.keyframes) own.insert(grain(scale * larger(p.layer.apply(k.transform))));
+            // A zoomed layer enlarges what it holds. A piece at alpha 0 (a tap pad, a drop area) is
+            // never drawn there, so it needs no picture at that size: its hit mask is enough.
+            for (const Keyframe& k : p.keyframes) {
+                if (p.kind == PlacementKind::Art && !(k.transform.alpha > 0)) continue;
+                own.insert(grain(scale * larger(p.layer.apply(k.transform))));
+            }
             for (const double s : own) {
                 if (!(s > 0)) continue;
                 if (p.kind == PlacementKind::Art) out[p.ref].insert(s);
