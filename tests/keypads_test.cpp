@@ -66,29 +66,32 @@ protected:
     std::string setClue() const { return "set record " + std::string(answer().clues.front().name) + " true\n"; }
 };
 
-// One wrong press keeps the pad shut whatever follows, in its place or before the sequence;
-// shown anew, the sequence opens it.
-TEST_P(SequenceLockTest, OneWrongPressKeepsItShutUntilItIsShownAnew) {
+// A slip costs only the presses before it: the sequence with a wrong press in its last place or
+// in its first leaves the pad shut, and the whole sequence pressed again on the same showing
+// opens it.
+TEST_P(SequenceLockTest, AfterAWrongPressTheSequenceTypedAgainOpensIt) {
     const SequenceLock& l = GetParam();
+    const int last = static_cast<int>(answer().accepted.size()) - 1;
     run(onWall(l.screen, l.setup + setClue()) + open());
-    for (const bool extraFirst : {false, true}) {
-        SCOPED_TRACE(extraFirst ? "a wrong press first" : "a wrong press in place");
-        const int wrongAt = extraFirst ? -1 : static_cast<int>(answer().accepted.size()) - 1;
-        run(sequence(wrongAt, extraFirst) + expectLock(l.shut));
-        // The right sequence on the same showing changes nothing either.
-        run(sequence() + expectLock(l.shut) + kShowAnew + open());
-    }
+    run(sequence(last) + expectLock(l.shut));
+    run(sequence(0) + expectLock(l.shut));
     run(sequence() + expectLock(l.opened));
     run("expect record " + std::string(answer().solved.name) + " true");
 }
 
-// The sequence pressed before the clue opens nothing, not even once the clue is seen; shown anew
-// after the clue, the same presses open it.
-TEST_P(SequenceLockTest, TheSequenceBeforeTheClueOpensOnlyWhenPressedAgainOnAPadShownAnew) {
+// A stray press before the sequence is forgotten: the sequence's own presses are the latest.
+TEST_P(SequenceLockTest, AStrayPressBeforeTheSequenceStillLetsItOpen) {
+    const SequenceLock& l = GetParam();
+    run(onWall(l.screen, l.setup + setClue()) + open() + sequence(-1, true) + expectLock(l.opened));
+}
+
+// The sequence pressed before the clue opens nothing; once the clue is seen, the same presses
+// open it, on the same showing.
+TEST_P(SequenceLockTest, TheSequenceBeforeTheClueOpensNothingAndAgainAfterItOpens) {
     const SequenceLock& l = GetParam();
     run(onWall(l.screen, l.setup) + open() + sequence() + expectLock(l.shut));
-    run(setClue() + sequence() + expectLock(l.shut));
-    run(kShowAnew + open() + sequence() + expectLock(l.opened));
+    run("expect record " + std::string(answer().solved.name) + " false");
+    run(setClue() + sequence() + expectLock(l.opened));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pads, SequenceLockTest, ::testing::ValuesIn(kLocks),

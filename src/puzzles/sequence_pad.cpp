@@ -3,6 +3,7 @@
 #include "platform/audio/audio.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,7 @@ using platform::PointerEventType;
 
 /// What a pad counts while it is shown.
 struct Presses {
-    int count = 0;         ///< presses since the pad was shown
-    int right = 0;         ///< of those, the ones that matched the sequence at their place
+    std::deque<int> last;  ///< the buttons of the latest presses, oldest first, at most the answer's length
 };
 
 /// A button's number, from 1, kept on the button when it is armed, and the end of its pressed
@@ -101,20 +101,22 @@ void pressed(Engine& e, const PointerEvent& ev) {
     if (a == nullptr || st == nullptr || number == nullptr) return;
     e.sound().play(p.text("keySound"));
     lightUp(e, pad, ev.listener, *number);
-    st->count += 1;
     // Each press dips the board from the top, one pressed during a dip too: the dip locks
     // nothing, so a player tapping quickly (the same key twice) has every press counted.
     if (!p.text("board").empty()) e.gotoAndPlay(e.find(pad, p.text("board")), "a2");
-    const int length = static_cast<int>(a->accepted.size());
-    // Presses beyond the end of the sequence match nothing.
-    if (st->count <= length) {
-        const std::vector<int>& ok = a->accepted[static_cast<std::size_t>(st->count - 1)];
-        if (std::find(ok.begin(), ok.end(), number->value) != ok.end()) st->right += 1;
-    }
-    // The test: every press of the sequence right, and the clue seen.
+    // The pad reads its latest presses, as a keypad does: a slip costs only the presses before
+    // it, and the player types the sequence again without leaving the close-up.
+    const std::size_t length = a->accepted.size();
+    st->last.push_back(number->value);
+    if (st->last.size() > length) st->last.pop_front();
+    // The test: the latest presses are the sequence, and the clue seen.
     game::Context& s = game::context(e);
     game::MyVar& v = s.myVar;
-    if (st->count != length || st->right != length) return;
+    if (st->last.size() != length) return;
+    for (std::size_t k = 0; k < length; ++k) {
+        const std::vector<int>& ok = a->accepted[k];
+        if (std::find(ok.begin(), ok.end(), st->last[k]) == ok.end()) return;
+    }
     if (!cluesSeen(v, *a)) {
         clueAwaited(e, buttons(e, pad));
         return;

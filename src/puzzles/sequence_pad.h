@@ -1,7 +1,8 @@
 // The sequence pad: buttons c1..cN pressed in the order of an answer of the table, each press
-// counted. It opens only when every press of the sequence was right and the clue has been seen;
-// one wrong press, or the whole sequence before the clue, keeps it shut until it is shown anew
-// (its count lives on the pad clip and dies with it). Placed by content inside its lock clip:
+// counted. It opens when its latest presses are the whole sequence and the clue has been seen: a
+// wrong press costs only what came before it, and the sequence pressed again after a slip, or
+// after the clue is seen, opens it on the same showing (the presses live on the pad clip and die
+// with it). Placed by content inside its lock clip:
 //   sequence_pad { "answer": "Arrow", "keys": "board.board1", "board": "board",
 //                  "writesSolved": true, "completes": ["mv34"], "takes": 0,
 //                  "waitMs": 1000, "then": "a2", "play": true, "pressMs": 200 }
