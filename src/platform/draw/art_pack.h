@@ -36,7 +36,8 @@ namespace tw::platform {
 /// For each piece the content places, the scales it is drawn at relative to the game area: the
 /// product of the placements' scales along every way it is reached from the root (their keyframes'
 /// larger side, times their zoomed layer's scale), and from each symbol that nothing places (code
-/// places those, at scale 1).
+/// places those, at scale 1). A keyframe that places a piece at alpha 0 draws nothing and adds no
+/// scale: a tap pad or a drop area is packed only at one pixel per unit, for its hit mask.
 using DrawScales = std::map<std::string, std::set<double>, std::less<>>;
 DrawScales drawScales(const ContentSet& content);
 
