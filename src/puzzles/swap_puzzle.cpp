@@ -157,12 +157,23 @@ void trade(Engine& e, ClipId puzzle, Swap& st, int first, int second) {
     });
 }
 
+/// What a press on a socket or an arrow of the puzzle reads: the puzzle, its fields, the
+/// number the pressed clip carries and the answer; null fields when the puzzle is not shown.
+struct Pressed {
+    ClipId puzzle;
+    Swap* st = nullptr;
+    const SocketNumber* n = nullptr;
+    const Answer* a = nullptr;
+};
+
+Pressed pressedOn(Engine& e, ClipId clip) {
+    const ClipId puzzle = e.parent(clip);
+    return {puzzle, e.state<Swap>(puzzle), e.state<SocketNumber>(clip), swapAnswer(e, puzzle)};
+}
+
 void swap_fun(Engine& e, const PointerEvent& ev) {
     const ClipId x = ev.listener;
-    const ClipId puzzle = e.parent(x);
-    Swap* st = e.state<Swap>(puzzle);
-    const SocketNumber* n = e.state<SocketNumber>(x);
-    const Answer* a = swapAnswer(e, puzzle);
+    const auto [puzzle, st, n, a] = pressedOn(e, x);
     if (st == nullptr || n == nullptr || a == nullptr) return;
     st->clipCount += 1;
     if (st->clipCount == 1) {
@@ -179,11 +190,7 @@ void swap_fun(Engine& e, const PointerEvent& ev) {
 // The arrow between sockets k and k + 1 trades their pieces as the two clicked in turn do; a
 // piece selected before it is let go.
 void arrowClicked(Engine& e, const PointerEvent& ev) {
-    const ClipId arrow = ev.listener;
-    const ClipId puzzle = e.parent(arrow);
-    Swap* st = e.state<Swap>(puzzle);
-    const SocketNumber* n = e.state<SocketNumber>(arrow);
-    const Answer* a = swapAnswer(e, puzzle);
+    const auto [puzzle, st, n, a] = pressedOn(e, ev.listener);
     if (st == nullptr || n == nullptr || a == nullptr) return;
     if (st->clipCount == 1) e.setGlow(st->Clip1, std::nullopt);
     st->clipCount = 0;
