@@ -322,14 +322,14 @@ TEST_F(GameContent, ARouteWhoseHintsCannotBeToldIsRefused) {
     };
     const Case cases[] = {
         {"click Clip2.mv16\n", "click Clip2.mv61\n",
-         "route/route.inc:98: the step shape-clues-1-2 taps Clip2.mv61, which is no clip of the content (Clip2 places "
+         "route/route.inc:101: the step shape-clues-1-2 taps Clip2.mv61, which is no clip of the content (Clip2 places "
          "no mv61): write the dotted path of a clip the room places"},
         {"    hint \"Take the cloth from the little table\"\n", "",
-         "route/route.inc:118: the step cloth1 has no hint: write hint"},
+         "route/route.inc:121: the step cloth1 has no hint: write hint"},
         {"    click Clip3.mv18\n    wait 300\n    click Clip3.mv18.cloth1\n", "    wait 300\n",
-         "route/route.inc:118: the step cloth1 taps nothing of its own for a hint to outline"},
+         "route/route.inc:121: the step cloth1 taps nothing of its own for a hint to outline"},
         {"    click Clip3.mv18\n    wait 300\n    click Clip3.mv18.cloth1\n", "    click 480,270\n",
-         "route/route.inc:121: the step cloth1 taps 480,270, which a hint cannot outline"},
+         "route/route.inc:124: the step cloth1 taps 480,270, which a hint cannot outline"},
     };
     const std::string route = scratch_.path("content/route/route.inc");
     std::ifstream in(route, std::ios::binary);

@@ -85,7 +85,7 @@ TEST(SaveRecord, EveryNamedKeyIsInTheTableAndAnUnknownNameIsAnError) {
     EXPECT_EQ(game::keyNamed("open7").name, "open7");
     // A misspelt key or a number outside its family stops a debug build at once.
     EXPECT_DEATH(game::keyNamed("opne3"), "not in the key table");
-    EXPECT_DEATH(game::keys::open(9), "not in the key table");
+    EXPECT_DEATH(game::keys::open(10), "not in the key table");
     EXPECT_DEATH(game::keys::viewDone(views + 1), "not in the key table");
 }
 

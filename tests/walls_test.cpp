@@ -506,8 +506,6 @@ bool drawnOver(platform::Engine& e, platform::ClipId clip, platform::Point p) {
 // drawer, box and lid a tap opens, closed. A point where something drawn over it takes the tap
 // (a drawer's front over its tray) is left to that thing, and so is a point beside what it
 // paints where another thing a finger uses lies (two pillows side by side).
-const std::map<std::string, std::string> kOpenedByATap = {{"Clip1.mv3", "door1"}};
-
 /// The kinds a tap opens: the clip itself takes the tap, or its child door1 does.
 const std::set<std::string> kTappedItself = {"door", "door_still", "clue_door", "once_drawer", "lock_drawer",
                                              "lock_drawer_open", "self_closing_drawer", "pair_part"};
@@ -535,9 +533,6 @@ TEST_F(WallsTest, EverythingAFingerTakesOrOpensTakesATapAnywhereInWhatItDraws) {
                 if (!e.valid(view) || !e.shown(view)) continue;
                 run("click " + path + "\nwait 1500\n");
                 if (e.currentFrame(view) != 2) continue;
-                // A door that keeps no flag of its own opens by a tap alone.
-                const auto door = kOpenedByATap.find(path);
-                if (!closed && door != kOpenedByATap.end()) run("click " + path + "." + door->second + "\nwait 1500\n");
                 std::vector<std::pair<platform::ClipId, std::string>> todo{{view, path}};
                 while (!todo.empty()) {
                     const auto [clip, at] = todo.back();
