@@ -91,11 +91,16 @@ void switchSettled(Engine& e, ClipId self) {
 void lockClosed(Engine& e, ClipId self) {
     const Answer* a = lockAnswer(e, self);
     if (a == nullptr) return;
+    const std::vector<ClipId> all = controlsOf(e, self, *a);
     if (game::context(e).myVar.isTrue(a->solved)) {
+        // Opened before, the switches stand as they opened it, not off as a new lock's do.
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            if (e.valid(all[k])) e.gotoAndStop(all[k], a->accepted[k].front() == 1 ? "a3" : "a1");
+        }
         e.gotoAndStop(self, "a2");
         return;
     }
-    for (ClipId sw : controlsOf(e, self, *a)) platform::armButton(e, sw, PointerEventType::Click, switchClicked);
+    for (ClipId sw : all) platform::armButton(e, sw, PointerEventType::Click, switchClicked);
 }
 
 void lockOpened(Engine& e, ClipId self) {
