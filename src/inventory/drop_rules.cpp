@@ -164,20 +164,9 @@ ClipId shownView(game::Context& s, const DropRule& r) {
 }
 
 bool ruleHolds(game::Context& s, const DropRule& r) {
-    Engine& e = s.engine;
-    if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return false;
     if (r.panelClosed && s.bar.DragClip) return false;
-    const ClipId view = shownView(s, r);
-    if (!e.valid(view)) return false;
-    if (!r.target.empty()) {
-        const ClipId target = e.find(view, r.target);
-        if (!e.valid(target) || e.currentLabel(target) != r.targetAt) return false;
-    }
-    for (const Need& n : r.needs) {
-        if (!holds(s.myVar, n)) return false;
-    }
-    const ClipId area = e.child(at(e, view, r.area), "mchit1");
-    return e.dropsOn(s.control("called"), area);
+    const ClipId area = readyArea(s.engine, r);
+    return s.engine.valid(area) && s.engine.dropsOn(s.control("called"), area);
 }
 
 /// The view is still open on screen (a check that finds it closed only writes its flag).
@@ -213,6 +202,21 @@ std::vector<DropRule> readDropRules(const platform::ContentSet& content) {
 std::vector<DropRule> installDropRules(std::vector<DropRule> next) {
     std::swap(installed(), next);
     return next;
+}
+
+ClipId readyArea(Engine& e, const DropRule& r) {
+    game::Context& s = game::context(e);
+    if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return {};
+    const ClipId view = shownView(s, r);
+    if (!e.valid(view)) return {};
+    if (!r.target.empty()) {
+        const ClipId target = e.find(view, r.target);
+        if (!e.valid(target) || e.currentLabel(target) != r.targetAt) return {};
+    }
+    for (const Need& n : r.needs) {
+        if (!holds(s.myVar, n)) return {};
+    }
+    return e.child(at(e, view, r.area), "mchit1");
 }
 
 const DropRule* matchingRule(Engine& e, int itemId) {

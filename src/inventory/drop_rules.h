@@ -79,6 +79,9 @@ std::vector<DropRule> readDropRules(const platform::ContentSet& content);
 /// Makes `next` the table; returns the one it replaces.
 std::vector<DropRule> installDropRules(std::vector<DropRule> next);
 
+/// The drop area (`mchit1`) of a rule whose scene, view, target and record conditions all hold
+/// now: where its item, let go, would be taken. Invalid when any does not.
+platform::ClipId readyArea(platform::Engine& engine, const DropRule& rule);
 /// The first rule, in table order, that holds for the dragged item now; null when none does.
 const DropRule* matchingRule(platform::Engine& engine, int item);
 /// Applies a rule's effects in order (the release guard is the caller's).

@@ -238,35 +238,11 @@ struct Shaking {
     bool on = false;
 };
 
-/// The rule's view, when its close-up is the open one at the rule's frame; invalid otherwise.
-ClipId openCloseUp(game::Context& s, const inventory::DropRule& r) {
-    if (r.where != inventory::Where::CloseUp || !s.views.downPressed()) return {};
-    const ClipId view = s.engine.find(s.root(), r.view);
-    if (!s.engine.valid(view) || s.views.openView() != view || s.engine.currentFrame(view) != r.viewFrame) return {};
-    return view;
-}
-
-bool needHolds(const game::MyVar& v, const inventory::Need& n) {
-    if (n.want == inventory::Need::None) return true;
-    const bool set = v.isTrue(game::keyNamed(n.key));
-    return n.want == inventory::Need::False ? !set : set;
-}
-
-/// The drop area of a rule that would take its item now, dropped there: its scene, its open
-/// close-up, its target at rest where it waits and its record conditions; invalid otherwise.
+/// The drop area of a rule that would take its item now, dropped there in the open close-up;
+/// invalid otherwise (a rule of the scene or of the examine panel shakes nothing).
 ClipId waitingArea(Engine& e, const inventory::DropRule& r) {
-    game::Context& s = game::context(e);
-    if (!r.scene.empty() && e.currentLabel(s.root()) != r.scene) return {};
-    const ClipId view = openCloseUp(s, r);
-    if (!e.valid(view)) return {};
-    if (!r.target.empty()) {
-        const ClipId target = e.find(view, r.target);
-        if (!e.valid(target) || e.currentLabel(target) != r.targetAt) return {};
-    }
-    for (const inventory::Need& n : r.needs) {
-        if (!needHolds(s.myVar, n)) return {};
-    }
-    return e.child(r.area.empty() ? view : e.find(view, r.area), "mchit1");
+    if (r.where != inventory::Where::CloseUp || !game::context(e).views.downPressed()) return {};
+    return inventory::readyArea(e, r);
 }
 
 /// What shakes for a drop area: the clips its "shakes" names, beside it or beside the clip that
